@@ -1,0 +1,215 @@
+#pragma once
+
+#include "Connection_Group.h"
+#include "Device_Registry.h"
+#include "Room_Entry.h"
+#include "Settings_Values.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTimer>
+
+class QThread;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTextEdit;
+class QStackedWidget;
+class QToolBar;
+class QAction;
+class QLabel;
+class QWidget;
+
+class Dialog_1_Partenza;
+class Dialog_Attesa_Text;
+class Dialog_Attesa_Update;
+class Dialog_Lingua_Iniziale;
+class Dialog_Settings_Admin;
+class Dialog_Settings_User;
+class MyButton;
+class Worker_EMAIL;
+class Worker_PROBE;
+class Worker_REPORT;
+class Worker_RTU;
+class Worker_SOUND;
+class Worker_TCP;
+
+// The one window of the program. Its methods are spread over one file per subsystem:
+// app/MainWindow.cpp (construction, start-up, shutdown), app/MainWindow_Cycle.cpp,
+// app/MainWindow_Handlers.cpp, storage/MainWindow_Database.cpp, ui/MainWindow_Layout.cpp, ...
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- Start-up and shared state --------------------------------------------------------
+    Dialog_Lingua_Iniziale *dialog_Lingua_Iniziale = nullptr;
+    Dialog_Attesa_Update *dialog_Attesa_Update = nullptr;
+    Dialog_1_Partenza *dialog_1_Partenza = nullptr;
+    Dialog_Attesa_Text *dialog_Attesa_Text = nullptr;
+    Dialog_Settings_User *dialog_Settings_User = nullptr;
+    Dialog_Settings_Admin *dialog_Settings_Admin = nullptr;
+
+    QThread *thread_EMAIL = nullptr;
+    Worker_EMAIL *worker_EMAIL = nullptr;
+    QThread *thread_REPORT = nullptr;
+    Worker_REPORT *worker_REPORT = nullptr;
+    QThread *thread_SOUND = nullptr;
+    Worker_SOUND *worker_SOUND = nullptr;
+
+    QTimer *Timer_Main_Loop = nullptr;  // the cycle timer
+    QTimer *Timer_Lampeggio = nullptr;  // blink timer, 3000 ms
+    QTimer *Timer_Print = nullptr;
+
+    const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
+    int language_index = 0;
+    bool Bool_Chiusura_Approvata = false; // close accepted without a question
+    QString Testo(int base) const;        // Message_Table entry in the current language
+
+    // ---- Registry, rooms, groups ---------------------------------------------------------
+    Device_Registry device_registry;
+    QVector<Room_Entry> Room_List;
+    QHash<qint32, int> Room_Position_Map;
+    Connection_Group<Worker_TCP> group_TCP;
+    Connection_Group<Worker_RTU> group_RTU;
+    Connection_Group<Worker_PROBE> group_PROBE;
+    int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
+    bool Caricamento_Dispositivi_Finito = false;
+
+    // ---- Settings (keys 1 to 15; 16 to 19 live in dialog_Settings_Admin) ------------------
+    Settings_Values settings;
+
+    // ---- Database ------------------------------------------------------------------------
+    QString Percorso_Database;
+    QSqlDatabase db;
+    QSqlQuery query;
+    QString Testo_Messaggio; // shared message text, e.g. the last database error
+    // Opens the connection; on failure shows the database warning titled after `operation`.
+    bool Apri_Database(const QString &operation);
+    void Chiudi_Database();
+    void Verifica_Iniziale_DB();
+    void Scrittura_Default_Settings();
+    void Lettura_dati_Settings();
+    void Aggiorna_DB_Settings_Admin();
+    void Verifica_Tabelle_Mese();
+    void Caricamento_Dati_Frigoriferi(int indice);
+
+    // ---- Supervision cycle ---------------------------------------------------------------
+    int Stato_Main_Loop = 1;
+    int Stato_Salvato = 0;
+    int Contatore_Tick = 0;
+    int Contatore_Giri = 0;
+    int Contatore_Attesa = 0;
+    int Avviati_TCP = 0, Avviati_RTU = 0, Avviati_PROBE = 0;
+    bool RTU_Libero = true;
+    int Stop_Ok_Tick = 0, Stop_Fail_Tick = 0;
+    int Modo_Stop = 0;
+    bool Bool_Ricostruisci_Worker = false;
+    int Contatore_Worker = 0;
+    bool Bool_Cambio_Mese = false;
+    QDate Mese_Corrente;
+    QDateTime Ora_Attuale;
+    QStringList Lista_Email;
+    void Reset_Gruppi();
+    void Crea_Worker(int indice);
+
+    // ---- Alarm flags ---------------------------------------------------------------------
+    bool Bool_Allarme_Attivo = false;
+    bool Bool_Fase_Lampeggio = true;
+    bool Bool_Toolbar_Bianca = false;
+    bool Bool_Suono_Richiesto = false;
+    bool Bool_Suono_Tacitato = false;
+
+    // ---- Widgets (built by Costruisci_Interfaccia) ---------------------------------------
+    QToolBar *toolBar = nullptr;
+    QAction *action_Settings = nullptr;
+    QAction *action_Ringtone = nullptr;
+    QAction *action_Report = nullptr;
+    QAction *action_Exit = nullptr;
+    QTreeWidget *TREE = nullptr;
+    QTextEdit *textEdit_Eventi = nullptr;
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *Schermata_Logo = nullptr;
+    QWidget *Schermata_Room = nullptr;
+    QWidget *Schermata_Frigo = nullptr;
+    int Indice_Frigo_Selezionato = -1;
+    bool Bool_Date_Attive = false;
+    void Costruisci_Interfaccia();
+    void Aggiorna_Intestazione_Albero();
+    void Aggiorna_Stato_Albero();
+    void Chiusura_Titolo_Testo(QString &title, QString &text) const;
+
+    // Mail hand-over at the end of a sweep.
+    void Prepara_Worker_EMAIL(const QStringList &texts);
+
+public slots:
+    void Setting_Gear_Premuto();
+    void Ciclo_Partenza(int step);
+    void Main_Loop_Slot();
+    void Tacitazione_Suoneria();
+    void Action_Report_Clicked();
+    void Ricezione_Dati_Thread_TCP(Worker_TCP *worker);
+    void Errore_Connessione_Worker_TCP(Worker_TCP *worker);
+    void Chiusura_Worker_TCP(Worker_TCP *worker);
+    void Delete_Thread_Worker_TCP();
+    void Ricezione_Dati_Thread_RTU(Worker_RTU *worker);
+    void Errore_Connessione_Worker_RTU(Worker_RTU *worker);
+    void Chiusura_Worker_RTU(Worker_RTU *worker);
+    void Delete_Thread_Worker_RTU();
+    void Ricezione_Dati_Thread_PROBE(Worker_PROBE *worker);
+    void Errore_Connessione_Worker_PROBE(Worker_PROBE *worker);
+    void Chiusura_Worker_PROBE(Worker_PROBE *worker);
+    void Delete_Thread_Worker_PROBE();
+    void Dialog_Settings_User_Accepted();
+    void Lanch_Dialogo_Settings_Admin();
+    void Dialog_Main_Restart_timer();
+    void Dialog_Settings_Admin_Accepted();
+    void Esecuzione_Aggiornamento_DB_Main(int Indice);
+    void Aggiornamento_Terminato_MAIN();
+    void Lanch_Dialogo_room();
+    void Dialog_Room_accepted();
+    void Lanch_Dialogo_Remove_Room();
+    void Dialog_Remove_Room_accepted();
+    void Lanch_Dialogo_Modify_Room();
+    void Dialog_Modify_Room_accepted();
+    void Lanch_Dialogo_Refrigerator();
+    void Dialog_Refrigerator_accepted();
+    void Lanch_Dialogo_REMOVE_Refrigerator();
+    void Dialog_Remove_Refrigerator_accepted();
+    void Lanch_Dialogo_MODIFY_Refrigerator();
+    void Dialog_Modify_Refrigerator_accepted();
+    void Save_configuration_MAIN();
+    void Load_Configuration_MAIN();
+    void TREE_itemClicked(QTreeWidgetItem *item, int column);
+    void Lanch_Dialog_Test_Email_MAIN();
+    void Send_EMAIL_Test_MAIN();
+    void Inviata_Mail_Test_MAIN(int result, QString title, QString text);
+    void Slot_Lampeggio_allarmi();
+    void Data_Inizio_Graf_Cambiata(QDate date);
+    void Data_Fine_Graf_Cambiata(QDate date);
+    void Button_Nav_Zoom_IN_MAIN();
+    void Button_Nav_Zoom_OUT_MAIN();
+    void Button_Nav_Move_SX_MAIN();
+    void Button_Nav_Move_DX_MAIN();
+    void Button_Nav_Today_MAIN();
+    void Button_Nav_Hide_Door_Status_MAIN();
+    void Button_Nav_Print_MAIN();
+    void Button_Nav_Export_MAIN();
+    void Button_Nav_Show_legend_MAIN();
+    void Bottone_Room_Cliccato_MAIN(MyButton *button);
+    void Dialog_Print_MAIN_Restart_Timer();
+    void Print_Main_Slot();
+    void Export_Dati_Frigo();
+    void Export_Eventi_Frigo();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Stop_Service_Threads();
+};

@@ -1,0 +1,73 @@
+// Main-window slots whose subsystems are still to come. Each moves to its subsystem's file
+// when that subsystem lands.
+#include "MainWindow.h"
+
+#include "MyButton.h"
+#include "Worker_PROBE.h"
+#include "Worker_RTU.h"
+#include "Worker_TCP.h"
+
+// Acquisition results: until the alarm evaluation lands they only mark the worker as done.
+namespace {
+template <typename W> void markDone(Connection_Group<W> &g, W *w) {
+    if (w->kind_index >= 0 && w->kind_index < g.done_flags.size())
+        g.done_flags[w->kind_index] = 1;
+}
+} // namespace
+
+void MainWindow::Ricezione_Dati_Thread_TCP(Worker_TCP *worker) { markDone(group_TCP, worker); }
+void MainWindow::Errore_Connessione_Worker_TCP(Worker_TCP *worker) { markDone(group_TCP, worker); }
+void MainWindow::Ricezione_Dati_Thread_RTU(Worker_RTU *worker) {
+    markDone(group_RTU, worker);
+    RTU_Libero = true;
+}
+void MainWindow::Errore_Connessione_Worker_RTU(Worker_RTU *worker) {
+    markDone(group_RTU, worker);
+    RTU_Libero = true;
+}
+void MainWindow::Ricezione_Dati_Thread_PROBE(Worker_PROBE *worker) { markDone(group_PROBE, worker); }
+void MainWindow::Errore_Connessione_Worker_PROBE(Worker_PROBE *worker) { markDone(group_PROBE, worker); }
+
+void MainWindow::Setting_Gear_Premuto() {}
+void MainWindow::Tacitazione_Suoneria() {}
+void MainWindow::Action_Report_Clicked() {}
+void MainWindow::Lanch_Dialogo_Settings_Admin() {}
+void MainWindow::Esecuzione_Aggiornamento_DB_Main(int) {}
+void MainWindow::Verifica_Tabelle_Mese() {}
+void MainWindow::Caricamento_Dati_Frigoriferi(int) {}
+void MainWindow::Lanch_Dialogo_room() {}
+void MainWindow::Dialog_Room_accepted() {}
+void MainWindow::Lanch_Dialogo_Remove_Room() {}
+void MainWindow::Dialog_Remove_Room_accepted() {}
+void MainWindow::Lanch_Dialogo_Modify_Room() {}
+void MainWindow::Dialog_Modify_Room_accepted() {}
+void MainWindow::Lanch_Dialogo_Refrigerator() {}
+void MainWindow::Dialog_Refrigerator_accepted() {}
+void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {}
+void MainWindow::Dialog_Remove_Refrigerator_accepted() {}
+void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {}
+void MainWindow::Dialog_Modify_Refrigerator_accepted() {}
+void MainWindow::Save_configuration_MAIN() {}
+void MainWindow::Load_Configuration_MAIN() {}
+void MainWindow::TREE_itemClicked(QTreeWidgetItem *, int) {}
+void MainWindow::Lanch_Dialog_Test_Email_MAIN() {}
+void MainWindow::Send_EMAIL_Test_MAIN() {}
+void MainWindow::Inviata_Mail_Test_MAIN(int, QString, QString) {}
+void MainWindow::Data_Inizio_Graf_Cambiata(QDate) {}
+void MainWindow::Data_Fine_Graf_Cambiata(QDate) {}
+void MainWindow::Button_Nav_Zoom_IN_MAIN() {}
+void MainWindow::Button_Nav_Zoom_OUT_MAIN() {}
+void MainWindow::Button_Nav_Move_SX_MAIN() {}
+void MainWindow::Button_Nav_Move_DX_MAIN() {}
+void MainWindow::Button_Nav_Today_MAIN() {}
+void MainWindow::Button_Nav_Hide_Door_Status_MAIN() {}
+void MainWindow::Button_Nav_Print_MAIN() {}
+void MainWindow::Button_Nav_Export_MAIN() {}
+void MainWindow::Button_Nav_Show_legend_MAIN() {}
+void MainWindow::Bottone_Room_Cliccato_MAIN(MyButton *) {}
+void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
+void MainWindow::Print_Main_Slot() {}
+void MainWindow::Export_Dati_Frigo() {}
+void MainWindow::Export_Eventi_Frigo() {}
+void MainWindow::Aggiorna_Stato_Albero() {}
+void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}

@@ -1,0 +1,106 @@
+// Creation of the acquisition workers and the bookkeeping of their threads.
+#include "MainWindow.h"
+
+#include "Worker_PROBE.h"
+#include "Worker_RTU.h"
+#include "Worker_TCP.h"
+
+#include <QDebug>
+#include <QThread>
+
+void MainWindow::Reset_Gruppi() {
+    group_TCP.reset();
+    group_RTU.reset();
+    group_PROBE.reset();
+    Avviati_TCP = Avviati_RTU = Avviati_PROBE = 0;
+}
+
+namespace {
+template <typename W, typename... Extra>
+W *createIn(Connection_Group<W> &group, int index, const Refrigerator_Record &r, Extra... extra) {
+    auto *thread = new QThread();
+    auto *worker = new W(index, r.ip_address, group.worker_count, extra...);
+    ++group.worker_count;
+    group.threads.append(thread);
+    group.workers.append(worker);
+    worker->moveToThread(thread);
+    return worker;
+}
+} // namespace
+
+void MainWindow::Crea_Worker(int indice) {
+    const Refrigerator_Record &r = device_registry[indice];
+    switch (r.model) {
+    case MODEL_STANDARD:
+    case MODEL_COMBINED:
+    case MODEL_BLOOD_BANK: {
+        Worker_TCP *w = createIn(group_TCP, indice, r);
+        QThread *t = group_TCP.threads.last();
+        connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, this, &MainWindow::Ricezione_Dati_Thread_TCP);
+        connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, this, &MainWindow::Errore_Connessione_Worker_TCP);
+        connect(t, &QThread::started, w, &Worker_TCP::do_work);
+        connect(w, &Worker_TCP::finished_TCP, this, &MainWindow::Chiusura_Worker_TCP);
+        connect(t, &QThread::finished, this, &MainWindow::Delete_Thread_Worker_TCP);
+        t->start(QThread::InheritPriority);
+        break;
+    }
+    case MODEL_RTU: {
+        Worker_RTU *w = createIn(group_RTU, indice, r, quint8(r.mb_address & 0xFF));
+        QThread *t = group_RTU.threads.last();
+        connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, this, &MainWindow::Ricezione_Dati_Thread_RTU);
+        connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, this, &MainWindow::Errore_Connessione_Worker_RTU);
+        connect(t, &QThread::started, w, &Worker_RTU::do_work);
+        connect(w, &Worker_RTU::finished_RTU, this, &MainWindow::Chiusura_Worker_RTU);
+        connect(t, &QThread::finished, this, &MainWindow::Delete_Thread_Worker_RTU);
+        t->start(QThread::InheritPriority);
+        break;
+    }
+    case MODEL_PROBE: {
+        Worker_PROBE *w = createIn(group_PROBE, indice, r);
+        QThread *t = group_PROBE.threads.last();
+        connect(w, &Worker_PROBE::Invia_Dati_Ricevuti_PROBE, this, &MainWindow::Ricezione_Dati_Thread_PROBE);
+        connect(w, &Worker_PROBE::Errore_Connessione_Worker_PROBE, this,
+                &MainWindow::Errore_Connessione_Worker_PROBE);
+        connect(t, &QThread::started, w, &Worker_PROBE::do_work);
+        connect(w, &Worker_PROBE::finished_PROBE, this, &MainWindow::Chiusura_Worker_PROBE);
+        connect(t, &QThread::finished, this, &MainWindow::Delete_Thread_Worker_PROBE);
+        t->start(QThread::InheritPriority);
+        break;
+    }
+    default:
+        break; // unknown model: shown, never polled
+    }
+}
+
+void MainWindow::Chiusura_Worker_TCP(Worker_TCP *worker) {
+    group_TCP.threads[worker->kind_index]->quit();
+    group_TCP.closed_workers.append(worker->kind_index);
+    worker->deleteLater();
+}
+
+void MainWindow::Chiusura_Worker_RTU(Worker_RTU *worker) {
+    group_RTU.threads[worker->kind_index]->quit();
+    group_RTU.closed_workers.append(worker->kind_index);
+    worker->deleteLater();
+}
+
+void MainWindow::Chiusura_Worker_PROBE(Worker_PROBE *worker) {
+    group_PROBE.threads[worker->kind_index]->quit();
+    group_PROBE.closed_workers.append(worker->kind_index);
+    worker->deleteLater();
+}
+
+void MainWindow::Delete_Thread_Worker_TCP() {
+    qDebug().noquote() << "Delete_Thread_Worker_TCP";
+    group_TCP.finished_threads.append(1);
+}
+
+void MainWindow::Delete_Thread_Worker_RTU() {
+    qDebug().noquote() << "Delete_Thread_Worker_RTU";
+    group_RTU.finished_threads.append(1);
+}
+
+void MainWindow::Delete_Thread_Worker_PROBE() {
+    qDebug().noquote() << "Delete_Thread_Worker_PROBE";
+    group_PROBE.finished_threads.append(1);
+}

@@ -1,0 +1,3 @@
+#include "Worker_EMAIL.h"
+
+void Worker_EMAIL::do_work() {}

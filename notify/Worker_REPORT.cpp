@@ -1,0 +1,3 @@
+#include "Worker_REPORT.h"
+
+void Worker_REPORT::do_work() {}

@@ -1,0 +1,3 @@
+#include "Worker_SOUND.h"
+
+void Worker_SOUND::do_work() {}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The admin password is kept only as a salted PBKDF2-SHA256 hash in a self-describing text:
+//   "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>"
+// Anything else is a clear-text value from an older file, converted at the next start.
+class Admin_Password {
+public:
+    static constexpr int kIterations = 120000;
+    static QString Hash(const QString &plain);
+    static bool Is_Hashed(const QString &stored);
+    // Compares a typed password with a stored value (hashed or, for old files, clear).
+    static bool Matches(const QString &stored, const QString &typed);
+    // The password written on the first start: SUPERVISOR_INITIAL_ADMIN_PASSWORD or the build default.
+    static QString Initial_Password();
+};

@@ -1,0 +1,118 @@
+#include "Database_Schema.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+const char *const Database_Schema::kFileName = "Database_Corvalenti_v3.sqlite";
+const char *const Database_Schema::kCreateRooms =
+    "CREATE TABLE Rooms ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL);";
+const char *const Database_Schema::kCreateRefrigerator =
+    "CREATE TABLE Refrigerator ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, DESCRIPTION TEXT NOT "
+    "NULL, IPADRESS TEXT NOT NULL, IDROOM INTEGER NOT NULL, FRI_MODEL INTEGER NOT NULL, MB_ADRESS INTEGER NOT "
+    "NULL, PROBE_HIGH REAL NOT NULL, PROBE_LOW REAL NOT NULL, DOOR_ALARM INTEGER NOT NULL DEFAULT 1);";
+const char *const Database_Schema::kCreateSettings =
+    "CREATE TABLE Settings ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, VALUE_TEXT_1 TEXT NOT "
+    "NULL, VALUE_INTEGER_1 INTEGER NOT NULL);";
+const char *const Database_Schema::kAddDoorAlarm =
+    "ALTER TABLE Refrigerator ADD DOOR_ALARM INTEGER NOT NULL DEFAULT 1;";
+
+QString Database_Schema::Database_Path() { return QDir::currentPath() + "/" + QLatin1String(kFileName); }
+
+bool Database_Schema::Create_If_Missing(const QString &path) {
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly))
+        return false;
+    qDebug().noquote() << "File Non Presente   -   Creato";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+namespace {
+void createWhenMissing(QSqlQuery &query, const QString &probe, const QString &create) {
+    if (query.prepare(probe))
+        return;
+    if (!query.prepare(create))
+        return;
+    query.exec();
+    qDebug().noquote() << create;
+}
+} // namespace
+
+void Database_Schema::Check_Fixed_Tables(QSqlQuery &query) {
+    createWhenMissing(query, "SELECT * FROM Rooms", kCreateRooms);
+    createWhenMissing(query, "SELECT * FROM Refrigerator", kCreateRefrigerator);
+    createWhenMissing(query, "SELECT DOOR_ALARM FROM Refrigerator", kAddDoorAlarm);
+    createWhenMissing(query, "SELECT * FROM Settings", kCreateSettings);
+}
+
+bool Database_Schema::Load_Rooms(QSqlQuery &query, QVector<Room_Entry> &rooms) {
+    rooms.clear();
+    if (!query.prepare("SELECT * FROM Rooms;")) {
+        qDebug().noquote() << "Errore Lettura_dati_da_DB\n";
+        return false;
+    }
+    query.exec();
+    while (query.next())
+        rooms.append(Room_Entry{query.value(0).toInt(), query.value(1).toString(), 3});
+    return true;
+}
+
+bool Database_Schema::Load_Devices(QSqlQuery &query, Device_Registry &registry, qint64 nowSecs) {
+    registry.clear();
+    if (!query.prepare("SELECT * FROM Refrigerator;")) {
+        qDebug().noquote() << "Errore Creazione Frigoriferi\n";
+        return false;
+    }
+    query.exec();
+    while (query.next()) {
+        Refrigerator_Record r;
+        r.id = query.value(0).toInt();
+        r.name = query.value(1).toString();
+        r.description = query.value(2).toString();
+        r.ip_address = query.value(3).toString();
+        r.room_id = query.value(4).toInt();
+        r.model = query.value(5).toInt();
+        r.mb_address = query.value(6).toInt();
+        r.high_limit = query.value(7).toFloat();
+        r.low_limit = query.value(8).toFloat();
+        r.door_alarm_enabled = query.value(9).toInt() != 0;
+        registry.append(r, nowSecs);
+    }
+    return true;
+}
+
+QString Database_Schema::Temperature_Table(int deviceId, int compartment, int month, int year) {
+    return QStringLiteral("Temperatura_%1_%2_%3_%4").arg(deviceId).arg(compartment).arg(month).arg(year);
+}
+
+QString Database_Schema::Door_Table(int deviceId, int compartment, int month, int year) {
+    return QStringLiteral("Porta_%1_%2_%3_%4").arg(deviceId).arg(compartment).arg(month).arg(year);
+}
+
+QString Database_Schema::Event_Table(int deviceId) { return QStringLiteral("Log_Editor_%1").arg(deviceId); }
+
+QString Database_Schema::Create_Temperature_Table(int deviceId, int compartment, int month, int year) {
+    return QStringLiteral("CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT NOT NULL, VALUE REAL "
+                          "NOT NULL);")
+        .arg(Temperature_Table(deviceId, compartment, month, year));
+}
+
+QString Database_Schema::Create_Door_Table(int deviceId, int compartment, int month, int year) {
+    return QStringLiteral("CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT NOT NULL, VALUE "
+                          "INTEGER NOT NULL);")
+        .arg(Door_Table(deviceId, compartment, month, year));
+}
+
+QString Database_Schema::Create_Event_Table(int deviceId) {
+    return QStringLiteral("CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DESCRIPTION TEXT NOT NULL);")
+        .arg(Event_Table(deviceId));
+}
+
+QString Database_Schema::Open_Error_Text(const QString &driverError) {
+    return QStringLiteral("Errore Apertura DB ----  %1 \n").arg(driverError);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Device_Registry.h"
+#include "Room_Entry.h"
+
+#include <QString>
+#include <QVector>
+
+class QSqlQuery;
+
+// The database file, its fixed tables and the names of the per-device tables.
+class Database_Schema {
+public:
+    static const char *const kFileName;          // "Database_Corvalenti_v3.sqlite"
+    static const char *const kCreateRooms;
+    static const char *const kCreateRefrigerator;
+    static const char *const kCreateSettings;
+    static const char *const kAddDoorAlarm;
+
+    // Current directory + "/" + file name.
+    static QString Database_Path();
+    // Creates the file empty (owner read/write only) when it cannot be read. True when created.
+    static bool Create_If_Missing(const QString &path);
+
+    // Creates Rooms, Refrigerator, the DOOR_ALARM column and Settings where missing.
+    static void Check_Fixed_Tables(QSqlQuery &query);
+    // "SELECT * FROM Rooms;" in database order; false when the statement does not prepare.
+    static bool Load_Rooms(QSqlQuery &query, QVector<Room_Entry> &rooms);
+    // "SELECT * FROM Refrigerator;" into the registry (emptied first); false when it does not prepare.
+    static bool Load_Devices(QSqlQuery &query, Device_Registry &registry, qint64 nowSecs);
+
+    // Per-device table names; compartment is 1 or 2, month 1..12.
+    static QString Temperature_Table(int deviceId, int compartment, int month, int year);
+    static QString Door_Table(int deviceId, int compartment, int month, int year);
+    static QString Event_Table(int deviceId);
+    static QString Create_Temperature_Table(int deviceId, int compartment, int month, int year);
+    static QString Create_Door_Table(int deviceId, int compartment, int month, int year);
+    static QString Create_Event_Table(int deviceId);
+    // Which tables a model has.
+    static bool Has_Temperature_2(int model) { return model == 1 || model == 2; }
+    static bool Has_Door_1(int model) { return model >= 0 && model <= 3; }
+    static bool Has_Door_2(int model) { return model == 1; }
+
+    // "Errore Apertura DB ----  %s \n" with the driver's error.
+    static QString Open_Error_Text(const QString &driverError);
+    static QString Open_Error_Title(const QString &operation) { return "Corvalenti SS - " + operation; }
+};

@@ -1,0 +1,150 @@
+// The database file at start-up and the settings slots of the main window.
+#include "MainWindow.h"
+
+#include "Admin_Password.h"
+#include "Clock.h"
+#include "Database_Schema.h"
+#include "Dialog_Lingua_Iniziale.h"
+#include "Dialog_Settings_Admin.h"
+#include "Dialog_Settings_User.h"
+#include "Settings_Store.h"
+#include "User_Prompt.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QSqlError>
+#include <QTreeWidget>
+
+bool MainWindow::Apri_Database(const QString &operation) {
+    if (db.isOpen())
+        return true;
+    if (db.open()) {
+        query = QSqlQuery(db);
+        return true;
+    }
+    Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
+    User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio, QMessageBox::Cancel);
+    return false;
+}
+
+void MainWindow::Chiudi_Database() {
+    query = QSqlQuery();
+    if (db.isOpen())
+        db.close();
+}
+
+void MainWindow::Verifica_Iniziale_DB() {
+    Ora_Attuale = Clock::now();
+    Mese_Corrente = Ora_Attuale.date();
+    Percorso_Database = Database_Schema::Database_Path();
+    const bool nuovo = Database_Schema::Create_If_Missing(Percorso_Database);
+
+    if (!db.isValid())
+        db = QSqlDatabase::contains(QSqlDatabase::defaultConnection) ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                                                                      : QSqlDatabase::addDatabase("QSQLITE");
+    db.setDatabaseName(Percorso_Database);
+    if (!db.open()) {
+        Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
+        User_Prompt::Warning(this, Database_Schema::Open_Error_Title("Verifica_Iniziale_DB"), Testo_Messaggio,
+                             QMessageBox::Cancel);
+        return;
+    }
+    query = QSqlQuery(db);
+    Database_Schema::Check_Fixed_Tables(query);
+
+    if (nuovo)
+        Scrittura_Default_Settings();
+    Lettura_dati_Settings();
+
+    if (Database_Schema::Load_Rooms(query, Room_List) && TREE) {
+        for (const Room_Entry &room : Room_List)
+            new QTreeWidgetItem(TREE, QStringList{room.name});
+    }
+    Room_Position_Map = Build_Room_Position_Map(Room_List);
+    Database_Schema::Load_Devices(query, device_registry, Clock::nowSecs());
+
+    if (TREE) {
+        for (int p = 0; p < Room_List.size(); ++p) {
+            QTreeWidgetItem *roomItem = TREE->topLevelItem(p);
+            for (const Refrigerator_Record &r : device_registry.devices) {
+                if (r.room_id != Room_List[p].id)
+                    continue;
+                const QString model = r.model >= 0 && r.model < Nomi_Modello.size() ? Nomi_Modello[r.model] : QString();
+                new QTreeWidgetItem(roomItem, QStringList{r.name, r.description, model});
+            }
+        }
+    }
+    Verifica_Tabelle_Mese();
+    Chiudi_Database();
+}
+
+void MainWindow::Scrittura_Default_Settings() {
+    dialog_Lingua_Iniziale->Lingua_Scelta = 0;
+    dialog_Lingua_Iniziale->exec();
+    const int scelta = dialog_Lingua_Iniziale->Lingua_Scelta;
+    qDebug().noquote() << QString::asprintf("language_Choose   %i", scelta);
+    Settings_Store::Scrittura_Default_Settings(query, scelta);
+}
+
+void MainWindow::Lettura_dati_Settings() {
+    Settings_Store::Lettura_dati_Settings(query, settings, *dialog_Settings_Admin);
+    Settings_Store::Upgrade_Admin_Password(query, settings);
+    language_index = settings.language_index;
+}
+
+void MainWindow::Aggiorna_DB_Settings_Admin() {
+    settings.language_index = language_index;
+    Settings_Store::Aggiorna_DB_Settings_Admin(query, settings, *dialog_Settings_Admin);
+}
+
+void MainWindow::Dialog_Settings_User_Accepted() {
+    qDebug().noquote() << "Dialog_Settings_User_Accepted";
+    if (Apri_Database("Dialog_Settings_User_Accepted")) {
+        settings.nome_centrale = dialog_Settings_User->nome_centrale;
+        language_index = settings.language_index = dialog_Settings_User->language_index;
+        settings.sound_active = dialog_Settings_User->sound_active;
+        Settings_Store::Aggiorna_DB_Settings_User(query, settings);
+        Chiudi_Database();
+    }
+    Aggiorna_Intestazione_Albero();
+    setWindowTitle(settings.nome_centrale);
+    Bool_Ricostruisci_Worker = true;
+    Stato_Main_Loop = 0;
+    Timer_Main_Loop->start(Clock::Period(50));
+}
+
+void MainWindow::Dialog_Settings_Admin_Accepted() {
+    qDebug().noquote() << "Dialog_Settings_Admin_Accepted";
+    if (Apri_Database("Dialog_Settings_Admin_Accepted")) {
+        const Settings_Values &v = dialog_Settings_Admin->values;
+        settings.nome_centrale = v.nome_centrale;
+        // The admin dialog may hand over a newly typed password; only its hash is kept.
+        settings.password_admin = Admin_Password::Is_Hashed(v.password_admin) || v.password_admin.isEmpty()
+                                      ? v.password_admin
+                                      : Admin_Password::Hash(v.password_admin);
+        settings.sound_active = v.sound_active;
+        language_index = settings.language_index = v.language_index;
+        settings.smtp_server_name = v.smtp_server_name;
+        settings.smtp_user_name = v.smtp_user_name;
+        settings.smtp_password = v.smtp_password;
+        settings.smtp_type_connection = v.smtp_type_connection;
+        settings.smtp_server_port = v.smtp_server_port;
+        qDebug().noquote() << QString::asprintf("Smtp_Server_Port:  %i", settings.smtp_server_port);
+        qDebug().noquote() << QString::asprintf("Smtp_Type_Connection:  %i", settings.smtp_type_connection);
+        settings.email_1_active = v.email_1_active;
+        settings.email_2_active = v.email_2_active;
+        settings.email_3_active = v.email_3_active;
+        settings.email_1_adress = v.email_1_adress;
+        settings.email_2_adress = v.email_2_adress;
+        settings.email_3_adress = v.email_3_adress;
+        Aggiorna_DB_Settings_Admin();
+        if (action_Report)
+            action_Report->setVisible(dialog_Settings_Admin->daily_report);
+        Chiudi_Database();
+    }
+    Aggiorna_Intestazione_Albero();
+    setWindowTitle(settings.nome_centrale);
+    Bool_Ricostruisci_Worker = true;
+    Stato_Main_Loop = 0;
+    Timer_Main_Loop->start(Clock::Period(50));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Settings_Values.h"
+
+class QSqlQuery;
+
+// Reads and writes the 19 rows of table Settings. Every user-typed text goes in as a bound value.
+class Settings_Store {
+public:
+    static constexpr int kKeyCount = 19;
+    static const char *Key_Name(int key); // key 1..19
+
+    // Rows of keys 1 to 16 of a new database; the admin password goes in hashed.
+    static void Scrittura_Default_Settings(QSqlQuery &query, int languageIndex);
+    // All 19 keys into memory; rows 16 to 19 are added when missing.
+    static void Lettura_dati_Settings(QSqlQuery &query, Settings_Values &values, Admin_Live_Settings &admin);
+    // A clear-text admin password from an older file becomes a hash, in memory and in the file.
+    static void Upgrade_Admin_Password(QSqlQuery &query, Settings_Values &values);
+    // One UPDATE per key, keys 1 to 19.
+    static void Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings_Values &values,
+                                           const Admin_Live_Settings &admin);
+    // Keys 1 to 3 only.
+    static void Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values);
+
+    // The placeholder values of a new database.
+    static const Settings_Values &Defaults();
+};

@@ -1,0 +1,3 @@
+#include "TestSupport.h"
+
+QString TestSupport::Source_Dir() { return QStringLiteral(TEST_SOURCE_DIR); }

@@ -1,0 +1,142 @@
+// The frame of the main window: toolbar, device tree, event list and the screen stack.
+#include "MainWindow.h"
+
+#include "Dialog_Settings_Admin.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+void MainWindow::Costruisci_Interfaccia() {
+    if (TREE)
+        return; // built once
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName("mainToolBar");
+    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setMovable(false);
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolBar->setStyleSheet("QToolBar {background: rgb(255, 255, 255)}");
+    addToolBar(toolBar);
+    auto addAction = [this](const char *icon, const char *text) {
+        QAction *a = toolBar->addAction(QIcon(icon), tr(text));
+        a->setStatusTip(text);
+        return a;
+    };
+    action_Settings = addAction(":/Images/Setting-icon_BN.png", "Settings");
+    connect(action_Settings, &QAction::triggered, this, &MainWindow::Setting_Gear_Premuto);
+    action_Ringtone = addAction(":/Images/Alarm_Ringtone_Disabled.png", "Ringtone");
+    connect(action_Ringtone, &QAction::triggered, this, &MainWindow::Tacitazione_Suoneria);
+    action_Report = addAction(":/Images/Report_BN.png", "Send Report");
+    connect(action_Report, &QAction::triggered, this, &MainWindow::Action_Report_Clicked);
+    auto *stretch = new QWidget(toolBar);
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar->addWidget(stretch);
+    action_Exit = addAction(":/Images/Esci.png", "Exit");
+    connect(action_Exit, &QAction::triggered, this, &QWidget::close);
+
+    TREE = new QTreeWidget();
+    TREE->setMaximumWidth(350);
+    TREE->setColumnCount(3);
+    TREE->setExpandsOnDoubleClick(false);
+    connect(TREE, &QTreeWidget::itemDoubleClicked, this, &MainWindow::TREE_itemClicked);
+    textEdit_Eventi = new QTextEdit();
+    textEdit_Eventi->setReadOnly(true);
+    textEdit_Eventi->setMaximumHeight(180);
+    textEdit_Eventi->setMaximumWidth(350);
+    textEdit_Eventi->hide();
+
+    stackedWidget = new QStackedWidget();
+    Schermata_Logo = new QWidget();
+    auto *logoLayout = new QVBoxLayout(Schermata_Logo);
+    auto *logo = new QLabel();
+    logo->setPixmap(QPixmap(":/Images/Corv_logo_bianco.png"));
+    logo->setAlignment(Qt::AlignCenter);
+    logoLayout->addWidget(logo);
+    auto *logoStretch = new QWidget();
+    logoStretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    logoLayout->addWidget(logoStretch);
+    Schermata_Room = new QWidget();
+    Schermata_Frigo = new QWidget();
+    stackedWidget->addWidget(Schermata_Logo);
+    stackedWidget->addWidget(Schermata_Room);
+    stackedWidget->addWidget(Schermata_Frigo);
+
+    auto *central = new QWidget();
+    auto *h = new QHBoxLayout(central);
+    auto *left = new QVBoxLayout();
+    left->addWidget(TREE);
+    left->addWidget(textEdit_Eventi);
+    h->addLayout(left);
+    h->addWidget(stackedWidget);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(1300, 680);
+    stackedWidget->setCurrentIndex(0);
+    setCentralWidget(central);
+    setWindowTitle("Title");
+}
+
+void MainWindow::Aggiorna_Intestazione_Albero() {
+    if (!TREE)
+        return;
+    static const char *const labels[3][3] = {{"Name", "Description", "Model"},
+                                            {"Nome", "Descrizione", "Modello"},
+                                            {"Name", "Beschreibung", "Kühlschrank Modell"}};
+    QStringList header;
+    if (language_index >= 0 && language_index <= 2) {
+        for (const char *l : labels[language_index])
+            header << QString::fromUtf8(l);
+    } else {
+        header << QString() << QString() << QString();
+    }
+    TREE->setHeaderLabels(header);
+    if (action_Report)
+        action_Report->setVisible(dialog_Settings_Admin->daily_report);
+}
+
+void MainWindow::Chiusura_Titolo_Testo(QString &title, QString &text) const {
+    switch (language_index) {
+    case 0:
+        title = "Closing...";
+        text = "Are you sure?\n";
+        break;
+    case 1:
+        title = "Chiusura...";
+        text = "Sei sicuro di voler chiudere?\n";
+        break;
+    case 2:
+        title = QString::fromUtf8("Schließen...");
+        text = "Bist du sicher?\n";
+        break;
+    default:
+        title.clear();
+        text.clear();
+    }
+}
+
+void MainWindow::Slot_Lampeggio_allarmi() {
+    if (!toolBar)
+        return;
+    if (Bool_Allarme_Attivo) {
+        Bool_Toolbar_Bianca = false;
+        if (!Bool_Fase_Lampeggio) {
+            Bool_Fase_Lampeggio = true;
+            toolBar->setStyleSheet("QToolBar {background: rgb(138, 10, 10)}");
+        } else {
+            Bool_Fase_Lampeggio = false;
+            toolBar->setStyleSheet("QToolBar {background: rgb(212, 0, 0)}");
+        }
+    } else if (!Bool_Toolbar_Bianca) {
+        Bool_Toolbar_Bianca = true;
+        Bool_Fase_Lampeggio = true;
+        toolBar->setStyleSheet("QToolBar {background: rgb(255, 255, 255)}");
+    }
+}

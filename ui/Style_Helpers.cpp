@@ -1,0 +1,28 @@
+#include "Style_Helpers.h"
+
+QString Label_Style(int pointSize, const QString &color) {
+    return QStringLiteral("QLabel { font-family: 'Sans'; font-size: %1pt; color: %2; font-weight:bold; }")
+        .arg(pointSize)
+        .arg(color);
+}
+
+QString Gradient_Button_Style(const QString &top, const QString &bottom, const QString &hoverTop,
+                              const QString &hoverBottom) {
+    const QString rule = QStringLiteral(
+        "%1 { font-family: 'Bitstream Charter'; font-size: 8pt; font-weight:bold; border-radius: 3px; "
+        "border-style: solid; border-color: grey; border-width: 1px; color: white; "
+        "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }");
+    return rule.arg("QPushButton", top, bottom) + "\n" + rule.arg("QPushButton:hover", hoverTop, hoverBottom);
+}
+
+QString Button_Style(Button_Colour colour) {
+    switch (colour) {
+    case Button_Colour::Blue:
+        return Gradient_Button_Style("#0049A9", "#00295F", "#06408B", "#142336");
+    case Button_Colour::Green:
+        return Gradient_Button_Style("#109F00", "#0C7A00", "#1C8910", "#11470B");
+    case Button_Colour::Red:
+        return Gradient_Button_Style("#C10000", "#920000", "#A51313", "#640D0D");
+    }
+    return QString();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The label style most screens use: QLabel, font 'Sans', size in points, colour, bold.
+QString Label_Style(int pointSize, const QString &color);
+
+enum class Button_Colour { Blue, Green, Red };
+// The three gradient button styles of the dialogs.
+QString Button_Style(Button_Colour colour);
+// The gradient style shared by all these buttons, from the normal and the hover gradient stops.
+QString Gradient_Button_Style(const QString &top, const QString &bottom, const QString &hoverTop,
+                              const QString &hoverBottom);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box of the program goes through here, so tests can answer questions and read
+// what would have been shown without a person at the screen.
+class User_Prompt {
+public:
+    static void Warning(QWidget *parent, const QString &title, const QString &text,
+                        QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
+    static void Information(QWidget *parent, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // Yes/No question without a default button.
+    static QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text);
+
+    // Tests: boxes are not shown but recorded; questions take the queued answers (Yes when none).
+    static void Set_Automatic(bool on);
+    static void Queue_Answer(QMessageBox::StandardButton answer);
+    static QStringList Shown(); // "title|text" of each box, in order
+    static void Clear_Shown();
+};
