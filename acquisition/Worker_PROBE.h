@@ -14,6 +14,9 @@ public:
     const int kind_index;
     QHostAddress address;
 
+    // Register 10 of the last sweep as a signed integer and as a float of the same value.
+    qint16 value_int = 0;
+    float value_float = 0;
     std::atomic<int> start_flag{0};
     std::atomic<bool> stop_flag{false};
 

@@ -14,6 +14,10 @@ public:
     const int kind_index;
     QHostAddress address;
     quint8 mb_address = 0;
+    // Decoded values of the last sweep: set point and temperature (u / 10 - 152), raw words 9-11.
+    float setpoint = 0;
+    float temperature = 0;
+    quint16 word_9 = 0, word_10 = 0, word_11 = 0;
     std::atomic<int> start_flag{0};
     std::atomic<bool> stop_flag{false};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Direct_Words.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <atomic>
@@ -14,6 +16,8 @@ public:
     const int kind_index;
     QHostAddress address;
 
+    // Kept words of the last sweep; read by the main window after the data signal.
+    Direct_Words words;
     std::atomic<int> start_flag{0};
     std::atomic<bool> stop_flag{false};
 

@@ -144,8 +144,13 @@ public:
     void Aggiorna_Stato_Albero();
     void Chiusura_Titolo_Testo(QString &title, QString &text) const;
 
-    // Mail hand-over at the end of a sweep.
-    void Prepara_Worker_EMAIL(const QStringList &texts);
+    // ---- Hooks between subsystems -------------------------------------------------------
+    void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
+    void Aggiorna_Schermate_Fine_Giro();  // end-of-sweep redraw of tree, room and device screens
+    void Trigger_Suono();                  // the sound trigger: play when requested, not silenced
+    void Avvia_Scrittura_Dati();           // cycle state 8/9: run the writing pass
+    void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
+    void Verifica_Invio_Report();          // daily report time check, every tick
 
 public slots:
     void Setting_Gear_Premuto();

@@ -96,7 +96,7 @@ void MainWindow::Main_Loop_Slot() {
     case 8:
         if (Modo_Stop != 2)
             dialog_Attesa_Text->close();
-        Aggiornamento_Terminato_MAIN();
+        Avvia_Scrittura_Dati();
         break;
     case 12:
         if (Contatore_Worker < device_registry.size()) {

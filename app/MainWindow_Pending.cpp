@@ -71,3 +71,8 @@ void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
 void MainWindow::Aggiorna_Stato_Albero() {}
 void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}
+void MainWindow::Aggiorna_Schermate_Fine_Giro() {}
+void MainWindow::Trigger_Suono() {}
+void MainWindow::Avvia_Scrittura_Dati() { Aggiornamento_Terminato_MAIN(); }
+void MainWindow::Esecuzione_Pulizia_Nuove_Tabelle() {}
+void MainWindow::Verifica_Invio_Report() {}
