@@ -22,7 +22,9 @@
 #include <QThread>
 #include <QTreeWidget>
 
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     initResources();
@@ -42,7 +44,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             &MainWindow::Esecuzione_Aggiornamento_DB_Main);
     connect(dialog_Attesa_Update, &Dialog_Attesa_Update::Aggiornamento_Terminato, this,
             &MainWindow::Aggiornamento_Terminato_MAIN);
-    connect(dialog_1_Partenza, &Dialog_1_Partenza::Dialogo_Start_Up_Finito, this, &MainWindow::Ciclo_Partenza);
+    connect(dialog_1_Partenza, &Dialog_1_Partenza::Dialogo_Start_Up_Finito, this,
+            &MainWindow::Ciclo_Partenza);
     connect(dialog_Settings_User, &QDialog::accepted, this, &MainWindow::Dialog_Settings_User_Accepted);
     connect(dialog_Settings_User, &Dialog_Settings_User::Go_to_Admin_Settings, this,
             &MainWindow::Lanch_Dialogo_Settings_Admin);
@@ -51,7 +54,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Closed_Restart_Timer, this,
             &MainWindow::Dialog_Main_Restart_timer);
     connect(dialog_Settings_Admin, &QDialog::accepted, this, &MainWindow::Dialog_Settings_Admin_Accepted);
-    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Add_Room, this, &MainWindow::Lanch_Dialogo_room);
+    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Add_Room, this,
+            &MainWindow::Lanch_Dialogo_room);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Remove_Room, this,
             &MainWindow::Lanch_Dialogo_Remove_Room);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Modify_Room, this,
@@ -106,8 +110,28 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     Stato_Main_Loop = 1;
 }
 
+namespace {
+// Ends the acquisition threads still alive when the window goes away without the close path
+// (the close path stops and deletes them through the cycle first).
+template <typename W> void stopGroup(Connection_Group<W> &g) {
+    for (QThread *t : g.threads) {
+        t->quit();
+        t->wait();
+    }
+    for (int i = 0; i < g.workers.size(); ++i) {
+        if (!g.closed_workers.contains(i))
+            delete g.workers[i];
+    }
+    qDeleteAll(g.threads);
+    g.reset();
+}
+} // namespace
+
 MainWindow::~MainWindow() {
     Timer_Main_Loop->stop();
+    stopGroup(group_TCP);
+    stopGroup(group_RTU);
+    stopGroup(group_PROBE);
     Stop_Service_Threads();
     delete dialog_Lingua_Iniziale;
     delete dialog_Attesa_Update;
@@ -117,30 +141,27 @@ MainWindow::~MainWindow() {
     delete dialog_Settings_Admin;
 }
 
-// No thread may outlive the window: ask each service thread to end and wait for it.
+// No thread may outlive the window: ask each service thread to end and wait for it. A worker
+// that has not deleted itself by then is deleted here, once its thread no longer runs.
 void MainWindow::Stop_Service_Threads() {
-    QThread *threads[3] = {thread_EMAIL, thread_REPORT, thread_SOUND};
-    for (QThread *t : threads) {
-        if (!t)
-            continue;
-        disconnect(t, &QThread::finished, t, &QObject::deleteLater);
-        t->quit();
-        t->wait(5000);
-    }
-    // Workers whose thread never ran, or that did not finish themselves, are deleted here.
-    QObject *workers[3] = {worker_EMAIL, worker_REPORT, worker_SOUND};
+    QPointer<QThread> threads[3] = {thread_EMAIL, thread_REPORT, thread_SOUND};
+    QPointer<QObject> workers[3] = {worker_EMAIL.data(), worker_REPORT.data(), worker_SOUND.data()};
     for (int i = 0; i < 3; ++i) {
-        if (threads[i] && threads[i]->isFinished())
-            delete workers[i];
-        delete threads[i];
+        if (!threads[i])
+            continue;
+        disconnect(threads[i], &QThread::finished, threads[i], &QObject::deleteLater);
+        threads[i]->quit();
+        threads[i]->wait();
     }
-    thread_EMAIL = thread_REPORT = thread_SOUND = nullptr;
-    worker_EMAIL = nullptr;
-    worker_REPORT = nullptr;
-    worker_SOUND = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        delete workers[i].data();
+        delete threads[i].data();
+    }
 }
 
-QString MainWindow::Testo(int base) const { return Message_Table::text(base, language_index); }
+QString MainWindow::Testo(int base) const {
+    return Message_Table::text(base, language_index);
+}
 
 void MainWindow::Ciclo_Partenza(int step) {
     int next = 0;
@@ -217,6 +238,7 @@ void MainWindow::Ciclo_Partenza(int step) {
         return; // the sequence ends
     case 50:
         dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::PROGRAM_ALREADY_RUNNING));
+        qDebug().noquote() << Testo(Message_Table::PROGRAM_ALREADY_RUNNING);
         Bool_Chiusura_Approvata = true;
         dialog_1_Partenza->close();
         close();
@@ -246,9 +268,12 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         Timer_Main_Loop->start(Clock::Period(2000));
         return;
     }
-    worker_SOUND->sound_command = 3;
-    worker_EMAIL->job_command = 1;
-    worker_REPORT->job_command = 1;
+    if (worker_SOUND)
+        worker_SOUND->sound_command = 3;
+    if (worker_EMAIL)
+        worker_EMAIL->job_command = 1;
+    if (worker_REPORT)
+        worker_REPORT->job_command = 1;
     Modo_Stop = 1;
     Stato_Main_Loop = 5;
     Timer_Main_Loop->start(Clock::Period(1000));

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -55,15 +56,16 @@ public:
     Dialog_Settings_User *dialog_Settings_User = nullptr;
     Dialog_Settings_Admin *dialog_Settings_Admin = nullptr;
 
-    QThread *thread_EMAIL = nullptr;
-    Worker_EMAIL *worker_EMAIL = nullptr;
-    QThread *thread_REPORT = nullptr;
-    Worker_REPORT *worker_REPORT = nullptr;
-    QThread *thread_SOUND = nullptr;
-    Worker_SOUND *worker_SOUND = nullptr;
+    // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
+    QPointer<QThread> thread_EMAIL;
+    QPointer<Worker_EMAIL> worker_EMAIL;
+    QPointer<QThread> thread_REPORT;
+    QPointer<Worker_REPORT> worker_REPORT;
+    QPointer<QThread> thread_SOUND;
+    QPointer<Worker_SOUND> worker_SOUND;
 
-    QTimer *Timer_Main_Loop = nullptr;  // the cycle timer
-    QTimer *Timer_Lampeggio = nullptr;  // blink timer, 3000 ms
+    QTimer *Timer_Main_Loop = nullptr; // the cycle timer
+    QTimer *Timer_Lampeggio = nullptr; // blink timer, 3000 ms
     QTimer *Timer_Print = nullptr;
 
     const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
@@ -146,11 +148,11 @@ public:
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
-    void Aggiorna_Schermate_Fine_Giro();  // end-of-sweep redraw of tree, room and device screens
-    void Trigger_Suono();                  // the sound trigger: play when requested, not silenced
-    void Avvia_Scrittura_Dati();           // cycle state 8/9: run the writing pass
+    void Aggiorna_Schermate_Fine_Giro();     // end-of-sweep redraw of tree, room and device screens
+    void Trigger_Suono();                    // the sound trigger: play when requested, not silenced
+    void Avvia_Scrittura_Dati();             // cycle state 8/9: run the writing pass
     void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
-    void Verifica_Invio_Report();          // daily report time check, every tick
+    void Verifica_Invio_Report();            // daily report time check, every tick
 
 public slots:
     void Setting_Gear_Premuto();

@@ -18,7 +18,8 @@ QStringList buildEntries() {
     set(9, "Modify Room", "Modifica Stanza", "Raum ändern");
     set(12, "Starting...", "Partenza...", "Beginnend...");
     set(15, "Loading Device", "Caricamento Dispositivo", "Gerät wird geladen");
-    set(18, "Creating Vector Connection", "Creazione Vettore Connessioni", "Erstellung von Verbindungsvektoren");
+    set(18, "Creating Vector Connection", "Creazione Vettore Connessioni",
+        "Erstellung von Verbindungsvektoren");
     set(21, "Add Room", "Aggiungi Stanza", "Raum hinzufügen");
     set(24, "Remove Device", "Rimuovi Dispositivo", "Gerät ausbauen");
     set(27, "No Device Found", "Nessun Dispositivo Trovato", "Kein Gerät gefunden");
@@ -68,8 +69,10 @@ QStringList buildEntries() {
     set(159, "FAILURE PROBE S3", "GUASTO SONDA S3", "AUSFALL SENSOR S3");
     set(162, "ALTA TEMP. BLACK-OUT", "ALTA TEMP. BLACKOUT", "HOHE TEMP. STROMAUSFALL");
     set(165, "HIGH TEMP. DUE TO OPEN DOOR", "ALTA TEMP. APERTURA PORTA", "HOHE TEMP. OFFENE TÜR");
-    set(168, "PROTECTION AGAINST OVERHEATING", "PROTEZIONE ANTI-SURRISCALDAMENTO", "AUSLÖSUNG BRANDSCHUTZ-EINRICHTUNG");
-    set(171, "PROTECTION AGAINST FREEZING", "PROTEZIONE ANTI-CONGELAMENTO", "AUSLÖSUNG FROSTSCHUTZ-EINRICHTUNG");
+    set(168, "PROTECTION AGAINST OVERHEATING", "PROTEZIONE ANTI-SURRISCALDAMENTO",
+        "AUSLÖSUNG BRANDSCHUTZ-EINRICHTUNG");
+    set(171, "PROTECTION AGAINST FREEZING", "PROTEZIONE ANTI-CONGELAMENTO",
+        "AUSLÖSUNG FROSTSCHUTZ-EINRICHTUNG");
     set(174, "Product", "Prodotto", "Produkt");
     set(177, "Day", "Giorno", "Tag");
     set(180, "Month", "Mese", "Monat");
@@ -82,13 +85,16 @@ QStringList buildEntries() {
     set(201, "Starting Thread 1", "Avvio Processo 1", "Prozess starten 1");
     set(234, "Printed", "Stampato", "Gedruckt");
     set(240, "Save .pdf", "Salvare .pdf", "Speichern .pdf");
-    set(243, "Save (*.pdf);;All Files (*)", "Salvare (*.pdf);;All Files (*)", "Speichern (*.pdf);;All Files (*)");
+    set(243, "Save (*.pdf);;All Files (*)", "Salvare (*.pdf);;All Files (*)",
+        "Speichern (*.pdf);;All Files (*)");
     set(246, "Device", "Dispositivo", "Geraet");
     set(249, "Door Status", "Stato Porta", "Turstatus");
     set(252, "Open", "Aperta", "Offen");
     set(255, "Program Already Running", "Programma già in esecuzione", "Programm läuft bereits");
     set(258, "DEVICE OFF", "DISPOSITIVO OFF", "GERÄT AUS");
-    set(261, "Time range too large for printing, please reduce chart.", "Intervallo temporale troppo grande per la stampa, per favore ridurre grafico.", "Zeitbereich zu groß zum Drucken, bitte Diagramm verkleinern.");
+    set(261, "Time range too large for printing, please reduce chart.",
+        "Intervallo temporale troppo grande per la stampa, per favore ridurre grafico.",
+        "Zeitbereich zu groß zum Drucken, bitte Diagramm verkleinern.");
     return t;
 }
 

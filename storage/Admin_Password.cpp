@@ -9,7 +9,8 @@ namespace {
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
 
 QByteArray derive(const QString &plain, const QByteArray &salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations, 32);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations,
+                                              32);
 }
 
 // Constant-time comparison so the check does not leak how much of a guess matched.

@@ -10,8 +10,10 @@ const char *const Database_Schema::kFileName = "Database_Corvalenti_v3.sqlite";
 const char *const Database_Schema::kCreateRooms =
     "CREATE TABLE Rooms ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL);";
 const char *const Database_Schema::kCreateRefrigerator =
-    "CREATE TABLE Refrigerator ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, DESCRIPTION TEXT NOT "
-    "NULL, IPADRESS TEXT NOT NULL, IDROOM INTEGER NOT NULL, FRI_MODEL INTEGER NOT NULL, MB_ADRESS INTEGER NOT "
+    "CREATE TABLE Refrigerator ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, DESCRIPTION TEXT "
+    "NOT "
+    "NULL, IPADRESS TEXT NOT NULL, IDROOM INTEGER NOT NULL, FRI_MODEL INTEGER NOT NULL, MB_ADRESS INTEGER "
+    "NOT "
     "NULL, PROBE_HIGH REAL NOT NULL, PROBE_LOW REAL NOT NULL, DOOR_ALARM INTEGER NOT NULL DEFAULT 1);";
 const char *const Database_Schema::kCreateSettings =
     "CREATE TABLE Settings ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, VALUE_TEXT_1 TEXT NOT "
@@ -19,7 +21,9 @@ const char *const Database_Schema::kCreateSettings =
 const char *const Database_Schema::kAddDoorAlarm =
     "ALTER TABLE Refrigerator ADD DOOR_ALARM INTEGER NOT NULL DEFAULT 1;";
 
-QString Database_Schema::Database_Path() { return QDir::currentPath() + "/" + QLatin1String(kFileName); }
+QString Database_Schema::Database_Path() {
+    return QDir::currentPath() + "/" + QLatin1String(kFileName);
+}
 
 bool Database_Schema::Create_If_Missing(const QString &path) {
     QFile probe(path);
@@ -94,11 +98,14 @@ QString Database_Schema::Door_Table(int deviceId, int compartment, int month, in
     return QStringLiteral("Porta_%1_%2_%3_%4").arg(deviceId).arg(compartment).arg(month).arg(year);
 }
 
-QString Database_Schema::Event_Table(int deviceId) { return QStringLiteral("Log_Editor_%1").arg(deviceId); }
+QString Database_Schema::Event_Table(int deviceId) {
+    return QStringLiteral("Log_Editor_%1").arg(deviceId);
+}
 
 QString Database_Schema::Create_Temperature_Table(int deviceId, int compartment, int month, int year) {
-    return QStringLiteral("CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT NOT NULL, VALUE REAL "
-                          "NOT NULL);")
+    return QStringLiteral(
+               "CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT NOT NULL, VALUE REAL "
+               "NOT NULL);")
         .arg(Temperature_Table(deviceId, compartment, month, year));
 }
 
@@ -109,7 +116,8 @@ QString Database_Schema::Create_Door_Table(int deviceId, int compartment, int mo
 }
 
 QString Database_Schema::Create_Event_Table(int deviceId) {
-    return QStringLiteral("CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DESCRIPTION TEXT NOT NULL);")
+    return QStringLiteral(
+               "CREATE TABLE %1 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DESCRIPTION TEXT NOT NULL);")
         .arg(Event_Table(deviceId));
 }
 

@@ -11,7 +11,7 @@ class QSqlQuery;
 // The database file, its fixed tables and the names of the per-device tables.
 class Database_Schema {
 public:
-    static const char *const kFileName;          // "Database_Corvalenti_v3.sqlite"
+    static const char *const kFileName; // "Database_Corvalenti_v3.sqlite"
     static const char *const kCreateRooms;
     static const char *const kCreateRefrigerator;
     static const char *const kCreateSettings;

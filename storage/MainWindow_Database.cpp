@@ -23,7 +23,8 @@ bool MainWindow::Apri_Database(const QString &operation) {
         return true;
     }
     Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
-    User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio, QMessageBox::Cancel);
+    User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio,
+                         QMessageBox::Cancel);
     return false;
 }
 
@@ -40,8 +41,9 @@ void MainWindow::Verifica_Iniziale_DB() {
     const bool nuovo = Database_Schema::Create_If_Missing(Percorso_Database);
 
     if (!db.isValid())
-        db = QSqlDatabase::contains(QSqlDatabase::defaultConnection) ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
-                                                                      : QSqlDatabase::addDatabase("QSQLITE");
+        db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+                 ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                 : QSqlDatabase::addDatabase("QSQLITE");
     db.setDatabaseName(Percorso_Database);
     if (!db.open()) {
         Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
@@ -69,7 +71,8 @@ void MainWindow::Verifica_Iniziale_DB() {
             for (const Refrigerator_Record &r : device_registry.devices) {
                 if (r.room_id != Room_List[p].id)
                     continue;
-                const QString model = r.model >= 0 && r.model < Nomi_Modello.size() ? Nomi_Modello[r.model] : QString();
+                const QString model =
+                    r.model >= 0 && r.model < Nomi_Modello.size() ? Nomi_Modello[r.model] : QString();
                 new QTreeWidgetItem(roomItem, QStringList{r.name, r.description, model});
             }
         }

@@ -9,12 +9,13 @@
 namespace {
 
 const char *const kKeys[Settings_Store::kKeyCount] = {
-    "NOME_CENTRALE",   "LANGUAGE",         "SOUND_ACTIVE",     "PASSWORD_ADMIN",       "EMAIL_1_ACTIVE",
-    "EMAIL_1_ADRESS",  "EMAIL_2_ACTIVE",   "EMAIL_2_ADRESS",   "EMAIL_3_ACTIVE",       "EMAIL_3_ADRESS",
-    "SMTP_SERVER_NAME", "SMTP_SERVER_PORT", "SMTP_TYPE_CONNECTION", "SMTP_USER_NAME",  "SMTP_PASSWORD",
-    "SEND_OFFLINE_EMAIL", "SEND_DAILY_REPORT", "SEND_DAILY_TIME1", "SEND_DAILY_TIME2"};
+    "NOME_CENTRALE",      "LANGUAGE",          "SOUND_ACTIVE",         "PASSWORD_ADMIN",  "EMAIL_1_ACTIVE",
+    "EMAIL_1_ADRESS",     "EMAIL_2_ACTIVE",    "EMAIL_2_ADRESS",       "EMAIL_3_ACTIVE",  "EMAIL_3_ADRESS",
+    "SMTP_SERVER_NAME",   "SMTP_SERVER_PORT",  "SMTP_TYPE_CONNECTION", "SMTP_USER_NAME",  "SMTP_PASSWORD",
+    "SEND_OFFLINE_EMAIL", "SEND_DAILY_REPORT", "SEND_DAILY_TIME1",     "SEND_DAILY_TIME2"};
 
-const QString kInsertPrefix = QStringLiteral("INSERT INTO Settings ( NAME,VALUE_TEXT_1,VALUE_INTEGER_1) VALUES ( ");
+const QString kInsertPrefix =
+    QStringLiteral("INSERT INTO Settings ( NAME,VALUE_TEXT_1,VALUE_INTEGER_1) VALUES ( ");
 
 QString fixedIntegerRow(const char *key, int value) {
     return kInsertPrefix + QStringLiteral("'%1', '---' , %2 );").arg(QLatin1String(key)).arg(value);
@@ -27,28 +28,45 @@ QString textRowWithBoundValue(const char *key) {
 // The integer keys: pointer into Settings_Values.
 int *integerField(Settings_Values &v, int key) {
     switch (key) {
-    case 2: return &v.language_index;
-    case 3: return &v.sound_active;
-    case 5: return &v.email_1_active;
-    case 7: return &v.email_2_active;
-    case 9: return &v.email_3_active;
-    case 12: return &v.smtp_server_port;
-    case 13: return &v.smtp_type_connection;
-    default: return nullptr;
+    case 2:
+        return &v.language_index;
+    case 3:
+        return &v.sound_active;
+    case 5:
+        return &v.email_1_active;
+    case 7:
+        return &v.email_2_active;
+    case 9:
+        return &v.email_3_active;
+    case 12:
+        return &v.smtp_server_port;
+    case 13:
+        return &v.smtp_type_connection;
+    default:
+        return nullptr;
     }
 }
 
 QString *textField(Settings_Values &v, int key) {
     switch (key) {
-    case 1: return &v.nome_centrale;
-    case 4: return &v.password_admin;
-    case 6: return &v.email_1_adress;
-    case 8: return &v.email_2_adress;
-    case 10: return &v.email_3_adress;
-    case 11: return &v.smtp_server_name;
-    case 14: return &v.smtp_user_name;
-    case 15: return &v.smtp_password;
-    default: return nullptr;
+    case 1:
+        return &v.nome_centrale;
+    case 4:
+        return &v.password_admin;
+    case 6:
+        return &v.email_1_adress;
+    case 8:
+        return &v.email_2_adress;
+    case 10:
+        return &v.email_3_adress;
+    case 11:
+        return &v.smtp_server_name;
+    case 14:
+        return &v.smtp_user_name;
+    case 15:
+        return &v.smtp_password;
+    default:
+        return nullptr;
     }
 }
 
@@ -59,12 +77,15 @@ QString integerUpdate(int key, int value) {
 }
 
 QString textUpdate(int key) {
-    return QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ? WHERE NAME = '%1' ").arg(QLatin1String(kKeys[key - 1]));
+    return QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ? WHERE NAME = '%1' ")
+        .arg(QLatin1String(kKeys[key - 1]));
 }
 
 } // namespace
 
-const char *Settings_Store::Key_Name(int key) { return key >= 1 && key <= kKeyCount ? kKeys[key - 1] : ""; }
+const char *Settings_Store::Key_Name(int key) {
+    return key >= 1 && key <= kKeyCount ? kKeys[key - 1] : "";
+}
 
 const Settings_Values &Settings_Store::Defaults() {
     static const Settings_Values d = [] {
@@ -91,14 +112,30 @@ void Settings_Store::Scrittura_Default_Settings(QSqlQuery &query, int languageIn
         QString bound;
         bool hasBound = false;
         switch (key) {
-        case 2: statement = fixedIntegerRow("LANGUAGE", languageIndex); break;
-        case 3: statement = fixedIntegerRow("SOUND_ACTIVE", 1); break;
-        case 5: statement = fixedIntegerRow("EMAIL_1_ACTIVE", 0); break;
-        case 7: statement = fixedIntegerRow("EMAIL_2_ACTIVE", 0); break;
-        case 9: statement = fixedIntegerRow("EMAIL_3_ACTIVE", 0); break;
-        case 12: statement = fixedIntegerRow("SMTP_SERVER_PORT", 565); break;
-        case 13: statement = fixedIntegerRow("SMTP_TYPE_CONNECTION", 2); break;
-        case 16: statement = kInsertPrefix + QStringLiteral("'SEND_OFFLINE_EMAIL', '---', 0 );"); break;
+        case 2:
+            statement = fixedIntegerRow("LANGUAGE", languageIndex);
+            break;
+        case 3:
+            statement = fixedIntegerRow("SOUND_ACTIVE", 1);
+            break;
+        case 5:
+            statement = fixedIntegerRow("EMAIL_1_ACTIVE", 0);
+            break;
+        case 7:
+            statement = fixedIntegerRow("EMAIL_2_ACTIVE", 0);
+            break;
+        case 9:
+            statement = fixedIntegerRow("EMAIL_3_ACTIVE", 0);
+            break;
+        case 12:
+            statement = fixedIntegerRow("SMTP_SERVER_PORT", 565);
+            break;
+        case 13:
+            statement = fixedIntegerRow("SMTP_TYPE_CONNECTION", 2);
+            break;
+        case 16:
+            statement = kInsertPrefix + QStringLiteral("'SEND_OFFLINE_EMAIL', '---', 0 );");
+            break;
         default: {
             statement = textRowWithBoundValue(kKeys[key - 1]);
             hasBound = true;
@@ -118,14 +155,16 @@ void Settings_Store::Scrittura_Default_Settings(QSqlQuery &query, int languageIn
     }
 }
 
-void Settings_Store::Lettura_dati_Settings(QSqlQuery &query, Settings_Values &values, Admin_Live_Settings &admin) {
+void Settings_Store::Lettura_dati_Settings(QSqlQuery &query, Settings_Values &values,
+                                           Admin_Live_Settings &admin) {
     static const char *const kAddLines[4] = {"adding offline_email entry", "adding report entry",
                                              "adding report time 1", "adding report time 2"};
     static const char *const kAddRows[4] = {
         "'SEND_OFFLINE_EMAIL', '---', 0 );", "'SEND_DAILY_REPORT', 0, 0 );",
         "'SEND_DAILY_TIME1', '08:00', 0 );", "'SEND_DAILY_TIME2', '20:00', 0 );"};
     for (int key = 1; key <= kKeyCount; ++key) {
-        const QString select = QStringLiteral("SELECT * FROM Settings WHERE NAME='%1';").arg(QLatin1String(kKeys[key - 1]));
+        const QString select =
+            QStringLiteral("SELECT * FROM Settings WHERE NAME='%1';").arg(QLatin1String(kKeys[key - 1]));
         if (!query.prepare(select)) {
             qDebug().noquote() << QStringLiteral("Errore Lettura_dati Settings %1\n").arg(key);
             continue;
@@ -191,14 +230,16 @@ void Settings_Store::Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings
         } else if (key == 16) {
             statement = integerUpdate(key, admin.send_offline_email ? 1 : 0);
         } else if (key == 17) {
-            statement = QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = %1, VALUE_INTEGER_1 = %2 WHERE NAME = "
-                                       "'SEND_DAILY_REPORT' ")
-                            .arg(admin.report_is_pdf ? 1 : 0)
-                            .arg(admin.daily_report ? 1 : 0);
+            statement =
+                QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = %1, VALUE_INTEGER_1 = %2 WHERE NAME = "
+                               "'SEND_DAILY_REPORT' ")
+                    .arg(admin.report_is_pdf ? 1 : 0)
+                    .arg(admin.daily_report ? 1 : 0);
         } else {
             const bool first = key == 18;
-            statement = QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ?, VALUE_INTEGER_1 = ? WHERE NAME = '%1' ")
-                            .arg(QLatin1String(kKeys[key - 1]));
+            statement =
+                QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ?, VALUE_INTEGER_1 = ? WHERE NAME = '%1' ")
+                    .arg(QLatin1String(kKeys[key - 1]));
             bound << (first ? admin.report_time_1 : admin.report_time_2).toString("hh:mm")
                   << ((first ? admin.time1_enabled : admin.time2_enabled) ? 1 : 0);
         }

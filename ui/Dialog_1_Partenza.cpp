@@ -27,9 +27,13 @@ Dialog_1_Partenza::Dialog_1_Partenza(QWidget *parent) : QDialog(parent), Timer_S
     QMetaObject::connectSlotsByName(this);
 }
 
-void Dialog_1_Partenza::Imposta_Testo(const QString &text) { label_Dialog_Start->setText(text); }
+void Dialog_1_Partenza::Imposta_Testo(const QString &text) {
+    label_Dialog_Start->setText(text);
+}
 
-QString Dialog_1_Partenza::Testo() const { return label_Dialog_Start->text(); }
+QString Dialog_1_Partenza::Testo() const {
+    return label_Dialog_Start->text();
+}
 
 void Dialog_1_Partenza::Update_Start_UP() {
     Timer_Start_Up.stop();

@@ -16,6 +16,10 @@ Dialog_Attesa_Text::Dialog_Attesa_Text(QWidget *parent) : QDialog(parent) {
     QMetaObject::connectSlotsByName(this);
 }
 
-void Dialog_Attesa_Text::Imposta_Testo(const QString &text) { label->setText(text); }
+void Dialog_Attesa_Text::Imposta_Testo(const QString &text) {
+    label->setText(text);
+}
 
-QString Dialog_Attesa_Text::Testo() const { return label->text(); }
+QString Dialog_Attesa_Text::Testo() const {
+    return label->text();
+}

@@ -5,11 +5,13 @@
 QString Dialog_Lingua_Iniziale::Language_Button_Style() {
     return QStringLiteral(
                "QPushButton { font-family: 'Times'; font-size: 7pt; font-weight:bold;    border-radius: 3px; "
-               "border-style: solid; border-color: rgb(100,100,100); border-width: 1px;   color: rgb(100,100,100);  "
+               "border-style: solid; border-color: rgb(100,100,100); border-width: 1px;   color: "
+               "rgb(100,100,100);  "
                "background-color: white;  }") +
            " \n" +
            QStringLiteral(
-               "QPushButton:hover { font-family: 'Times'; font-size: 7pt; font-weight:bold;   border-radius: 3px; "
+               "QPushButton:hover { font-family: 'Times'; font-size: 7pt; font-weight:bold;   border-radius: "
+               "3px; "
                "border-style: solid; border-color: rgb(100,100,100); border-width: 1px;    color: white;   "
                "background-color: rgb(100,100,100);  }");
 }

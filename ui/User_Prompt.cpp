@@ -7,7 +7,9 @@ bool automatic = false;
 QQueue<QMessageBox::StandardButton> answers;
 QStringList shown;
 
-void record(const QString &title, const QString &text) { shown.append(title + "|" + text); }
+void record(const QString &title, const QString &text) {
+    shown.append(title + "|" + text);
+}
 } // namespace
 
 void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &text,
@@ -24,14 +26,24 @@ void User_Prompt::Information(QWidget *parent, const QString &title, const QStri
         QMessageBox::information(parent, title, text, buttons);
 }
 
-QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString &title, const QString &text) {
+QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString &title,
+                                                  const QString &text) {
     record(title, text);
     if (automatic)
         return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::NoButton);
 }
 
-void User_Prompt::Set_Automatic(bool on) { automatic = on; }
-void User_Prompt::Queue_Answer(QMessageBox::StandardButton answer) { answers.enqueue(answer); }
-QStringList User_Prompt::Shown() { return shown; }
-void User_Prompt::Clear_Shown() { shown.clear(); }
+void User_Prompt::Set_Automatic(bool on) {
+    automatic = on;
+}
+void User_Prompt::Queue_Answer(QMessageBox::StandardButton answer) {
+    answers.enqueue(answer);
+}
+QStringList User_Prompt::Shown() {
+    return shown;
+}
+void User_Prompt::Clear_Shown() {
+    shown.clear();
+}

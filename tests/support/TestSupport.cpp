@@ -1,3 +1,5 @@
 #include "TestSupport.h"
 
-QString TestSupport::Source_Dir() { return QStringLiteral(TEST_SOURCE_DIR); }
+QString TestSupport::Source_Dir() {
+    return QStringLiteral(TEST_SOURCE_DIR);
+}

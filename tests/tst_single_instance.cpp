@@ -1,0 +1,89 @@
+// The program refuses to run twice: the check itself, and two real copies of the program.
+// ctest-timeout: 180
+// ctest-lock: program
+#include "Instance_Check.h"
+#include "Sqlite_Fixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class Single_Instance_Test : public QObject {
+    Q_OBJECT
+
+    QProcess *startProgram(const QString &dir) {
+        auto *p = new QProcess(this);
+        p->setWorkingDirectory(dir);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(TEST_PROGRAM, QStringList());
+        return p;
+    }
+
+private slots:
+    void countsEveryHit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("none") << QByteArray("bash\nsshd\n") << 0;
+        QTest::newRow("empty list") << QByteArray() << 0;
+        QTest::newRow("self only") << QByteArray("bash\nMonitoring_Kq7\n") << 1;
+        QTest::newRow("two copies") << QByteArray("Monitoring_Kq7\nbash\nMonitoring_Kq7\n") << 2;
+        QTest::newRow("adjacent") << QByteArray("Monitoring_Kq7Monitoring_Kq7") << 2;
+        QTest::newRow("prefix only") << QByteArray("Monitoring_Kq\n") << 0;
+    }
+    void countsEveryHit() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, hits);
+        QCOMPARE(Instance_Check::Count_Hits(text, "Monitoring_Kq7"), hits);
+    }
+
+    void overlappingHitsCountFromOneByteOn() { QCOMPARE(Instance_Check::Count_Hits("aaaa", "aa"), 3); }
+
+    void processListSeesThisProcess() {
+        const QByteArray list = Instance_Check::Process_List();
+        QVERIFY(list.contains("tst_single_inst")); // the kernel keeps 15 characters of the name
+        QVERIFY(!Instance_Check::Another_Copy_Running("tst_single_instance"));
+    }
+
+    void secondCopyExitsAndFirstKeepsRunning() {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 1, "x")); // Italian
+        QProcess *first = startProgram(dir.path());
+        QVERIFY(first->waitForStarted(5000));
+        QTest::qWait(2500); // past its own check at step 2
+
+        QProcess *second = startProgram(dir.path());
+        QVERIFY(second->waitForStarted(5000));
+        QVERIFY2(second->waitForFinished(20000), "the second copy did not exit");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        const QString out = QString::fromUtf8(second->readAll());
+        QVERIFY2(out.contains(QString::fromUtf8("Programma già in esecuzione")), qPrintable(out));
+
+        QTest::qWait(1000);
+        QCOMPARE(first->state(), QProcess::Running);
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        QVERIFY(!QString::fromUtf8(first->readAll()).contains(QString::fromUtf8("già in esecuzione")));
+    }
+
+    void waitsAtTheLanguageQuestionInAnEmptyDirectory() {
+        // Without a database the program waits at the language question and keeps running.
+        QTemporaryDir dir;
+        QProcess *p = startProgram(dir.path());
+        QVERIFY(p->waitForStarted(5000));
+        QTest::qWait(3000);
+        QCOMPARE(p->state(), QProcess::Running);
+        QVERIFY(QFile::exists(dir.filePath("Database_Corvalenti_v3.sqlite")));
+        QCOMPARE(Sqlite_Fixture::Tables(dir.filePath("Database_Corvalenti_v3.sqlite")),
+                 (QStringList{"Refrigerator", "Rooms", "Settings"}));
+        p->terminate();
+        QVERIFY(p->waitForFinished(10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(Single_Instance_Test)
+#include "tst_single_instance.moc"

@@ -1,0 +1,427 @@
+// Start-up of the main window against real database files: first start, upgrades of older
+// files, an unreadable file, loading order, settings round trips, passwords, closing.
+#include "Admin_Password.h"
+#include "Clock.h"
+#include "Dialog_1_Partenza.h"
+#include "Dialog_Lingua_Iniziale.h"
+#include "Dialog_Settings_Admin.h"
+#include "Dialog_Settings_User.h"
+#include "MainWindow.h"
+#include "Settings_Store.h"
+#include "Sqlite_Fixture.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+#include "Worker_EMAIL.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QStringList capturedLog;
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &msg) {
+    capturedLog << msg;
+}
+
+// Presses a button of the language dialog as soon as it is up; counts how often it came up.
+struct Language_Answer {
+    int shown = 0;
+    void pressWhenShown(const char *button) {
+        QTimer *poll = new QTimer();
+        QObject::connect(poll, &QTimer::timeout, [this, poll, button] {
+            auto *dlg = qobject_cast<Dialog_Lingua_Iniziale *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            ++shown;
+            if (button)
+                dlg->findChild<QPushButton *>(button)->click();
+            else
+                dlg->reject(); // Escape
+        });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, poll, &QObject::deleteLater);
+        poll->start(20);
+        timers << poll;
+    }
+    ~Language_Answer() { qDeleteAll(timers); }
+    QList<QTimer *> timers;
+};
+
+const char *const kRoomsAndDevices =
+    "INSERT INTO Rooms (ID, NAME) VALUES (5, 'Cold room B');"
+    "INSERT INTO Rooms (ID, NAME) VALUES (2, 'Cold room A');"
+    "INSERT INTO Refrigerator VALUES (10, 'Fridge 1', 'left', '127.0.0.1', 5, 0, 0, 0, 0, 1);"
+    "INSERT INTO Refrigerator VALUES (3, 'Blood', 'bank', '127.0.0.2', 2, 2, 0, 0, 0, 0);"
+    "INSERT INTO Refrigerator VALUES (7, 'Lost', 'no room', '127.0.0.3', 99, 1, 0, 0, 0, 1);"
+    "INSERT INTO Refrigerator VALUES (8, 'Probe', 'p', '127.0.0.4', 5, 4, 0, 8.5, 2.5, 1);";
+
+} // namespace
+
+class Startup_Test : public QObject {
+    Q_OBJECT
+    QTemporaryDir *dir = nullptr;
+    QString dbPath() const { return dir->filePath("Database_Corvalenti_v3.sqlite"); }
+
+private slots:
+    void init() {
+        dir = new QTemporaryDir();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        User_Prompt::Set_Automatic(true);
+        User_Prompt::Clear_Shown();
+        Clock::Set_Period_Scale(0.02);
+        capturedLog.clear();
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        delete dir;
+        Clock::Reset();
+    }
+
+    void firstStartCreatesFileTablesAndDefaults() {
+        Language_Answer answer;
+        answer.pressWhenShown("pushButton_ITA");
+        {
+            MainWindow w;
+            w.Ciclo_Partenza(1);
+            QCOMPARE(w.language_index, 1);
+            QCOMPARE(w.windowTitle(), QString("Corvalenti Monitoring System"));
+            QVERIFY(w.device_registry.isEmpty());
+            QVERIFY(w.Room_List.isEmpty());
+        }
+        QCOMPARE(answer.shown, 1);
+        QVERIFY(QFileInfo::exists(dbPath()));
+        QCOMPARE(QFileInfo(dbPath()).permissions() &
+                     (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Refrigerator", "Rooms", "Settings"}));
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT name FROM pragma_table_info('Refrigerator')").size(),
+                 10);
+
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            dbPath(), "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings ORDER BY ID");
+        const QList<QStringList> expected = {
+            {"NOME_CENTRALE", "Corvalenti Monitoring System", "0"},
+            {"LANGUAGE", "---", "1"},
+            {"SOUND_ACTIVE", "---", "1"},
+            {"PASSWORD_ADMIN", rows.value(3).value(1), "0"},
+            {"EMAIL_1_ACTIVE", "---", "0"},
+            {"EMAIL_1_ADRESS", "first.recipient@example.com", "0"},
+            {"EMAIL_2_ACTIVE", "---", "0"},
+            {"EMAIL_2_ADRESS", "second.recipient@example.com", "0"},
+            {"EMAIL_3_ACTIVE", "---", "0"},
+            {"EMAIL_3_ADRESS", "third.recipient@example.com", "0"},
+            {"SMTP_SERVER_NAME", "smtp.example.com", "0"},
+            {"SMTP_SERVER_PORT", "---", "565"},
+            {"SMTP_TYPE_CONNECTION", "---", "2"},
+            {"SMTP_USER_NAME", "SMTP User Name", "0"},
+            {"SMTP_PASSWORD", "SMTP Password", "0"},
+            {"SEND_OFFLINE_EMAIL", "---", "0"},
+            {"SEND_DAILY_REPORT", "0", "0"},
+            {"SEND_DAILY_TIME1", "08:00", "0"},
+            {"SEND_DAILY_TIME2", "20:00", "0"},
+        };
+        QCOMPARE(rows, expected);
+        const QString stored = rows[3][1];
+        QVERIFY(Admin_Password::Is_Hashed(stored));
+        QVERIFY(Admin_Password::Matches(stored, "tvqrx"));
+        QVERIFY(!Admin_Password::Matches(stored, "tvqrX"));
+
+        // The second start finds the file: no question, same rows.
+        {
+            MainWindow w;
+            w.Ciclo_Partenza(1);
+            QCOMPARE(w.language_index, 1);
+        }
+        QCOMPARE(answer.shown, 1);
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Settings").value(0).value(0),
+                 QString("19"));
+    }
+
+    void languageDialogClosedWithoutButtonStoresEnglish() {
+        Language_Answer answer;
+        answer.pressWhenShown(nullptr);
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(answer.shown, 1);
+        QCOMPARE(w.language_index, 0);
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME='LANGUAGE'"),
+                 (QList<QStringList>{{"0"}}));
+    }
+
+    void olderFileIsUpgraded() {
+        // An older file: no DOOR_ALARM column, no keys 16 to 19, a clear-text admin password.
+        QString sql =
+            "CREATE TABLE Rooms ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL);"
+            "CREATE TABLE Refrigerator ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, "
+            "DESCRIPTION TEXT "
+            "NOT NULL, IPADRESS TEXT NOT NULL, IDROOM INTEGER NOT NULL, FRI_MODEL INTEGER NOT NULL, "
+            "MB_ADRESS "
+            "INTEGER NOT NULL, PROBE_HIGH REAL NOT NULL, PROBE_LOW REAL NOT NULL);"
+            "CREATE TABLE Settings ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, VALUE_TEXT_1 "
+            "TEXT "
+            "NOT NULL, VALUE_INTEGER_1 INTEGER NOT NULL);"
+            "INSERT INTO Rooms (NAME) VALUES ('R');"
+            "INSERT INTO Refrigerator VALUES (1, 'A', '', '127.0.0.1', 1, 0, 0, 0, 0);"
+            "INSERT INTO Refrigerator VALUES (2, 'B', '', '127.0.0.1', 1, 3, 17, 0, 0);"
+            "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES ('LANGUAGE', '---', 2);"
+            "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES ('PASSWORD_ADMIN', 'old "
+            "secret', 0);";
+        QString error;
+        QVERIFY2(Sqlite_Fixture::Exec(dbPath(), sql, &error), qPrintable(error));
+        qInstallMessageHandler(captureMessages);
+        {
+            Language_Answer answer;
+            answer.pressWhenShown("pushButton_ENG");
+            MainWindow w;
+            w.Ciclo_Partenza(1);
+            QCOMPARE(answer.shown, 0);
+            QCOMPARE(w.language_index, 2);
+            QCOMPARE(w.device_registry.size(), 2);
+            QVERIFY(w.device_registry[0].door_alarm_enabled);
+            QVERIFY(w.device_registry[1].door_alarm_enabled);
+            QCOMPARE(w.device_registry[1].mb_address, 17);
+            QVERIFY(!w.dialog_Settings_Admin->send_offline_email);
+            QVERIFY(!w.dialog_Settings_Admin->daily_report);
+            QVERIFY(!w.dialog_Settings_Admin->time1_enabled);
+            // Rows just added take effect at the next start.
+            QVERIFY(!w.dialog_Settings_Admin->report_time_1.isValid());
+            QVERIFY(Admin_Password::Matches(w.settings.password_admin, "old secret"));
+        }
+        qInstallMessageHandler(nullptr);
+        QVERIFY(capturedLog.contains("ALTER TABLE Refrigerator ADD DOOR_ALARM INTEGER NOT NULL DEFAULT 1;"));
+        QVERIFY(capturedLog.contains("adding offline_email entry"));
+        QVERIFY(capturedLog.contains("adding report time 2"));
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT DOOR_ALARM FROM Refrigerator ORDER BY ID"),
+                 (QList<QStringList>{{"1"}, {"1"}}));
+        QCOMPARE(Sqlite_Fixture::Rows(
+                     dbPath(), "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings WHERE ID > 2"),
+                 (QList<QStringList>{{"SEND_OFFLINE_EMAIL", "---", "0"},
+                                     {"SEND_DAILY_REPORT", "0", "0"},
+                                     {"SEND_DAILY_TIME1", "08:00", "0"},
+                                     {"SEND_DAILY_TIME2", "20:00", "0"}}));
+        const QString stored = Sqlite_Fixture::Rows(
+            dbPath(), "SELECT VALUE_TEXT_1 FROM Settings WHERE NAME='PASSWORD_ADMIN'")[0][0];
+        QVERIFY(Admin_Password::Is_Hashed(stored));
+        QVERIFY(Admin_Password::Matches(stored, "old secret"));
+        for (const QString &line : capturedLog)
+            QVERIFY2(!line.contains("old secret"), qPrintable(line));
+
+        // The next start reads the added rows: times parsed, still switched off.
+        MainWindow again;
+        again.Ciclo_Partenza(1);
+        QCOMPARE(again.dialog_Settings_Admin->report_time_1, QTime(8, 0));
+        QCOMPARE(again.dialog_Settings_Admin->report_time_2, QTime(20, 0));
+        QVERIFY(!again.dialog_Settings_Admin->time2_enabled);
+    }
+
+    void unreadableFileWarnsAndLeavesEverythingEmpty() {
+        QVERIFY(QDir().mkdir(dbPath())); // a directory where the file should be
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        const QStringList shown = User_Prompt::Shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Corvalenti SS - Verifica_Iniziale_DB|Errore Apertura DB ----  "),
+                 qPrintable(shown[0]));
+        QVERIFY(shown[0].endsWith(" \n"));
+        QVERIFY(w.device_registry.isEmpty());
+        QVERIFY(w.Room_List.isEmpty());
+        QCOMPARE(w.TREE->topLevelItemCount(), 0);
+    }
+
+    void roomsAndDevicesLoadInRowidOrder() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        QVERIFY(Sqlite_Fixture::Exec(dbPath(), kRoomsAndDevices));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(w.Room_List.size(), 2);
+        QCOMPARE(w.Room_List[0].id, 2);
+        QCOMPARE(w.Room_List[0].name, QString("Cold room A"));
+        QCOMPARE(w.Room_List[0].state, 3);
+        QCOMPARE(w.Room_List[1].id, 5);
+        QCOMPARE(w.Room_Position_Map.value(5), 1);
+        QCOMPARE(w.Room_Position_Map.value(2), 0);
+
+        QStringList names;
+        for (const Refrigerator_Record &r : w.device_registry.devices)
+            names << r.name;
+        QCOMPARE(names, (QStringList{"Blood", "Lost", "Probe", "Fridge 1"}));
+        QCOMPARE(w.device_registry.device_seen, (QVector<bool>{true, true, true, true}));
+        QCOMPARE(w.device_registry.device_last_contact.size(), 4);
+        const Refrigerator_Record &probe = w.device_registry[2];
+        QCOMPARE(probe.model, 4);
+        QCOMPARE(probe.high_limit, 8.5f);
+        QCOMPARE(probe.low_limit, 2.5f);
+        QVERIFY(!w.device_registry[0].door_alarm_enabled);
+        QCOMPARE(w.device_registry[0].status, 0);
+
+        // Tree: rooms in list order, devices under their room in registry order; "Lost" has no item.
+        QCOMPARE(w.TREE->topLevelItemCount(), 2);
+        QTreeWidgetItem *a = w.TREE->topLevelItem(0);
+        QTreeWidgetItem *b = w.TREE->topLevelItem(1);
+        QCOMPARE(a->text(0), QString("Cold room A"));
+        QCOMPARE(a->childCount(), 1);
+        QCOMPARE(a->child(0)->text(0), QString("Blood"));
+        QCOMPARE(a->child(0)->text(2), QString("BLOOD BANK"));
+        QCOMPARE(b->childCount(), 2);
+        QCOMPARE(b->child(0)->text(0), QString("Probe"));
+        QCOMPARE(b->child(0)->text(1), QString("p"));
+        QCOMPARE(b->child(0)->text(2), QString("PROBE"));
+        QCOMPARE(b->child(1)->text(0), QString("Fridge 1"));
+        QCOMPARE(b->child(1)->text(2), QString("STANDARD"));
+    }
+
+    void siteNameWithQuoteSurvivesUserSettings() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        const QString site = QString::fromUtf8("O'Brien's \"Kühl\" lab'); DROP TABLE Rooms; --");
+        {
+            MainWindow w;
+            w.Ciclo_Partenza(1);
+            w.dialog_Settings_User->nome_centrale = site;
+            w.dialog_Settings_User->language_index = 2;
+            w.dialog_Settings_User->sound_active = 0;
+            w.Dialog_Settings_User_Accepted();
+            QCOMPARE(w.windowTitle(), site);
+            QCOMPARE(w.language_index, 2);
+            QCOMPARE(w.Stato_Main_Loop, 0);
+            QVERIFY(w.Bool_Ricostruisci_Worker);
+            QCOMPARE(w.TREE->headerItem()->text(1), QString("Beschreibung"));
+        }
+        QVERIFY(Sqlite_Fixture::Tables(dbPath()).contains("Rooms"));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(w.settings.nome_centrale, site);
+        QCOMPARE(w.settings.sound_active, 0);
+        QCOMPARE(w.language_index, 2);
+        // Only keys 1 to 3 changed.
+        QCOMPARE(w.settings.email_1_adress, QString("a@example.com"));
+    }
+
+    void adminSettingsWriteAllKeysAndHashThePassword() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        qInstallMessageHandler(captureMessages);
+        {
+            MainWindow w;
+            w.Ciclo_Partenza(1);
+            Settings_Values v = w.settings;
+            v.nome_centrale = "Ward 3";
+            v.password_admin = "n3w-Admin!";
+            v.smtp_password = "Smtp-Secret-42";
+            v.smtp_server_port = 2525;
+            v.email_2_active = 1;
+            v.email_2_adress = "ward'3@example.com";
+            w.dialog_Settings_Admin->values = v;
+            w.dialog_Settings_Admin->send_offline_email = true;
+            w.dialog_Settings_Admin->daily_report = true;
+            w.dialog_Settings_Admin->report_is_pdf = true;
+            w.dialog_Settings_Admin->time1_enabled = true;
+            w.dialog_Settings_Admin->report_time_1 = QTime(6, 30);
+            w.Dialog_Settings_Admin_Accepted();
+            QVERIFY(Admin_Password::Is_Hashed(w.settings.password_admin));
+        }
+        qInstallMessageHandler(nullptr);
+        for (const QString &line : capturedLog) {
+            QVERIFY2(!line.contains("n3w-Admin!"), qPrintable(line));
+            QVERIFY2(!line.contains("Smtp-Secret-42"), qPrintable(line));
+        }
+        QVERIFY(capturedLog.contains("Smtp_Server_Port:  2525"));
+        auto value = [this](const char *key, int column) {
+            return Sqlite_Fixture::Rows(dbPath(),
+                                        QString("SELECT VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings "
+                                                "WHERE NAME='%1'")
+                                            .arg(key))
+                .value(0)
+                .value(column);
+        };
+        QVERIFY(Admin_Password::Matches(value("PASSWORD_ADMIN", 0), "n3w-Admin!"));
+        QCOMPARE(value("SMTP_SERVER_PORT", 1), QString("2525"));
+        QCOMPARE(value("EMAIL_2_ADRESS", 0), QString("ward'3@example.com"));
+        QCOMPARE(value("SEND_OFFLINE_EMAIL", 1), QString("1"));
+        QCOMPARE(value("SEND_DAILY_REPORT", 0), QString("1"));
+        QCOMPARE(value("SEND_DAILY_TIME1", 0), QString("06:30"));
+        QCOMPARE(value("SEND_DAILY_TIME1", 1), QString("1"));
+        QCOMPARE(value("SEND_DAILY_TIME2", 1), QString("0"));
+
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(w.settings.smtp_password, QString("Smtp-Secret-42"));
+        QVERIFY(w.dialog_Settings_Admin->report_is_pdf);
+        QCOMPARE(w.dialog_Settings_Admin->report_time_1, QTime(6, 30));
+    }
+
+    void duplicateKeyRowsReadLastAndUpdateBoth() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        QVERIFY(Sqlite_Fixture::Exec(dbPath(),
+                                     "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES "
+                                     "('SMTP_SERVER_PORT', '---', 587);"));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(w.settings.smtp_server_port, 587);
+        w.dialog_Settings_Admin->values = w.settings;
+        w.dialog_Settings_Admin->values.smtp_server_port = 25;
+        w.Dialog_Settings_Admin_Accepted();
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(),
+                                      "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME='SMTP_SERVER_PORT'"),
+                 (QList<QStringList>{{"25"}, {"25"}}));
+    }
+
+    void settingsAcceptedWithUnreadableFileChangesNothing() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        User_Prompt::Clear_Shown();
+        // The file is replaced by a directory while the program runs.
+        QVERIFY(QFile::remove(dbPath()));
+        QVERIFY(QDir().mkdir(dbPath()));
+        w.dialog_Settings_User->nome_centrale = "Changed";
+        w.Dialog_Settings_User_Accepted();
+        QCOMPARE(w.settings.nome_centrale, QString("Test Site"));
+        QCOMPARE(w.windowTitle(), QString("Test Site"));
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Dialog_Settings_User_Accepted|"));
+        QCOMPARE(w.Stato_Main_Loop, 0); // the cycle restarts all the same
+    }
+
+    void sequenceShowsWindowAndNoAtCloseKeepsRunning() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        QVERIFY(Sqlite_Fixture::Exec(dbPath(),
+                                     "INSERT INTO Rooms (NAME) VALUES ('Only room');"
+                                     "INSERT INTO Refrigerator VALUES (1, 'Odd', '', '127.0.0.1', 1, 9, "
+                                     "0, 0, 0, 1);"));
+        MainWindow w;
+        w.dialog_1_Partenza->show();
+        w.dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(250));
+        QVERIFY(TestSupport::Wait_For([&] { return w.isVisible(); }, 15000));
+        QVERIFY(!w.dialog_1_Partenza->isVisible());
+        QVERIFY(w.Timer_Main_Loop->isActive());
+        QVERIFY(w.TREE->topLevelItem(0)->isExpanded());
+        QCOMPARE(w.dialog_1_Partenza->Testo(), QString("Creating Vector Connection 1"));
+        // A model outside 0 to 4 is shown but gets no worker.
+        QCOMPARE(w.group_TCP.worker_count + w.group_RTU.worker_count + w.group_PROBE.worker_count, 0);
+        QVERIFY(w.thread_EMAIL->isRunning());
+        QVERIFY(w.thread_SOUND->isRunning());
+
+        User_Prompt::Clear_Shown();
+        User_Prompt::Queue_Answer(QMessageBox::No);
+        QVERIFY(!w.close());
+        QCOMPARE(User_Prompt::Shown(), (QStringList{"Closing...|Are you sure?\n"}));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.Timer_Main_Loop->isActive());
+        QCOMPARE(w.Timer_Main_Loop->interval(), Clock::Period(2000));
+        QCOMPARE(w.worker_EMAIL->job_command.load(), 0);
+        QVERIFY(w.thread_EMAIL->isRunning());
+
+        // Yes runs the close path through the cycle and closes the window.
+        User_Prompt::Queue_Answer(QMessageBox::Yes);
+        QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.Modo_Stop, 1);
+    }
+};
+
+QTEST_MAIN(Startup_Test)
+#include "tst_startup.moc"
