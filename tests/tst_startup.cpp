@@ -1,3 +1,4 @@
+// ctest-lock: program
 // Start-up of the main window against real database files: first start, upgrades of older
 // files, an unreadable file, loading order, settings round trips, passwords, closing.
 #include "Admin_Password.h"
