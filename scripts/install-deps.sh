@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev sqlite3
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd
   libmodbus-dev umockdev openssl
-  xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
 )
 missing=()
 for p in "${PKGS[@]}"; do
