@@ -1,25 +1,16 @@
 #pragma once
 
+#include "Acquisition_Worker.h"
 #include "Direct_Words.h"
 
-#include <QHostAddress>
-#include <QObject>
-#include <atomic>
-
-// Polls one device on its own thread. (Protocol engine: acquisition work in progress.)
-class Worker_TCP : public QObject {
+// Polls a directly reached controller (models 0 to 2): three register blocks per sweep.
+class Worker_TCP : public Acquisition_Worker {
     Q_OBJECT
 public:
     Worker_TCP(int deviceIndex, const QString &ipAddress, int kindIndex);
 
-    const int device_index;
-    const int kind_index;
-    QHostAddress address;
-
     // Kept words of the last sweep; read by the main window after the data signal.
     Direct_Words words;
-    std::atomic<int> start_flag{0};
-    std::atomic<bool> stop_flag{false};
 
 signals:
     void Errore_Connessione_Worker_TCP(Worker_TCP *worker);
@@ -27,5 +18,15 @@ signals:
     void finished_TCP(Worker_TCP *worker);
 
 public slots:
-    void do_work();
+    void Disconnect_Worker_TCP();
+    void Esegui_Richiesta_TCP();
+
+protected:
+    int Step_Count() const override;
+    QByteArray Build_Request(int step) const override;
+    void Begin_Sweep() override;
+    void Judge_Reply(const QByteArray &frame) override;
+    void Emit_Data() override { emit Invia_Dati_Ricevuti_TCP(this); }
+    void Emit_Error() override { emit Errore_Connessione_Worker_TCP(this); }
+    void Emit_Finished() override { emit finished_TCP(this); }
 };

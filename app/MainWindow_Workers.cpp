@@ -1,6 +1,7 @@
 // Creation of the acquisition workers and the bookkeeping of their threads.
 #include "MainWindow.h"
 
+#include "Gateway_Protocol.h"
 #include "Worker_PROBE.h"
 #include "Worker_RTU.h"
 #include "Worker_TCP.h"
@@ -37,7 +38,8 @@ void MainWindow::Crea_Worker(int indice) {
         Worker_TCP *w = createIn(group_TCP, indice, r);
         QThread *t = group_TCP.threads.last();
         connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, this, &MainWindow::Ricezione_Dati_Thread_TCP);
-        connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, this, &MainWindow::Errore_Connessione_Worker_TCP);
+        connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, this,
+                &MainWindow::Errore_Connessione_Worker_TCP);
         connect(t, &QThread::started, w, &Worker_TCP::do_work);
         connect(w, &Worker_TCP::finished_TCP, this, &MainWindow::Chiusura_Worker_TCP);
         connect(t, &QThread::finished, this, &MainWindow::Delete_Thread_Worker_TCP);
@@ -45,10 +47,11 @@ void MainWindow::Crea_Worker(int indice) {
         break;
     }
     case MODEL_RTU: {
-        Worker_RTU *w = createIn(group_RTU, indice, r, quint8(r.mb_address & 0xFF));
+        Worker_RTU *w = createIn(group_RTU, indice, r, Gateway_Protocol::Unit_Id(r.mb_address));
         QThread *t = group_RTU.threads.last();
         connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, this, &MainWindow::Ricezione_Dati_Thread_RTU);
-        connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, this, &MainWindow::Errore_Connessione_Worker_RTU);
+        connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, this,
+                &MainWindow::Errore_Connessione_Worker_RTU);
         connect(t, &QThread::started, w, &Worker_RTU::do_work);
         connect(w, &Worker_RTU::finished_RTU, this, &MainWindow::Chiusura_Worker_RTU);
         connect(t, &QThread::finished, this, &MainWindow::Delete_Thread_Worker_RTU);

@@ -1,0 +1,31 @@
+#include "Gateway_Protocol.h"
+
+#include "Modbus_Frame.h"
+
+namespace Gateway_Protocol {
+
+QByteArray Request(quint8 unit, int step) {
+    return Modbus_Frame::Read_Request(unit, step == 1 ? 3 : 9, 3);
+}
+
+bool Check_Reply(const QByteArray &reply, quint8 unit, int step) {
+    return Modbus_Frame::Has_Unit_And_Function(reply, unit) && reply.size() >= (step == 1 ? 13 : 15);
+}
+
+float Decode_Temperature(quint16 raw) {
+    const float u = float(raw >> 8) * 256.0f + float(raw & 0xFF);
+    return u / 10.0f - 152.0f;
+}
+
+void Decode(const QByteArray &reply, int step, Values &values) {
+    if (step == 1) {
+        values.setpoint = Decode_Temperature(Modbus_Frame::Register(reply, 0));
+        values.temperature = Decode_Temperature(Modbus_Frame::Register(reply, 1));
+    } else {
+        values.word_9 = Modbus_Frame::Register(reply, 0);
+        values.word_10 = Modbus_Frame::Register(reply, 1);
+        values.word_11 = Modbus_Frame::Register(reply, 2);
+    }
+}
+
+} // namespace Gateway_Protocol

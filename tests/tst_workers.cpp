@@ -1,0 +1,385 @@
+// The three acquisition workers against real Modbus TCP servers on loopback: the pymodbus peer
+// (written by others) for the protocol paths, our device simulator for segmented and foreign replies.
+// ctest-timeout: 180
+#include "Clock.h"
+#include "MainWindow.h"
+#include "Modbus_Peer.h"
+#include "Modbus_Port.h"
+#include "TestSupport.h"
+#include "Worker_PROBE.h"
+#include "Worker_RTU.h"
+#include "Worker_TCP.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+using TestSupport::Wait_For;
+
+namespace {
+constexpr double kScale = 0.15; // every period and pause at 15 %
+
+// One worker on its own thread; records its signals in the order they arrive.
+struct Harness {
+    QThread thread;
+    QObject context;
+    QStringList events;
+    Acquisition_Worker *worker = nullptr;
+
+    void attach(Worker_TCP *w) {
+        QObject::connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, &context, [this] { events << "data"; });
+        QObject::connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, &context,
+                         [this] { events << "error"; });
+        QObject::connect(w, &Worker_TCP::finished_TCP, &context, [this] { events << "finished"; });
+        run(w);
+    }
+    void attach(Worker_RTU *w) {
+        QObject::connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, &context, [this] { events << "data"; });
+        QObject::connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, &context,
+                         [this] { events << "error"; });
+        QObject::connect(w, &Worker_RTU::finished_RTU, &context, [this] { events << "finished"; });
+        run(w);
+    }
+    void attach(Worker_PROBE *w) {
+        QObject::connect(w, &Worker_PROBE::Invia_Dati_Ricevuti_PROBE, &context, [this] { events << "data"; });
+        QObject::connect(w, &Worker_PROBE::Errore_Connessione_Worker_PROBE, &context,
+                         [this] { events << "error"; });
+        QObject::connect(w, &Worker_PROBE::finished_PROBE, &context, [this] { events << "finished"; });
+        run(w);
+    }
+    void run(Acquisition_Worker *w) {
+        worker = w;
+        w->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, w, &Acquisition_Worker::do_work);
+        thread.start();
+    }
+    bool results(int n) {
+        return Wait_For([&] { return events.count("data") + events.count("error") >= n; }, 15000);
+    }
+    ~Harness() {
+        if (!worker)
+            return;
+        worker->stop_flag = true;
+        Wait_For([&] { return events.contains("finished"); }, 10000);
+        thread.quit();
+        thread.wait();
+        delete worker;
+    }
+};
+
+QJsonArray regs(int first, int count) {
+    QJsonArray a;
+    for (int r = first; r < first + count; ++r)
+        a.append(r);
+    return a;
+}
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// A direct controller: each register holds its own number, except 3001 (a negative temperature).
+QJsonObject directUnit(bool withExtended = true) {
+    QJsonObject u{{"999", regs(999, 80)}, {"1999", regs(1999, 80)}};
+    if (withExtended) {
+        QJsonArray ext = regs(3000, 41);
+        ext[1] = 0xFF38;
+        u["3000"] = ext;
+    }
+    return u;
+}
+
+QString script(const QString &rel) {
+    return TestSupport::Source_Dir() + "/" + rel;
+}
+} // namespace
+
+class TestWorkers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Clock::Set_Period_Scale(kScale); }
+
+    void directSweepKeepsWordsAndDisconnects();
+    void gatewaySweepReadsOnlyItsUnit();
+    void probeSweepDecodesSignedValue();
+    void failedSweepSends_data();
+    void failedSweepSends();
+    void unreachableDevice_data();
+    void unreachableDevice();
+    void stopDuringSweepLetsItFinish();
+    void mainWindowCreatesWiresAndClosesWorkers();
+    void simulatorSplitReplyIsAccepted();
+    void simulatorForeignUnitIsIgnoredThenRepeated();
+};
+
+void TestWorkers::directSweepKeepsWordsAndDisconnects() {
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.21"},
+                        json({{"units", QJsonObject{{"1", directUnit()}}}})),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    Harness h;
+    auto *w = new Worker_TCP(4, "127.0.0.21", 2);
+    h.attach(w);
+    w->start_flag = 1;
+    QVERIFY(h.results(1));
+    QCOMPARE(h.events, QStringList{"data"});
+    QCOMPARE(w->device_index, 4);
+    QCOMPARE(w->kind_index, 2);
+    for (int reg : {3000, 3005, 3014, 3040, 1999, 2003, 2078, 999, 1042, 1078})
+        QCOMPARE(w->words.word(reg), quint16(reg));
+    QCOMPARE(w->words.signedWord(3001), qint16(-200));
+    QCOMPARE(w->words.word(1000), Direct_Words::kInvalid); // read, not kept
+
+    // The socket is closed after the sweep, and a new start opens a new connection.
+    QVERIFY(Wait_For([&] { return peer.Lines().endsWith("127.0.0.21 disconnect"); }, 5000));
+    w->start_flag = 1;
+    QVERIFY(h.results(2));
+    QVERIFY(Wait_For([&] { return peer.Lines().count("127.0.0.21 disconnect") == 2; }, 5000));
+    QCOMPARE(h.events, (QStringList{"data", "data"}));
+    const QStringList sweep{"1 3000 41", "1 1999 80", "1 999 80"};
+    QCOMPARE(peer.Requests("127.0.0.21"), sweep + sweep);
+    QCOMPARE(peer.Lines().count("127.0.0.21 connect"), 2);
+}
+
+void TestWorkers::gatewaySweepReadsOnlyItsUnit() {
+    // Three units behind one gateway; the worker of unit 7 must talk to unit 7 only.
+    QJsonObject units;
+    units["3"] = QJsonObject{{"3", QJsonArray{1500, 1500, 0}}, {"9", QJsonArray{1, 1, 1}}};
+    units["7"] = QJsonObject{{"3", QJsonArray{1480, 1570, 0}}, {"9", QJsonArray{0x0002, 0x0010, 0x0101}}};
+    units["44"] = QJsonObject{{"3", QJsonArray{1320, 0xFFFF, 0}}, {"9", QJsonArray{0, 0, 0}}};
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.22"}, json({{"units", units}})),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    Harness h7, h44;
+    auto *w7 = new Worker_RTU(0, "127.0.0.22", 0, 7);
+    h7.attach(w7);
+    w7->start_flag = 1;
+    QVERIFY(h7.results(1));
+    QCOMPARE(h7.events, QStringList{"data"});
+    QCOMPARE(w7->setpoint, -4.0f);
+    QCOMPARE(w7->temperature, 5.0f);
+    QCOMPARE(w7->word_9, quint16(0x0002));
+    QCOMPARE(w7->word_10, quint16(0x0010));
+    QCOMPARE(w7->word_11, quint16(0x0101));
+
+    // mb_address 300 is unit 44; its 0xFFFF temperature is kept as it decodes.
+    auto *w44 = new Worker_RTU(1, "127.0.0.22", 1, quint8(300 & 0xFF));
+    h44.attach(w44);
+    w44->start_flag = 1;
+    QVERIFY(h44.results(1));
+    QCOMPARE(h44.events, QStringList{"data"});
+    QCOMPARE(w44->temperature, 6401.5f);
+    QCOMPARE(w44->setpoint, -20.0f);
+    QCOMPARE(peer.Requests("127.0.0.22"), (QStringList{"7 3 3", "7 9 3", "44 3 3", "44 9 3"}));
+}
+
+void TestWorkers::probeSweepDecodesSignedValue() {
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.23"},
+                        json({{"units", QJsonObject{{"1", QJsonObject{{"10", QJsonArray{0xFF9C, 7}}}}}}})),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    Harness h;
+    auto *w = new Worker_PROBE(2, "127.0.0.23", 0);
+    h.attach(w);
+    w->start_flag = 1;
+    QVERIFY(h.results(1));
+    QCOMPARE(h.events, QStringList{"data"});
+    QCOMPARE(w->value_int, qint16(-100));
+    QCOMPARE(w->value_float, -100.0f);
+    QCOMPARE(peer.Requests("127.0.0.23"), QStringList{"1 10 2"});
+}
+
+void TestWorkers::failedSweepSends_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("sends");
+
+    QTest::newRow("direct: exception to step 1, steps 2 and 3 never sent")
+        << 0 << 1 << json({{"units", QJsonObject{{"1", directUnit(false)}}}})
+        << QStringList{"1 3000 41", "1 3000 41", "1 3000 41"};
+    QJsonObject noA = directUnit();
+    noA.remove("999");
+    QTest::newRow("direct: step 3 unanswered uses the sweep's three timeouts")
+        << 0 << 1 << json({{"units", QJsonObject{{"1", noA}}}})
+        << QStringList{"1 3000 41", "1 1999 80", "1 999 80", "1 999 80", "1 999 80"};
+    QTest::newRow("gateway: silent unit")
+        << 3 << 9 << json({{"units", QJsonObject{{"7", QJsonObject{{"3", QJsonArray{1, 2, 3}}}}}}})
+        << QStringList{"9 3 3", "9 3 3", "9 3 3"};
+    QTest::newRow("gateway: step 1 answered, step 2 not")
+        << 3 << 7 << json({{"units", QJsonObject{{"7", QJsonObject{{"3", QJsonArray{1, 2, 3}}}}}}})
+        << QStringList{"7 3 3", "7 9 3", "7 9 3", "7 9 3"};
+    QTest::newRow("probe: exception")
+        << 4 << 1 << json({{"units", QJsonObject{{"1", QJsonObject{{"20", QJsonArray{1}}}}}}})
+        << QStringList{"1 10 2", "1 10 2", "1 10 2"};
+}
+
+void TestWorkers::failedSweepSends() {
+    QFETCH(int, model);
+    QFETCH(int, unit);
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, sends);
+
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.24"}, config),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    Harness h;
+    if (model == 0)
+        h.attach(new Worker_TCP(0, "127.0.0.24", 0));
+    else if (model == 3)
+        h.attach(new Worker_RTU(0, "127.0.0.24", 0, quint8(unit)));
+    else
+        h.attach(new Worker_PROBE(0, "127.0.0.24", 0));
+    h.worker->start_flag = 1;
+    QVERIFY(h.results(1));
+    // The error is the sweep's one signal, and the connection is closed after it.
+    QVERIFY(Wait_For([&] { return peer.Lines().endsWith("127.0.0.24 disconnect"); }, 5000));
+    QCOMPARE(h.events, QStringList{"error"});
+    QCOMPARE(peer.Requests("127.0.0.24"), sends);
+}
+
+void TestWorkers::unreachableDevice_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("connectWait");
+    QTest::newRow("direct, nobody listening") << 0 << "127.0.0.25" << 4500;
+    QTest::newRow("gateway, nobody listening") << 3 << "127.0.0.25" << 3500;
+    QTest::newRow("probe, address text is no IP literal") << 4 << "probe.local" << 3500;
+}
+
+void TestWorkers::unreachableDevice() {
+    QFETCH(int, model);
+    QFETCH(QString, address);
+    QFETCH(int, connectWait);
+    Modbus_Port::Set(1); // nothing listens on port 1 of 127.0.0.25
+
+    Harness h;
+    if (model == 0)
+        h.attach(new Worker_TCP(0, address, 0));
+    else if (model == 3)
+        h.attach(new Worker_RTU(0, address, 0, 5));
+    else
+        h.attach(new Worker_PROBE(0, address, 0));
+    // Each start ends with exactly one error signal, within the connect wait.
+    for (int start = 1; start <= 2; ++start) {
+        QElapsedTimer t;
+        t.start();
+        h.worker->start_flag = 1;
+        QVERIFY(h.results(start));
+        QVERIFY2(t.elapsed() < Clock::Period(1000 + connectWait) + 2000,
+                 qPrintable(QString::number(t.elapsed())));
+    }
+    QCOMPARE(h.events, (QStringList{"error", "error"}));
+}
+
+void TestWorkers::stopDuringSweepLetsItFinish() {
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.26"},
+                        json({{"units", QJsonObject{{"1", directUnit()}}}})),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    Harness h;
+    auto *w = new Worker_TCP(0, "127.0.0.26", 0);
+    h.attach(w);
+    w->start_flag = 1;
+    QVERIFY(Wait_For([&] { return !peer.Requests("127.0.0.26").isEmpty(); }, 10000));
+    w->stop_flag = true;
+    QVERIFY(Wait_For([&] { return h.events.contains("finished"); }, 10000));
+    QCOMPARE(h.events, (QStringList{"data", "finished"}));
+    QCOMPARE(peer.Requests("127.0.0.26"), (QStringList{"1 3000 41", "1 1999 80", "1 999 80"}));
+}
+
+void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(script("tests/peers/pymodbus_peer.py"),
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.27"},
+                        json({{"units", QJsonObject{{"1", directUnit()}}}})),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+
+    MainWindow mw;
+    // Models 0..4, one unknown model, and a gateway unit configured as 300.
+    const QVector<int> models{1, 3, 7, 0, 4, 3, 2};
+    for (int i = 0; i < models.size(); ++i) {
+        Refrigerator_Record r;
+        r.id = i + 1;
+        r.model = models[i];
+        r.ip_address = "127.0.0.27";
+        r.mb_address = i == 5 ? 300 : 5;
+        mw.device_registry.append(r, 0);
+    }
+    mw.Reset_Gruppi();
+    for (int i = 0; i < mw.device_registry.size(); ++i)
+        mw.Crea_Worker(i);
+
+    QCOMPARE(mw.group_TCP.worker_count, 3);
+    QCOMPARE(mw.group_RTU.worker_count, 2);
+    QCOMPARE(mw.group_PROBE.worker_count, 1);
+    QCOMPARE(mw.group_TCP.threads.size(), 3);
+    QVector<int> tcpDevices, tcpKinds;
+    for (Worker_TCP *w : mw.group_TCP.workers) {
+        tcpDevices << w->device_index;
+        tcpKinds << w->kind_index;
+    }
+    QCOMPARE(tcpDevices, (QVector<int>{0, 3, 6}));
+    QCOMPARE(tcpKinds, (QVector<int>{0, 1, 2}));
+    QCOMPARE(mw.group_RTU.workers[0]->device_index, 1);
+    QCOMPARE(mw.group_RTU.workers[1]->mb_address, quint8(44));
+    QCOMPARE(mw.group_PROBE.workers[0]->device_index, 4);
+
+    // A started worker reaches the main window's handler, which marks it done.
+    mw.group_TCP.done_flags = {1, 0, 1};
+    mw.group_TCP.workers[1]->start_flag = 1;
+    QVERIFY(Wait_For([&] { return mw.group_TCP.done_flags[1] == 1; }, 15000));
+    QCOMPARE(peer.Requests("127.0.0.27"), (QStringList{"1 3000 41", "1 1999 80", "1 999 80"}));
+
+    // Stop: every worker reports finished, its thread ends, and the group counts them.
+    for (Worker_TCP *w : mw.group_TCP.workers)
+        w->stop_flag = true;
+    for (Worker_RTU *w : mw.group_RTU.workers)
+        w->stop_flag = true;
+    for (Worker_PROBE *w : mw.group_PROBE.workers)
+        w->stop_flag = true;
+    QVERIFY(Wait_For(
+        [&] {
+            return mw.group_TCP.finished_threads.size() == 3 && mw.group_RTU.finished_threads.size() == 2 &&
+                   mw.group_PROBE.finished_threads.size() == 1;
+        },
+        15000));
+    QCOMPARE(mw.group_TCP.closed_workers.size(), 3);
+    QCOMPARE(mw.group_RTU.closed_workers.size(), 2);
+    QCOMPARE(mw.group_PROBE.closed_workers.size(), 1);
+    for (auto *t : mw.group_TCP.threads + mw.group_RTU.threads + mw.group_PROBE.threads) {
+        QVERIFY(t->wait(5000));
+        delete t;
+    }
+    mw.Reset_Gruppi();
+}
+
+void TestWorkers::simulatorSplitReplyIsAccepted() {
+    QSKIP("device simulator not written yet");
+}
+
+void TestWorkers::simulatorForeignUnitIsIgnoredThenRepeated() {
+    QSKIP("device simulator not written yet");
+}
+
+QTEST_MAIN(TestWorkers)
+#include "tst_workers.moc"
