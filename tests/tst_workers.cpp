@@ -111,8 +111,6 @@ private slots:
     void unreachableDevice();
     void stopDuringSweepLetsItFinish();
     void mainWindowCreatesWiresAndClosesWorkers();
-    void simulatorSplitReplyIsAccepted();
-    void simulatorForeignUnitIsIgnoredThenRepeated();
 };
 
 void TestWorkers::directSweepKeepsWordsAndDisconnects() {
@@ -371,14 +369,6 @@ void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
         delete t;
     }
     mw.Reset_Gruppi();
-}
-
-void TestWorkers::simulatorSplitReplyIsAccepted() {
-    QSKIP("device simulator not written yet");
-}
-
-void TestWorkers::simulatorForeignUnitIsIgnoredThenRepeated() {
-    QSKIP("device simulator not written yet");
 }
 
 QTEST_MAIN(TestWorkers)
