@@ -22,6 +22,16 @@
 #include <QThread>
 #include <QTreeWidget>
 
+namespace {
+// started() runs the worker; its finished() ends the thread and both objects go away.
+template <typename W> void wireServiceThread(QThread *thread, W *worker) {
+    QObject::connect(thread, &QThread::started, worker, &W::do_work);
+    QObject::connect(worker, &W::finished, thread, &QThread::quit);
+    QObject::connect(worker, &W::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+} // namespace
+
 static void initResources() {
     Q_INIT_RESOURCE(resources);
 }
@@ -78,26 +88,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     worker_EMAIL = new Worker_EMAIL();
     worker_EMAIL->moveToThread(thread_EMAIL);
     connect(worker_EMAIL, &Worker_EMAIL::Inviata_Mail_Test, this, &MainWindow::Inviata_Mail_Test_MAIN);
-    connect(thread_EMAIL, &QThread::started, worker_EMAIL, &Worker_EMAIL::do_work);
-    connect(worker_EMAIL, &Worker_EMAIL::finished, thread_EMAIL, &QThread::quit);
-    connect(worker_EMAIL, &Worker_EMAIL::finished, worker_EMAIL, &QObject::deleteLater);
-    connect(thread_EMAIL, &QThread::finished, thread_EMAIL, &QObject::deleteLater);
-
+    wireServiceThread(thread_EMAIL.data(), worker_EMAIL.data());
     thread_REPORT = new QThread();
     worker_REPORT = new Worker_REPORT();
     worker_REPORT->moveToThread(thread_REPORT);
-    connect(thread_REPORT, &QThread::started, worker_REPORT, &Worker_REPORT::do_work);
-    connect(worker_REPORT, &Worker_REPORT::finished, thread_REPORT, &QThread::quit);
-    connect(worker_REPORT, &Worker_REPORT::finished, worker_REPORT, &QObject::deleteLater);
-    connect(thread_REPORT, &QThread::finished, thread_REPORT, &QObject::deleteLater);
-
+    wireServiceThread(thread_REPORT.data(), worker_REPORT.data());
     thread_SOUND = new QThread();
     worker_SOUND = new Worker_SOUND();
     worker_SOUND->moveToThread(thread_SOUND);
-    connect(thread_SOUND, &QThread::started, worker_SOUND, &Worker_SOUND::do_work);
-    connect(worker_SOUND, &Worker_SOUND::finished, thread_SOUND, &QThread::quit);
-    connect(worker_SOUND, &Worker_SOUND::finished, worker_SOUND, &QObject::deleteLater);
-    connect(thread_SOUND, &QThread::finished, thread_SOUND, &QObject::deleteLater);
+    wireServiceThread(thread_SOUND.data(), worker_SOUND.data());
 
     Timer_Main_Loop = new QTimer(this);
     connect(Timer_Main_Loop, &QTimer::timeout, this, &MainWindow::Main_Loop_Slot);

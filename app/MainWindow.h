@@ -98,6 +98,7 @@ public:
     void Scrittura_Default_Settings();
     void Lettura_dati_Settings();
     void Aggiorna_DB_Settings_Admin();
+    void Dopo_Settings_Accettati();
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
 

@@ -109,11 +109,7 @@ void MainWindow::Dialog_Settings_User_Accepted() {
         Settings_Store::Aggiorna_DB_Settings_User(query, settings);
         Chiudi_Database();
     }
-    Aggiorna_Intestazione_Albero();
-    setWindowTitle(settings.nome_centrale);
-    Bool_Ricostruisci_Worker = true;
-    Stato_Main_Loop = 0;
-    Timer_Main_Loop->start(Clock::Period(50));
+    Dopo_Settings_Accettati();
 }
 
 void MainWindow::Dialog_Settings_Admin_Accepted() {
@@ -145,6 +141,11 @@ void MainWindow::Dialog_Settings_Admin_Accepted() {
             action_Report->setVisible(dialog_Settings_Admin->daily_report);
         Chiudi_Database();
     }
+    Dopo_Settings_Accettati();
+}
+
+// Either settings dialog accepted: refresh the frame and let the cycle rebuild every worker.
+void MainWindow::Dopo_Settings_Accettati() {
     Aggiorna_Intestazione_Albero();
     setWindowTitle(settings.nome_centrale);
     Bool_Ricostruisci_Worker = true;
