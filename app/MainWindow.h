@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Chart_Window.h"
 #include "Connection_Group.h"
 #include "Device_Registry.h"
+#include "Panel_View.h"
 #include "Room_Entry.h"
 #include "Settings_Values.h"
 
@@ -24,6 +26,10 @@ class QToolBar;
 class QAction;
 class QLabel;
 class QWidget;
+class QCustomPlot;
+class QDateEdit;
+class QGridLayout;
+class QPushButton;
 
 class Dialog_1_Partenza;
 class Dialog_Attesa_Text;
@@ -32,6 +38,7 @@ class Dialog_Lingua_Iniziale;
 class Dialog_Settings_Admin;
 class Dialog_Settings_User;
 class MyButton;
+class Pannello_Frigo;
 class Worker_EMAIL;
 class Worker_PROBE;
 class Worker_REPORT;
@@ -146,6 +153,74 @@ public:
     void Aggiorna_Intestazione_Albero();
     void Aggiorna_Stato_Albero();
     void Chiusura_Titolo_Testo(QString &title, QString &text) const;
+    QDateTime Tempo_Ciclo() const; // the cycle time, or now before the first tick
+
+    // ---- Room screen (ui/MainWindow_Overview.cpp) ----------------------------------------
+    QLabel *label_Bollino_Room = nullptr;
+    QLabel *label_Titolo_Room = nullptr;
+    QGridLayout *grid_Bottoni_Room = nullptr;
+    QVector<MyButton *> Pool_Bottoni; // never shrinks; buttons are reused
+    int Indice_Room_Attuale = -1;
+    qint32 ID_Room_Attuale = -1;
+    void Mostra_Schermata_Room(int roomId, const QString &roomName, int roomState);
+    void Aggiorna_Bollino_Room();
+
+    // ---- Device screen (ui/MainWindow_Device_Screen.cpp) ---------------------------------
+    Pannello_Frigo *pannello_Frigo = nullptr;
+    Panel_View Vista_Pannello;
+    QLabel *label_Bollino_Frigo = nullptr;
+    QLabel *label_Titolo_Frigo = nullptr;
+    QLabel *label_Dal = nullptr;
+    QLabel *label_Al = nullptr;
+    QDateEdit *dateEdit_Inizio = nullptr;
+    QDateEdit *dateEdit_Fine = nullptr;
+    QCustomPlot *Grafico_1 = nullptr;
+    QCustomPlot *Grafico_2 = nullptr;
+    QLabel *label_Bollino_Frigo_2 = nullptr;
+    QLabel *label_Titolo_Frigo_2 = nullptr;
+    QWidget *stretch_Titolo_2 = nullptr;
+    QPushButton *pushButton_Move_SX = nullptr;
+    QPushButton *pushButton_Move_DX = nullptr;
+    QPushButton *pushButton_Zoom_IN = nullptr;
+    QPushButton *pushButton_Zoom_OUT = nullptr;
+    QPushButton *pushButton_Today = nullptr;
+    QPushButton *pushButton_Hide_Door = nullptr;
+    QPushButton *pushButton_Legend = nullptr;
+    QPushButton *pushButton_Print = nullptr;
+    QPushButton *pushButton_Export = nullptr;
+    QDateTime Inizio_Grafico;
+    QDateTime Fine_Grafico;
+    Chart_Follow Finestra_Follow; // window as last drawn, follow width and offset
+    bool Bool_Refresh_Ciclo = false;
+    bool Bool_Follow_Pronto = false;
+    bool Bool_hide_Door_Status = false;
+    bool Bool_Show_Legend = false;
+    bool Bool_Punti_Presenti = false;
+    Value_Range Range_A, Range_B;
+    QVector<double> Plot_Temp_A, Plot_Time_Temp_A, Plot_Temp_B, Plot_Time_Temp_B;
+    QVector<double> Plot_Door_A, Plot_Time_Door_A, Plot_Door_B, Plot_Time_Door_B;
+    Door_Ticks Tick_Porta;
+    void Costruisci_Schermata_Frigo();
+    void Mostra_Schermata_Frigo();
+    void Imposta_Nomi_Legenda();
+    void Aggiorna_dati_Schermata_Frigo_Attuale();
+    void Aggiorna_Pannello_Frigo();
+    void Calcola_Range_Y();
+    void Calcola_Range_Y_2();
+    void Imposta_Date_Editor(); // editors to the window's dates, not as a user choice
+
+    // ---- Print page (built with the screens, filled by the printing) ---------------------
+    QWidget *Pagina_Stampa = nullptr;
+    Pannello_Frigo *pannello_Stampa = nullptr;
+    QLabel *label_Intestazione_Stampa = nullptr;
+    QLabel *label_Bollino_Stampa = nullptr;
+    QLabel *label_Titolo_Stampa = nullptr;
+    QLabel *label_Bollino_Stampa_2 = nullptr;
+    QLabel *label_Titolo_Stampa_2 = nullptr;
+    QWidget *stretch_Titolo_Stampa_2 = nullptr;
+    QCustomPlot *Grafico_Stampa_1 = nullptr;
+    QCustomPlot *Grafico_Stampa_2 = nullptr;
+    void Costruisci_Pagina_Stampa();
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep

@@ -49,29 +49,16 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {}
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {}
 void MainWindow::Save_configuration_MAIN() {}
 void MainWindow::Load_Configuration_MAIN() {}
-void MainWindow::TREE_itemClicked(QTreeWidgetItem *, int) {}
 void MainWindow::Lanch_Dialog_Test_Email_MAIN() {}
 void MainWindow::Send_EMAIL_Test_MAIN() {}
 void MainWindow::Inviata_Mail_Test_MAIN(int, QString, QString) {}
-void MainWindow::Data_Inizio_Graf_Cambiata(QDate) {}
-void MainWindow::Data_Fine_Graf_Cambiata(QDate) {}
-void MainWindow::Button_Nav_Zoom_IN_MAIN() {}
-void MainWindow::Button_Nav_Zoom_OUT_MAIN() {}
-void MainWindow::Button_Nav_Move_SX_MAIN() {}
-void MainWindow::Button_Nav_Move_DX_MAIN() {}
-void MainWindow::Button_Nav_Today_MAIN() {}
-void MainWindow::Button_Nav_Hide_Door_Status_MAIN() {}
 void MainWindow::Button_Nav_Print_MAIN() {}
 void MainWindow::Button_Nav_Export_MAIN() {}
-void MainWindow::Button_Nav_Show_legend_MAIN() {}
-void MainWindow::Bottone_Room_Cliccato_MAIN(MyButton *) {}
 void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
 void MainWindow::Print_Main_Slot() {}
 void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
-void MainWindow::Aggiorna_Stato_Albero() {}
 void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}
-void MainWindow::Aggiorna_Schermate_Fine_Giro() {}
 void MainWindow::Trigger_Suono() {}
 void MainWindow::Avvia_Scrittura_Dati() { Aggiornamento_Terminato_MAIN(); }
 void MainWindow::Esecuzione_Pulizia_Nuove_Tabelle() {}

@@ -1,9 +1,11 @@
 // The frame of the main window: toolbar, device tree, event list and the screen stack.
 #include "MainWindow.h"
 
+#include "Clock.h"
 #include "Dialog_Settings_Admin.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -60,11 +62,41 @@ void MainWindow::Costruisci_Interfaccia() {
     auto *logoStretch = new QWidget();
     logoStretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     logoLayout->addWidget(logoStretch);
+    Costruisci_Schermata_Frigo();
+
+    // Room screen: title row with the room's dot, then the grid of device buttons.
     Schermata_Room = new QWidget();
-    Schermata_Frigo = new QWidget();
+    auto *roomLayout = new QVBoxLayout(Schermata_Room);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setContentsMargins(0, 0, 0, 10);
+    auto springH = [] {
+        auto *w = new QWidget();
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return w;
+    };
+    titleRow->addWidget(springH());
+    label_Bollino_Room = new QLabel();
+    titleRow->addWidget(label_Bollino_Room);
+    label_Titolo_Room = new QLabel();
+    label_Titolo_Room->setAlignment(Qt::AlignCenter);
+    label_Titolo_Room->setContentsMargins(20, 0, 0, 0);
+    label_Titolo_Room->setText("Schermata Room");
+    label_Titolo_Room->setStyleSheet(
+        "QLabel { font-family: 'Times'; font-size: 15pt; color: #0018B7; font-weight:bold; }");
+    titleRow->addWidget(label_Titolo_Room);
+    titleRow->addWidget(springH());
+    roomLayout->addLayout(titleRow);
+    grid_Bottoni_Room = new QGridLayout();
+    grid_Bottoni_Room->setHorizontalSpacing(20);
+    grid_Bottoni_Room->setVerticalSpacing(12);
+    roomLayout->addLayout(grid_Bottoni_Room);
+    auto *roomStretch = new QWidget();
+    roomStretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    roomLayout->addWidget(roomStretch);
     stackedWidget->addWidget(Schermata_Logo);
     stackedWidget->addWidget(Schermata_Room);
     stackedWidget->addWidget(Schermata_Frigo);
+    Costruisci_Pagina_Stampa();
 
     auto *central = new QWidget();
     auto *h = new QHBoxLayout(central);
@@ -140,3 +172,5 @@ void MainWindow::Slot_Lampeggio_allarmi() {
         toolBar->setStyleSheet("QToolBar {background: rgb(255, 255, 255)}");
     }
 }
+
+QDateTime MainWindow::Tempo_Ciclo() const { return Ora_Attuale.isValid() ? Ora_Attuale : Clock::now(); }

@@ -26,3 +26,20 @@ QString Button_Style(Button_Colour colour) {
     }
     return QString();
 }
+
+QString Nav_Button_Style() {
+    return QStringLiteral(
+        "QPushButton { font-family: 'Times'; font-size: 7pt; font-weight:bold; border-radius: 3px; "
+        "border-style: solid; border-width: 1px; border-color: rgb(100,100,100); color: rgb(100,100,100); "
+        "background-color: white; }\n"
+        "QPushButton:hover { color: white; background-color: rgb(100,100,100); }");
+}
+
+QString Date_Edit_Style() {
+    return QStringLiteral(
+        "QDateEdit { font-family: 'Times'; font-size: 10pt; color: #646464; background-color: white; "
+        "padding-left: 8px; border-radius: 3px; border-style: solid; border-width: 2px; "
+        "border-color: rgb(100,100,100); }\n"
+        "QDateEdit::drop-down { image: url(:/Images/Balck_Arrow.png); width: 40px; height: 26px; "
+        "background-color: white; }");
+}

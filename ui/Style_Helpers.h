@@ -11,3 +11,8 @@ QString Button_Style(Button_Colour colour);
 // The gradient style shared by all these buttons, from the normal and the hover gradient stops.
 QString Gradient_Button_Style(const QString &top, const QString &bottom, const QString &hoverTop,
                               const QString &hoverBottom);
+
+// The flat grey buttons under the trend chart.
+QString Nav_Button_Style();
+// The date editors of the device screen, with their drop-down arrow picture.
+QString Date_Edit_Style();
