@@ -154,10 +154,11 @@ void TestChartWindow::rangeWithoutPoints_data() {
     QTest::newRow("standard normal") << int(MODEL_STANDARD) << int(STATE_NORMAL) << 0.5 << 9.5;
     QTest::newRow("combined alarm") << int(MODEL_COMBINED) << int(STATE_ALARM) << 0.5 << 9.5;
     QTest::newRow("standard off: fixed") << int(MODEL_STANDARD) << int(STATE_OFF) << -150.0 << 150.0;
-    QTest::newRow("standard not connected: fixed") << int(MODEL_STANDARD) << int(STATE_NOT_CONNECTED) << -150.0
-                                                    << 150.0;
+    QTest::newRow("standard not connected: fixed")
+        << int(MODEL_STANDARD) << int(STATE_NOT_CONNECTED) << -150.0 << 150.0;
     // blood bank: -25..8 -> margin 8.25
-    QTest::newRow("blood bank both compartments") << int(MODEL_BLOOD_BANK) << int(STATE_NORMAL) << -33.25 << 16.25;
+    QTest::newRow("blood bank both compartments")
+        << int(MODEL_BLOOD_BANK) << int(STATE_NORMAL) << -33.25 << 16.25;
     QTest::newRow("probe database limits") << int(MODEL_PROBE) << int(STATE_NOT_CONNECTED) << 5.0 << 35.0;
     QTest::newRow("rtu fixed") << int(MODEL_RTU) << int(STATE_NORMAL) << -150.0 << 150.0;
 }
@@ -182,7 +183,8 @@ void TestChartWindow::rangeWithPoints_data() {
     QTest::newRow("standard off: points alone") << int(MODEL_STANDARD) << int(STATE_OFF) << 4.0 << 5.0;
     QTest::newRow("rtu: points alone") << int(MODEL_RTU) << int(STATE_ALARM) << 4.0 << 5.0;
     QTest::newRow("probe widens to database limits") << int(MODEL_PROBE) << int(STATE_NORMAL) << 4.0 << 30.0;
-    QTest::newRow("blood bank both series and limits") << int(MODEL_BLOOD_BANK) << int(STATE_NORMAL) << -25.0 << 8.0;
+    QTest::newRow("blood bank both series and limits")
+        << int(MODEL_BLOOD_BANK) << int(STATE_NORMAL) << -25.0 << 8.0;
     QTest::newRow("blood bank off: both series") << int(MODEL_BLOOD_BANK) << int(STATE_OFF) << -20.0 << 5.0;
 }
 
@@ -214,7 +216,8 @@ void TestChartWindow::secondRange() {
     QCOMPARE(withLimits.lowest, -25.0);
     QCOMPARE(withLimits.highest, -15.0);
     QCOMPARE(withLimits.margin, 2.5);
-    const Value_Range off = Calcola_Range_Y_2(device(MODEL_COMBINED, STATE_NORMAL, STATE_OFF), true, {-18, -18});
+    const Value_Range off =
+        Calcola_Range_Y_2(device(MODEL_COMBINED, STATE_NORMAL, STATE_OFF), true, {-18, -18});
     QCOMPARE(off.margin, 0.0); // all values equal: an empty range, which the chart refuses
     const Value_Range none = Calcola_Range_Y_2(device(MODEL_COMBINED, STATE_NORMAL, STATE_ALARM), false, {});
     QCOMPARE(none.lower(), -27.5);

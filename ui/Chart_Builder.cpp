@@ -19,7 +19,8 @@ void styleAxis(QCPAxis *axis, const QPen &gridPen, bool arrow) {
 
 QCPGraph *addGraph(QCustomPlot *plot, bool doorAxes, const QPen &pen, QCPGraph::LineStyle line,
                    QCPScatterStyle scatter = QCPScatterStyle()) {
-    QCPGraph *g = doorAxes ? plot->addGraph(plot->xAxis2, plot->yAxis2) : plot->addGraph(plot->xAxis, plot->yAxis);
+    QCPGraph *g =
+        doorAxes ? plot->addGraph(plot->xAxis2, plot->yAxis2) : plot->addGraph(plot->xAxis, plot->yAxis);
     g->setPen(pen);
     g->setLineStyle(line);
     g->setScatterStyle(scatter);
@@ -43,7 +44,8 @@ void Costruisci_Grafico(QCustomPlot *plot, Kind kind, bool forPrint) {
     dates->setDateTimeSpec(Qt::LocalTime);
     plot->xAxis->setTicker(dates);
 
-    const QColor gridColour = (kind == MAIN_CHART && !forPrint) ? QColor(140, 140, 140, 200) : QColor(140, 140, 140);
+    const QColor gridColour =
+        (kind == MAIN_CHART && !forPrint) ? QColor(140, 140, 140, 200) : QColor(140, 140, 140);
     const QPen gridPen(gridColour, 1, Qt::DotLine);
     styleAxis(plot->xAxis, gridPen, false);
     styleAxis(plot->yAxis, gridPen, true);
@@ -61,7 +63,8 @@ void Costruisci_Grafico(QCustomPlot *plot, Kind kind, bool forPrint) {
 
     const auto solid = QCPGraph::lsLine;
     if (kind == MAIN_CHART) {
-        QCPGraph *g0 = addGraph(plot, false, QPen(Qt::blue, 1), solid, QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
+        QCPGraph *g0 =
+            addGraph(plot, false, QPen(Qt::blue, 1), solid, QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
         g0->setName("Temperature A");
         QCPGraph *g1 = addGraph(plot, false, QPen(QColor(198, 0, 13), 1), solid,
                                 QCPScatterStyle(QCPScatterStyle::ssSquare, 2));

@@ -7,7 +7,9 @@
 
 namespace Chart_Window_Math {
 
-static qint64 quarter(const Chart_Window &w) { return static_cast<qint64>(w.length() * 0.25); }
+static qint64 quarter(const Chart_Window &w) {
+    return static_cast<qint64>(w.length() * 0.25);
+}
 
 bool Zoom_In(Chart_Window &w) {
     if (w.length() <= 3000)
@@ -39,7 +41,9 @@ void Move_Right(Chart_Window &w) {
     w.end += q;
 }
 
-Chart_Window Today(qint64 now) { return {now - 21600, now + 1800}; }
+Chart_Window Today(qint64 now) {
+    return {now - 21600, now + 1800};
+}
 
 } // namespace Chart_Window_Math
 
@@ -68,7 +72,9 @@ void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 
 }
 
 namespace {
-bool limitsActive(qint32 state) { return state == STATE_NORMAL || state == STATE_ALARM; }
+bool limitsActive(qint32 state) {
+    return state == STATE_NORMAL || state == STATE_ALARM;
+}
 
 void widen(Value_Range &r, double v) {
     r.highest = std::max(r.highest, v);
@@ -80,9 +86,13 @@ void widenOver(Value_Range &r, const QVector<double> &values) {
         widen(r, v);
 }
 
-Value_Range fixedRange() { return {-100, 100, 50}; }
+Value_Range fixedRange() {
+    return {-100, 100, 50};
+}
 
-void quarterMargin(Value_Range &r) { r.margin = (r.highest - r.lowest) * 0.25; }
+void quarterMargin(Value_Range &r) {
+    r.margin = (r.highest - r.lowest) * 0.25;
+}
 } // namespace
 
 Value_Range Calcola_Range_Y(const Refrigerator_Record &d, bool pointsPresent, const QVector<double> &tempA,
@@ -127,7 +137,8 @@ Value_Range Calcola_Range_Y(const Refrigerator_Record &d, bool pointsPresent, co
     return r;
 }
 
-Value_Range Calcola_Range_Y_2(const Refrigerator_Record &d, bool pointsPresent, const QVector<double> &tempB) {
+Value_Range Calcola_Range_Y_2(const Refrigerator_Record &d, bool pointsPresent,
+                              const QVector<double> &tempB) {
     Value_Range r;
     if (pointsPresent && !tempB.isEmpty()) {
         r.highest = r.lowest = tempB.first();

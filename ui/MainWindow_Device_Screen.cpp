@@ -53,7 +53,9 @@ void limitLine(QCPGraph *g, double start, double end, double v) {
     g->setData(QVector<double>{start, end}, QVector<double>{v, v}, true);
 }
 
-bool limitsActive(qint32 state) { return state == STATE_NORMAL || state == STATE_ALARM; }
+bool limitsActive(qint32 state) {
+    return state == STATE_NORMAL || state == STATE_ALARM;
+}
 } // namespace
 
 void MainWindow::Costruisci_Schermata_Frigo() {
@@ -196,8 +198,13 @@ void MainWindow::Imposta_Nomi_Legenda() {
         return;
     Grafico_1->legend->clearItems();
     Grafico_2->legend->clearItems();
-    const QString names1[7] = {Testo(33), Testo(84), Testo(36), Testo(60), Testo(63),
-                               QString("%1 %2").arg(Testo(60), Testo(84)), QString("%1 %2").arg(Testo(63), Testo(84))};
+    const QString names1[7] = {Testo(33),
+                               Testo(84),
+                               Testo(36),
+                               Testo(60),
+                               Testo(63),
+                               QString("%1 %2").arg(Testo(60), Testo(84)),
+                               QString("%1 %2").arg(Testo(63), Testo(84))};
     const QString names2[4] = {Testo(33), Testo(36), Testo(60), Testo(63)};
     QVector<int> main, second;
     switch (device_registry[Indice_Frigo_Selezionato].model) {
@@ -248,7 +255,8 @@ void MainWindow::Calcola_Range_Y() {
 }
 
 void MainWindow::Calcola_Range_Y_2() {
-    Range_B = ::Calcola_Range_Y_2(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti, Plot_Temp_B);
+    Range_B =
+        ::Calcola_Range_Y_2(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti, Plot_Temp_B);
 }
 
 void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
@@ -260,7 +268,8 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     // Following: a window that holds the present moves with the cycle time.
     Chart_Window w{Inizio_Grafico.toSecsSinceEpoch(), Fine_Grafico.toSecsSinceEpoch()};
     const Chart_Window before = w;
-    Chart_Follow_Step(Finestra_Follow, Bool_Follow_Pronto, Bool_Refresh_Ciclo, Tempo_Ciclo().toSecsSinceEpoch(), w);
+    Chart_Follow_Step(Finestra_Follow, Bool_Follow_Pronto, Bool_Refresh_Ciclo,
+                      Tempo_Ciclo().toSecsSinceEpoch(), w);
     if (w.start != before.start || w.end != before.end) {
         Inizio_Grafico = QDateTime::fromSecsSinceEpoch(w.start);
         Fine_Grafico = QDateTime::fromSecsSinceEpoch(w.end);
@@ -276,7 +285,8 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     Bool_Punti_Presenti = false;
 
     const int nA = d.chart_temp_a.size();
-    const bool doorA = model != MODEL_PROBE && d.chart_door_a.size() >= nA && d.chart_time_door_a.size() >= nA;
+    const bool doorA =
+        model != MODEL_PROBE && d.chart_door_a.size() >= nA && d.chart_time_door_a.size() >= nA;
     for (int i = 0; i < nA && i < d.chart_time_temp_a.size(); ++i) {
         const double t = d.chart_time_temp_a[i];
         if (t < start || t > end)
@@ -291,7 +301,8 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     }
     const int nB = d.chart_temp_b.size();
     const bool twoTemps = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
-    const bool doorB = model == MODEL_COMBINED && d.chart_door_b.size() >= nB && d.chart_time_door_b.size() >= nB;
+    const bool doorB =
+        model == MODEL_COMBINED && d.chart_door_b.size() >= nB && d.chart_time_door_b.size() >= nB;
     for (int i = 0; i < nB && i < d.chart_time_temp_b.size(); ++i) {
         const double t = d.chart_time_temp_b[i];
         if (t < start || t > end)
@@ -422,8 +433,12 @@ template <typename F> void navigate(MainWindow &m, F step) {
 }
 } // namespace
 
-void MainWindow::Button_Nav_Zoom_IN_MAIN() { navigate(*this, Chart_Window_Math::Zoom_In); }
-void MainWindow::Button_Nav_Zoom_OUT_MAIN() { navigate(*this, Chart_Window_Math::Zoom_Out); }
+void MainWindow::Button_Nav_Zoom_IN_MAIN() {
+    navigate(*this, Chart_Window_Math::Zoom_In);
+}
+void MainWindow::Button_Nav_Zoom_OUT_MAIN() {
+    navigate(*this, Chart_Window_Math::Zoom_Out);
+}
 void MainWindow::Button_Nav_Move_SX_MAIN() {
     navigate(*this, [](Chart_Window &w) {
         Chart_Window_Math::Move_Left(w);

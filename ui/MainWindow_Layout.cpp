@@ -120,8 +120,8 @@ void MainWindow::Aggiorna_Intestazione_Albero() {
     if (!TREE)
         return;
     static const char *const labels[3][3] = {{"Name", "Description", "Model"},
-                                            {"Nome", "Descrizione", "Modello"},
-                                            {"Name", "Beschreibung", "Kühlschrank Modell"}};
+                                             {"Nome", "Descrizione", "Modello"},
+                                             {"Name", "Beschreibung", "Kühlschrank Modell"}};
     QStringList header;
     if (language_index >= 0 && language_index <= 2) {
         for (const char *l : labels[language_index])
@@ -173,4 +173,6 @@ void MainWindow::Slot_Lampeggio_allarmi() {
     }
 }
 
-QDateTime MainWindow::Tempo_Ciclo() const { return Ora_Attuale.isValid() ? Ora_Attuale : Clock::now(); }
+QDateTime MainWindow::Tempo_Ciclo() const {
+    return Ora_Attuale.isValid() ? Ora_Attuale : Clock::now();
+}

@@ -14,7 +14,9 @@
 #include <QTreeWidget>
 
 namespace {
-QIcon dotIcon(int state) { return QIcon(QPixmap(Overview_Rules::Bollino(state))); }
+QIcon dotIcon(int state) {
+    return QIcon(QPixmap(Overview_Rules::Bollino(state)));
+}
 
 void showDot(QLabel *label, int state, int size) {
     const QString path = Overview_Rules::Bollino(state);

@@ -7,10 +7,18 @@
 #include <initializer_list>
 
 namespace Panel_Style {
-QString Caption() { return Label_Style(10, "#000000"); }
-QString Value(const QString &colour) { return Label_Style(10, colour); }
-QString Reading(const QString &colour) { return Label_Style(16, colour); }
-QString Title(const QString &colour) { return Label_Style(15, colour); }
+QString Caption() {
+    return Label_Style(10, "#000000");
+}
+QString Value(const QString &colour) {
+    return Label_Style(10, colour);
+}
+QString Reading(const QString &colour) {
+    return Label_Style(16, colour);
+}
+QString Title(const QString &colour) {
+    return Label_Style(15, colour);
+}
 } // namespace Panel_Style
 
 namespace {
@@ -30,7 +38,9 @@ bool isCaption(int c) {
     return c >= C::IP_CAPTION && c < C::CELL_COUNT && (c - C::IP_CAPTION) % 2 == 0;
 }
 
-QString degrees(double v) { return QString::asprintf("%.1f °C", v); }
+QString degrees(double v) {
+    return QString::asprintf("%.1f °C", v);
+}
 
 void setValue(Panel_View &v, C c, const QString &text, const char *colour = nullptr) {
     v[c].text = text;
@@ -113,8 +123,8 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
         v[C::DOOR_B_VALUE].style = Panel_Style::Value(BLUE);
         v[C::PRIMARY].text = QString("%1\n--- °C").arg(T);
         v[C::SECONDARY].text = QString("%1\n--- °C").arg(T);
-        dashes(v, {C::DOOR_A_VALUE, C::DOOR_B_VALUE, C::SETPOINT_A_VALUE, C::SETPOINT_B_VALUE, C::HIGH_A_VALUE,
-                   C::HIGH_B_VALUE, C::LOW_A_VALUE, C::LOW_B_VALUE});
+        dashes(v, {C::DOOR_A_VALUE, C::DOOR_B_VALUE, C::SETPOINT_A_VALUE, C::SETPOINT_B_VALUE,
+                   C::HIGH_A_VALUE, C::HIGH_B_VALUE, C::LOW_A_VALUE, C::LOW_B_VALUE});
     } else {
         setValue(v, C::CONNECTION_VALUE, M(54), GREEN);
     }
@@ -140,16 +150,33 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
         } else if (d.status == STATE_OFF) {
             v[C::PRIMARY].text = QString("%1\n--- °C").arg(T);
             setValue(v, C::DOOR_A_VALUE, DASHES, BLUE);
-            dashes(v, {C::SETPOINT_A_VALUE, C::SETPOINT_B_VALUE, C::HIGH_A_VALUE, C::HIGH_B_VALUE, C::LOW_A_VALUE,
-                       C::LOW_B_VALUE});
+            dashes(v, {C::SETPOINT_A_VALUE, C::SETPOINT_B_VALUE, C::HIGH_A_VALUE, C::HIGH_B_VALUE,
+                       C::LOW_A_VALUE, C::LOW_B_VALUE});
         }
         break;
     case MODEL_COMBINED: {
-        showOnly(v, {C::PRIMARY, C::SECONDARY, C::IP_CAPTION, C::IP_VALUE, C::CONNECTION_CAPTION,
-                     C::CONNECTION_VALUE, C::SETPOINT_A_CAPTION, C::SETPOINT_A_VALUE, C::SETPOINT_B_CAPTION,
-                     C::SETPOINT_B_VALUE, C::DOOR_A_CAPTION, C::DOOR_A_VALUE, C::DOOR_B_CAPTION, C::DOOR_B_VALUE,
-                     C::HIGH_A_CAPTION, C::HIGH_A_VALUE, C::HIGH_B_CAPTION, C::HIGH_B_VALUE, C::LOW_A_CAPTION,
-                     C::LOW_A_VALUE, C::LOW_B_CAPTION, C::LOW_B_VALUE});
+        showOnly(v, {C::PRIMARY,
+                     C::SECONDARY,
+                     C::IP_CAPTION,
+                     C::IP_VALUE,
+                     C::CONNECTION_CAPTION,
+                     C::CONNECTION_VALUE,
+                     C::SETPOINT_A_CAPTION,
+                     C::SETPOINT_A_VALUE,
+                     C::SETPOINT_B_CAPTION,
+                     C::SETPOINT_B_VALUE,
+                     C::DOOR_A_CAPTION,
+                     C::DOOR_A_VALUE,
+                     C::DOOR_B_CAPTION,
+                     C::DOOR_B_VALUE,
+                     C::HIGH_A_CAPTION,
+                     C::HIGH_A_VALUE,
+                     C::HIGH_B_CAPTION,
+                     C::HIGH_B_VALUE,
+                     C::LOW_A_CAPTION,
+                     C::LOW_A_VALUE,
+                     C::LOW_B_CAPTION,
+                     C::LOW_B_VALUE});
         v[C::SETPOINT_A_CAPTION].text = "Setpoint 1:";
         v[C::SETPOINT_B_CAPTION].text = "Setpoint 2:";
         v[C::HIGH_A_CAPTION].text = QString("%1 1:").arg(H);
@@ -181,8 +208,8 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
                 setValue(v, p.door, DASHES, BLUE);
                 dashes(v, {p.setpoint, p.high, p.low});
             } else {
-                setReading(v, p.reading, QString("%1\n%2 %3\n%4").arg(T, K).arg(p.number).arg(degrees(p.temp)),
-                           p.colour);
+                setReading(v, p.reading,
+                           QString("%1\n%2 %3\n%4").arg(T, K).arg(p.number).arg(degrees(p.temp)), p.colour);
                 setDoor(v, p.door, p.doorCode, lang);
                 v[p.setpoint].text = degrees(p.sp);
                 v[p.high].text = degrees(p.hi);
@@ -211,7 +238,8 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
             setReading(v, C::PRIMARY, QString("%1\n%2\n--- °C").arg(T, D), READING_GREY);
             setReading(v, C::SECONDARY, QString("%1\n%2\n--- °C").arg(T, P), READING_GREY);
             setValue(v, C::DOOR_A_VALUE, DASHES, BLUE);
-            dashes(v, {C::SETPOINT_A_VALUE, C::HIGH_A_VALUE, C::LOW_A_VALUE, C::HIGH_B_VALUE, C::LOW_B_VALUE});
+            dashes(v,
+                   {C::SETPOINT_A_VALUE, C::HIGH_A_VALUE, C::LOW_A_VALUE, C::HIGH_B_VALUE, C::LOW_B_VALUE});
         } else {
             setReading(v, C::PRIMARY, QString("%1\n%2\n%3").arg(T, D, degrees(d.last_temp_a)), READING_BLUE);
             setReading(v, C::SECONDARY, QString("%1\n%2\n%3").arg(T, P, degrees(d.last_temp_b)), READING_RED);
@@ -226,8 +254,8 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
     }
     case MODEL_RTU:
         showOnly(v, {C::PRIMARY, C::IP_CAPTION, C::IP_VALUE, C::CONNECTION_CAPTION, C::CONNECTION_VALUE,
-                     C::SETPOINT_A_CAPTION, C::SETPOINT_A_VALUE, C::DOOR_A_CAPTION, C::DOOR_A_VALUE, C::MB_CAPTION,
-                     C::MB_VALUE});
+                     C::SETPOINT_A_CAPTION, C::SETPOINT_A_VALUE, C::DOOR_A_CAPTION, C::DOOR_A_VALUE,
+                     C::MB_CAPTION, C::MB_VALUE});
         v[C::SETPOINT_A_CAPTION].text = "Set point:";
         if (live) {
             v[C::PRIMARY].text = QString("%1\n%2").arg(T, degrees(d.last_temp_a));

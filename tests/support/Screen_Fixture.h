@@ -1,0 +1,44 @@
+#pragma once
+
+#include "MainWindow.h"
+
+#include <QTreeWidget>
+
+// Fills a main window's rooms, devices and tree by hand, as loading them from the database does.
+namespace Screen_Fixture {
+
+inline void Add_Room(MainWindow &w, qint32 id, const QString &name) {
+    w.Room_List.append(Room_Entry{id, name, 3});
+    w.Room_Position_Map = Build_Room_Position_Map(w.Room_List);
+    auto *item = new QTreeWidgetItem(QStringList{name});
+    w.TREE->addTopLevelItem(item);
+}
+
+// Appends the device to the registry and its row under its room; returns its registry index.
+inline int Add_Device(MainWindow &w, const Refrigerator_Record &d) {
+    w.device_registry.append(d, 0);
+    const int i = w.device_registry.size() - 1;
+    w.device_registry[i] = d; // live values too, as the data handlers would have left them
+    for (int r = 0; r < w.Room_List.size(); ++r) {
+        if (w.Room_List[r].id != d.room_id)
+            continue;
+        const QString model =
+            d.model >= 0 && d.model < w.Nomi_Modello.size() ? w.Nomi_Modello[d.model] : QString();
+        w.TREE->topLevelItem(r)->addChild(new QTreeWidgetItem(QStringList{d.name, d.description, model}));
+    }
+    return i;
+}
+
+inline Refrigerator_Record Device(const QString &name, qint32 room, int model, int status) {
+    Refrigerator_Record d;
+    d.name = name;
+    d.description = "desc " + name;
+    d.ip_address = "127.0.0.1";
+    d.room_id = room;
+    d.model = model;
+    d.status = d.status_a = status;
+    d.status_b = model == 1 || model == 2 ? status : 0;
+    return d;
+}
+
+} // namespace Screen_Fixture

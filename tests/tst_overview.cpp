@@ -1,0 +1,325 @@
+// The overview: room states, tree colours and dots, the room screen's button pool, the blinking
+// toolbar and the sound stop, the tree double click.
+#include "MainWindow.h"
+#include "MyButton.h"
+#include "Overview_Rules.h"
+#include "Screen_Fixture.h"
+#include "Worker_SOUND.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Screen_Fixture;
+
+namespace {
+const char *const WHITE = "QToolBar {background: rgb(255, 255, 255)}";
+const char *const BRIGHT_RED = "QToolBar {background: rgb(212, 0, 0)}";
+const char *const DARK_RED = "QToolBar {background: rgb(138, 10, 10)}";
+
+QString dotPath(int state) {
+    static const char *const paths[] = {":/Images/bollino_Arancione.png", ":/Images/bollino_Verde.png",
+                                        ":/Images/bollino_Rosso.png", ":/Images/bollino_Grigio.png"};
+    return paths[state];
+}
+
+bool showsDot(const QIcon &icon, int state) {
+    const QImage want = QImage(dotPath(state)).convertToFormat(QImage::Format_ARGB32);
+    const QImage got = icon.pixmap(want.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+    return !want.isNull() && got == want;
+}
+
+bool labelShowsDot(const QLabel *label, int state, int size) {
+    const QImage want = QPixmap(dotPath(state))
+                            .scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    return !label->pixmap(Qt::ReturnByValue).isNull() &&
+           label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32) == want;
+}
+
+QVector<MyButton *> visibleButtons(const MainWindow &w) {
+    QVector<MyButton *> v;
+    for (MyButton *b : w.Pool_Bottoni)
+        if (!b->isHidden())
+            v.append(b);
+    return v;
+}
+} // namespace
+
+class TestOverview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void roomStateTable_data();
+    void roomStateTable();
+    void treeRowsAndDots();
+    void buttonPoolGrowsAndHides();
+    void roomScreenRefreshFollowsStates();
+    void buttonStylesPerState();
+    void blinkSequence();
+    void noAlarmStopsPlayingSound();
+    void treeDoubleClick();
+
+private:
+    MainWindow *w = nullptr;
+};
+
+void TestOverview::init() {
+    w = new MainWindow();
+    w->Costruisci_Interfaccia();
+    w->Stato_Main_Loop = 0;
+}
+
+void TestOverview::cleanup() {
+    delete w;
+    w = nullptr;
+}
+
+void TestOverview::roomStateTable_data() {
+    QTest::addColumn<QVector<int>>("devices");
+    QTest::addColumn<int>("room");
+    QTest::newRow("empty room is grey") << QVector<int>{} << 3;
+    QTest::newRow("all off is grey") << QVector<int>{3, 3} << 3;
+    QTest::newRow("normal beats off") << QVector<int>{3, 1, 3} << 1;
+    QTest::newRow("not connected beats normal") << QVector<int>{1, 0, 1} << 0;
+    QTest::newRow("not connected after off") << QVector<int>{3, 0} << 0;
+    QTest::newRow("alarm beats not connected") << QVector<int>{0, 2} << 2;
+    QTest::newRow("alarm stays after later devices") << QVector<int>{2, 0, 1, 3} << 2;
+    QTest::newRow("normal after not connected keeps not connected") << QVector<int>{0, 1} << 0;
+}
+
+void TestOverview::roomStateTable() {
+    QFETCH(QVector<int>, devices);
+    QFETCH(int, room);
+    QCOMPARE(Overview_Rules::Stato_Room(devices), room);
+}
+
+void TestOverview::treeRowsAndDots() {
+    Add_Room(*w, 10, "Lab");     // alarm and not connected: red
+    Add_Room(*w, 20, "Store");   // not connected and normal: orange
+    Add_Room(*w, 30, "Cellar");  // only off: grey
+    Add_Room(*w, 40, "Empty");   // no device: grey
+    Add_Room(*w, 50, "Kitchen"); // normal and off: green
+    Add_Device(*w, Device("a", 10, 0, 2));
+    Add_Device(*w, Device("b", 20, 0, 0));
+    Add_Device(*w, Device("c", 10, 1, 0));
+    Add_Device(*w, Device("d", 20, 2, 1));
+    Add_Device(*w, Device("e", 30, 4, 3));
+    Add_Device(*w, Device("f", 50, 3, 1));
+    Add_Device(*w, Device("g", 50, 0, 3));
+    w->Aggiorna_Stato_Albero();
+
+    const QColor orange(255, 163, 1);
+    struct Row {
+        int room, child, state;
+        QColor colour;
+    };
+    const Row rows[] = {{0, 0, 2, Qt::red},   {0, 1, 0, orange},    {1, 0, 0, orange},   {1, 1, 1, Qt::white},
+                        {2, 0, 3, Qt::white}, {4, 0, 1, Qt::white}, {4, 1, 3, Qt::white}};
+    for (const Row &r : rows) {
+        QTreeWidgetItem *item = w->TREE->topLevelItem(r.room)->child(r.child);
+        QVERIFY2(showsDot(item->icon(0), r.state), qPrintable(item->text(0)));
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(item->background(c).color(), r.colour);
+    }
+    const int roomStates[] = {2, 0, 3, 3, 1};
+    for (int r = 0; r < 5; ++r) {
+        QCOMPARE(w->Room_List[r].state, roomStates[r]);
+        QVERIFY(showsDot(w->TREE->topLevelItem(r)->icon(0), roomStates[r]));
+        QCOMPARE(w->TREE->topLevelItem(r)->background(0).style(), Qt::NoBrush); // room rows keep theirs
+    }
+    QVERIFY(w->Bool_Allarme_Attivo);
+    QVERIFY(w->Bool_Suono_Richiesto);
+
+    // The alarm clears: the room turns orange, the alarm flags and the silence are reset.
+    w->Bool_Suono_Tacitato = true;
+    w->device_registry[0].status = 1;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->Room_List[0].state, 0);
+    QCOMPARE(w->TREE->topLevelItem(0)->child(0)->background(1).color(), QColor(Qt::white));
+    QVERIFY(!w->Bool_Allarme_Attivo);
+    QVERIFY(!w->Bool_Suono_Richiesto);
+    QVERIFY(!w->Bool_Suono_Tacitato);
+    QVERIFY(w->Bool_Fase_Lampeggio);
+}
+
+void TestOverview::buttonPoolGrowsAndHides() {
+    Add_Room(*w, 1, "Five");
+    Add_Room(*w, 2, "Three");
+    Add_Room(*w, 3, "None");
+    for (int k = 0; k < 5; ++k)
+        Add_Device(*w, Device(QString("F%1").arg(k), 1, k, 1));
+    Add_Device(*w, Device("T0", 2, 0, 1));
+    Add_Device(*w, Device("T1", 2, 3, 0));
+    Add_Device(*w, Device("T2", 2, 4, 2));
+    w->device_registry[6].mb_address = 7;
+
+    w->Mostra_Schermata_Room(1, "Five", 1);
+    QCOMPARE(w->stackedWidget->currentIndex(), 1);
+    QCOMPARE(w->label_Titolo_Room->text(), QString("Five  -  5 Active Devices"));
+    QCOMPARE(w->Pool_Bottoni.size(), 5);
+    QCOMPARE(visibleButtons(*w).size(), 5);
+    const QStringList texts = {"F0\nBASE - 127.0.0.1", "F1\nCOMBINED - 127.0.0.1",
+                               "F2\nBLOOD BANK - 127.0.0.1", "F3\nRTU - 127.0.0.1  MB:0",
+                               "F4\nPROBE - 127.0.0.1"};
+    for (int k = 0; k < 5; ++k) {
+        QCOMPARE(w->Pool_Bottoni[k]->text(), texts[k]);
+        QCOMPARE(w->Pool_Bottoni[k]->device_index, k);
+        int row, col, rs, cs;
+        w->grid_Bottoni_Room->getItemPosition(w->grid_Bottoni_Room->indexOf(w->Pool_Bottoni[k]), &row, &col,
+                                              &rs, &cs);
+        QCOMPARE(row, k / 2);
+        QCOMPARE(col, k % 2);
+    }
+
+    QTest::ignoreMessage(QtDebugMsg, "Nascondo bottoni in eccesso   3");
+    QTest::ignoreMessage(QtDebugMsg, "Nascondo bottoni in eccesso   4");
+    w->Mostra_Schermata_Room(2, "Three", 2);
+    QCOMPARE(w->Pool_Bottoni.size(), 5); // never shrinks
+    QCOMPARE(visibleButtons(*w).size(), 3);
+    QVERIFY(w->Pool_Bottoni[3]->isHidden() && w->Pool_Bottoni[4]->isHidden());
+    QCOMPARE(w->Pool_Bottoni[1]->text(), QString("T1\nRTU - 127.0.0.1  MB:7"));
+    QCOMPARE(w->Pool_Bottoni[2]->device_index, 7);
+    QCOMPARE(w->label_Titolo_Room->text(), QString("Three  -  3 Active Devices"));
+    QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
+    QCOMPARE(w->ID_Room_Attuale, 2);
+    QCOMPARE(w->Indice_Room_Attuale, 1);
+
+    w->language_index = 1;
+    w->Mostra_Schermata_Room(3, "None", 3);
+    QCOMPARE(w->label_Titolo_Room->text(), QString("None  -  Nessun Frigorifero Attivo"));
+    QVERIFY(visibleButtons(*w).isEmpty());
+
+    // A click opens the device unless the cycle is past its sweeping states.
+    w->Mostra_Schermata_Room(2, "Three", 2);
+    w->Stato_Main_Loop = 5;
+    QTest::mouseClick(w->Pool_Bottoni[2], Qt::LeftButton);
+    QCOMPARE(w->stackedWidget->currentIndex(), 1);
+    w->Stato_Main_Loop = 3;
+    QTest::mouseClick(w->Pool_Bottoni[2], Qt::LeftButton);
+    QCOMPARE(w->stackedWidget->currentIndex(), 2);
+    QCOMPARE(w->Indice_Frigo_Selezionato, 7);
+}
+
+void TestOverview::roomScreenRefreshFollowsStates() {
+    Add_Room(*w, 1, "Lab");
+    Add_Device(*w, Device("a", 1, 0, 1));
+    Add_Device(*w, Device("b", 1, 0, 1));
+    w->Aggiorna_Stato_Albero();
+    w->Mostra_Schermata_Room(1, "Lab", w->Room_List[0].state);
+    QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(1));
+
+    w->device_registry[1].status = 2;
+    w->device_registry[0].name = "renamed";
+    w->Aggiorna_Schermate_Fine_Giro(); // end of a sweep while the room screen is shown
+    QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
+    QCOMPARE(w->Pool_Bottoni[0]->styleSheet(), Overview_Rules::Stile_Bottone(1));
+    QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
+    QCOMPARE(w->Pool_Bottoni[0]->text(), QString("a\nBASE - 127.0.0.1")); // texts wait for the next opening
+
+    w->device_registry[1].status = 9; // a code the overview does not know keeps the colours
+    w->Aggiorna_Bollino_Room();
+    QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
+}
+
+void TestOverview::buttonStylesPerState() {
+    struct Case {
+        int state;
+        const char *top, *bottom, *hoverTop, *hoverBottom;
+    };
+    const Case cases[] = {{0, "#DF9500", "#C99329", "#AC7300", "#815D16"},
+                          {1, "#00BC19", "#009214", "#3E8147", "#006B0E"},
+                          {2, "#AF2424", "#A40000", "#771111", "#6C0000"},
+                          {3, "#4A4A4A", "#585858", "#6C6B6B", "#898888"}};
+    for (const Case &c : cases) {
+        const QString style = Overview_Rules::Stile_Bottone(c.state);
+        const QString normal = style.section('\n', 0, 0), hover = style.section('\n', 1, 1);
+        QVERIFY(normal.startsWith("QPushButton {"));
+        QVERIFY(normal.contains(QString("stop:0 %1, stop:1 %2").arg(c.top, c.bottom)));
+        QVERIFY(hover.startsWith("QPushButton:hover {"));
+        QVERIFY(hover.contains(QString("stop:0 %1, stop:1 %2").arg(c.hoverTop, c.hoverBottom)));
+        QVERIFY(normal.contains("font-family: 'Bitstream Charter'; font-size: 8pt"));
+        QVERIFY(normal.contains("color: white"));
+    }
+    QVERIFY(Overview_Rules::Stile_Bottone(4).isEmpty());
+}
+
+void TestOverview::blinkSequence() {
+    Add_Room(*w, 1, "Lab");
+    Add_Device(*w, Device("a", 1, 0, 2));
+    QCOMPARE(w->toolBar->styleSheet(), QString(WHITE));
+    w->Aggiorna_Stato_Albero(); // turns red at once, bright red first
+    QCOMPARE(w->toolBar->styleSheet(), QString(BRIGHT_RED));
+    const char *const expected[] = {DARK_RED, BRIGHT_RED, DARK_RED};
+    for (const char *e : expected) {
+        w->Slot_Lampeggio_allarmi();
+        QCOMPARE(w->toolBar->styleSheet(), QString(e));
+    }
+    w->device_registry[0].status = 1;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->toolBar->styleSheet(), QString(WHITE));
+    // White is set once: later steps leave the toolbar alone.
+    w->toolBar->setStyleSheet("marker");
+    w->Slot_Lampeggio_allarmi();
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->toolBar->styleSheet(), QString("marker"));
+    // The next alarm starts with bright red again.
+    w->device_registry[0].status = 2;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->toolBar->styleSheet(), QString(BRIGHT_RED));
+}
+
+void TestOverview::noAlarmStopsPlayingSound() {
+    Add_Room(*w, 1, "Lab");
+    Add_Device(*w, Device("a", 1, 0, 2));
+    w->worker_SOUND->sound_playing = true;
+    w->worker_SOUND->sound_command = 0;
+    w->Aggiorna_Stato_Albero();
+    QVERIFY(w->worker_SOUND->sound_command != 2); // the alarm still stands
+    w->device_registry[0].status = 1;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->worker_SOUND->sound_command.load(), 2);
+    w->worker_SOUND->sound_playing = false;
+    w->worker_SOUND->sound_command = 0;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(w->worker_SOUND->sound_command.load(), 0); // nothing playing, nothing to stop
+}
+
+void TestOverview::treeDoubleClick() {
+    Add_Room(*w, 7, "Lab");
+    Add_Room(*w, 8, "Store");
+    Add_Device(*w, Device("twin", 8, 0, 1));
+    Add_Device(*w, Device("other", 7, 0, 1));
+    Add_Device(*w, Device("twin", 8, 0, 2));
+    w->Aggiorna_Stato_Albero();
+    QTreeWidgetItem *store = w->TREE->topLevelItem(1);
+
+    w->Stato_Main_Loop = 4;
+    w->Bool_Date_Attive = true;
+    w->TREE_itemClicked(store->child(1), 0);
+    QVERIFY(!w->Bool_Date_Attive);
+    QCOMPARE(w->stackedWidget->currentIndex(), 0); // ignored while the cycle is busy
+
+    w->Stato_Main_Loop = 2;
+    w->TREE_itemClicked(store->child(1), 0); // the row, not the name, picks the device
+    QCOMPARE(w->Indice_Frigo_Selezionato, 2);
+    QCOMPARE(w->stackedWidget->currentIndex(), 2);
+    QVERIFY(!w->textEdit_Eventi->isHidden());
+
+    w->TREE->collapseAll();
+    w->TREE_itemClicked(store, 0);
+    QCOMPARE(w->stackedWidget->currentIndex(), 1);
+    QCOMPARE(w->label_Titolo_Room->text(), QString("Store  -  2 Active Devices"));
+    QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
+    QVERIFY(w->textEdit_Eventi->isHidden());
+    QVERIFY(store->isExpanded());
+}
+
+QTEST_MAIN(TestOverview)
+#include "tst_overview.moc"
