@@ -242,7 +242,9 @@ private slots:
         QCOMPARE(w.Room_List.size(), 2);
         QCOMPARE(w.Room_List[0].id, 2);
         QCOMPARE(w.Room_List[0].name, QString("Cold room A"));
-        QCOMPARE(w.Room_List[0].state, 3);
+        // Step 1 ends with the overview refresh: a room whose devices have not answered yet is
+        // "not connected".
+        QCOMPARE(w.Room_List[0].state, 0);
         QCOMPARE(w.Room_List[1].id, 5);
         QCOMPARE(w.Room_Position_Map.value(5), 1);
         QCOMPARE(w.Room_Position_Map.value(2), 0);
