@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alarm_Evaluation.h"
 #include "Chart_Window.h"
 #include "Connection_Group.h"
 #include "Device_Registry.h"
@@ -127,6 +128,17 @@ public:
     QStringList Lista_Email;
     void Reset_Gruppi();
     void Crea_Worker(int indice);
+    // Overrun of a phase: workers that never reported count as failed and are replaced.
+    void Gestione_Sforamento(int fase);
+    void Sostituisci_Worker(int fase, int indice_tipo);
+    QVector<QPair<QPointer<QObject>, QPointer<QThread>>> Worker_Abbandonati; // replaced, still ending
+    void Termina_Worker_Acquisizione(); // window destruction: no acquisition thread outlives it
+
+    // ---- Alarm evaluation ----------------------------------------------------------------
+    Register_Set Scelta_Registri = Register_Set::None; // shared by all direct devices
+    Evaluation_Context Contesto_Valutazione(int indice) const;
+    void Applica_Valutazione(int indice, const Evaluation_Result &result);
+    void Segnala_Errore_Dispositivo(int indice, const char *kind);
 
     // ---- Alarm flags ---------------------------------------------------------------------
     bool Bool_Allarme_Attivo = false;

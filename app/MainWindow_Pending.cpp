@@ -7,29 +7,6 @@
 #include "Worker_RTU.h"
 #include "Worker_TCP.h"
 
-// Acquisition results: until the alarm evaluation lands they only mark the worker as done.
-namespace {
-template <typename W> void markDone(Connection_Group<W> &g, W *w) {
-    if (w->kind_index >= 0 && w->kind_index < g.done_flags.size())
-        g.done_flags[w->kind_index] = 1;
-}
-} // namespace
-
-void MainWindow::Ricezione_Dati_Thread_TCP(Worker_TCP *worker) { markDone(group_TCP, worker); }
-void MainWindow::Errore_Connessione_Worker_TCP(Worker_TCP *worker) { markDone(group_TCP, worker); }
-void MainWindow::Ricezione_Dati_Thread_RTU(Worker_RTU *worker) {
-    markDone(group_RTU, worker);
-    RTU_Libero = true;
-}
-void MainWindow::Errore_Connessione_Worker_RTU(Worker_RTU *worker) {
-    markDone(group_RTU, worker);
-    RTU_Libero = true;
-}
-void MainWindow::Ricezione_Dati_Thread_PROBE(Worker_PROBE *worker) { markDone(group_PROBE, worker); }
-void MainWindow::Errore_Connessione_Worker_PROBE(Worker_PROBE *worker) { markDone(group_PROBE, worker); }
-
-void MainWindow::Setting_Gear_Premuto() {}
-void MainWindow::Tacitazione_Suoneria() {}
 void MainWindow::Action_Report_Clicked() {}
 void MainWindow::Lanch_Dialogo_Settings_Admin() {}
 void MainWindow::Esecuzione_Aggiornamento_DB_Main(int) {}
@@ -59,7 +36,6 @@ void MainWindow::Print_Main_Slot() {}
 void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
 void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}
-void MainWindow::Trigger_Suono() {}
 void MainWindow::Avvia_Scrittura_Dati() { Aggiornamento_Terminato_MAIN(); }
 void MainWindow::Esecuzione_Pulizia_Nuove_Tabelle() {}
 void MainWindow::Verifica_Invio_Report() {}
