@@ -131,6 +131,7 @@ MainWindow::~MainWindow() {
     stopGroup(group_TCP);
     stopGroup(group_RTU);
     stopGroup(group_PROBE);
+    Termina_Worker_Acquisizione();
     Stop_Service_Threads();
     delete dialog_Lingua_Iniziale;
     delete dialog_Attesa_Update;

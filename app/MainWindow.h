@@ -132,7 +132,7 @@ public:
     void Gestione_Sforamento(int fase);
     void Sostituisci_Worker(int fase, int indice_tipo);
     QVector<QPair<QPointer<QObject>, QPointer<QThread>>> Worker_Abbandonati; // replaced, still ending
-    void Termina_Worker_Acquisizione(); // window destruction: no acquisition thread outlives it
+    void Termina_Worker_Acquisizione(); // window destruction: ends the replaced workers too
 
     // ---- Alarm evaluation ----------------------------------------------------------------
     Register_Set Scelta_Registri = Register_Set::None; // shared by all direct devices

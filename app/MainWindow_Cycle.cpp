@@ -1,19 +1,33 @@
-// The supervision cycle: one state machine on the GUI thread driven by the cycle timer.
-// (Only the stop and close paths so far; the sweeps come with the acquisition and alarm work.)
+// The supervision cycle: one state machine on the GUI thread driven by the cycle timer. Each tick
+// stops the timer, does the work of its state and restarts the timer with the state's period.
 #include "MainWindow.h"
 
 #include "Clock.h"
 #include "Dialog_Attesa_Text.h"
+#include "Dialog_Attesa_Update.h"
+#include "Dialog_Settings_Admin.h"
+#include "Dialog_Settings_User.h"
 #include "Message_Table.h"
+#include "User_Prompt.h"
 #include "Worker_PROBE.h"
 #include "Worker_RTU.h"
+#include "Worker_SOUND.h"
 #include "Worker_TCP.h"
 
 #include <QDebug>
+#include <QStackedWidget>
+#include <QTextEdit>
 #include <QThread>
 
 namespace {
-template <typename W> bool anyRunning(const Connection_Group<W> &g) { return g.done_flags.contains(0); }
+enum Phase { PHASE_TCP = 1, PHASE_RTU = 2, PHASE_PROBE = 3 };
+
+template <typename W> bool anyRunning(const Connection_Group<W> &g) {
+    return g.done_flags.contains(0);
+}
+template <typename W> bool allDone(const Connection_Group<W> &g) {
+    return !g.done_flags.contains(0);
+}
 template <typename W> void askStop(Connection_Group<W> &g) {
     for (W *w : g.workers)
         w->stop_flag = true;
@@ -28,12 +42,114 @@ template <typename W> void deleteThreads(Connection_Group<W> &g) {
     }
     g.threads.clear();
 }
+
+// The tables in use belong to the month `stored`; true when `t` lies in another month. Year and
+// month are compared separately.
+bool monthAhead(const QDate &stored, const QDateTime &t) {
+    return !(stored.year() >= t.date().year() && stored.month() >= t.date().month());
+}
+
+// The slots and signals of one worker kind, so one replacement routine serves all three.
+template <typename W> struct Kind;
+template <> struct Kind<Worker_TCP> {
+    static constexpr auto data = &Worker_TCP::Invia_Dati_Ricevuti_TCP;
+    static constexpr auto error = &Worker_TCP::Errore_Connessione_Worker_TCP;
+    static constexpr auto finished = &Worker_TCP::finished_TCP;
+    static constexpr auto onData = &MainWindow::Ricezione_Dati_Thread_TCP;
+    static constexpr auto onError = &MainWindow::Errore_Connessione_Worker_TCP;
+    static constexpr auto onFinished = &MainWindow::Chiusura_Worker_TCP;
+    static constexpr auto onThreadFinished = &MainWindow::Delete_Thread_Worker_TCP;
+    static Worker_TCP *make(int i, const Refrigerator_Record &r, int k) {
+        return new Worker_TCP(i, r.ip_address, k);
+    }
+};
+template <> struct Kind<Worker_RTU> {
+    static constexpr auto data = &Worker_RTU::Invia_Dati_Ricevuti_RTU;
+    static constexpr auto error = &Worker_RTU::Errore_Connessione_Worker_RTU;
+    static constexpr auto finished = &Worker_RTU::finished_RTU;
+    static constexpr auto onData = &MainWindow::Ricezione_Dati_Thread_RTU;
+    static constexpr auto onError = &MainWindow::Errore_Connessione_Worker_RTU;
+    static constexpr auto onFinished = &MainWindow::Chiusura_Worker_RTU;
+    static constexpr auto onThreadFinished = &MainWindow::Delete_Thread_Worker_RTU;
+    static Worker_RTU *make(int i, const Refrigerator_Record &r, int k) {
+        return new Worker_RTU(i, r.ip_address, k, quint8(r.mb_address & 0xFF));
+    }
+};
+template <> struct Kind<Worker_PROBE> {
+    static constexpr auto data = &Worker_PROBE::Invia_Dati_Ricevuti_PROBE;
+    static constexpr auto error = &Worker_PROBE::Errore_Connessione_Worker_PROBE;
+    static constexpr auto finished = &Worker_PROBE::finished_PROBE;
+    static constexpr auto onData = &MainWindow::Ricezione_Dati_Thread_PROBE;
+    static constexpr auto onError = &MainWindow::Errore_Connessione_Worker_PROBE;
+    static constexpr auto onFinished = &MainWindow::Chiusura_Worker_PROBE;
+    static constexpr auto onThreadFinished = &MainWindow::Delete_Thread_Worker_PROBE;
+    static Worker_PROBE *make(int i, const Refrigerator_Record &r, int k) {
+        return new Worker_PROBE(i, r.ip_address, k);
+    }
+};
+
+// A worker whose thread never reported is cut loose: it no longer reaches the window, it ends by
+// itself if it ever comes back, and a fresh worker takes its place for the next sweep.
+template <typename W>
+void replaceWorker(MainWindow *mw, Connection_Group<W> &g, int k, const Device_Registry &registry,
+                   QVector<QPair<QPointer<QObject>, QPointer<QThread>>> &abandoned) {
+    W *old = g.workers[k];
+    QThread *oldThread = g.threads[k];
+    QObject::disconnect(old, nullptr, mw, nullptr);
+    QObject::disconnect(oldThread, nullptr, mw, nullptr);
+    old->stop_flag = true;
+    // Queued to the GUI thread, so any late report already posted is dropped before the delete.
+    QObject::connect(old, Kind<W>::finished, mw, [old, oldThread](W *) {
+        oldThread->quit();
+        old->deleteLater();
+    });
+    QObject::connect(oldThread, &QThread::finished, oldThread, &QObject::deleteLater);
+    abandoned.append(qMakePair(QPointer<QObject>(old), QPointer<QThread>(oldThread)));
+
+    const int i = old->device_index;
+    W *w = Kind<W>::make(i, registry[i], k);
+    auto *t = new QThread();
+    g.workers[k] = w;
+    g.threads[k] = t;
+    w->moveToThread(t);
+    QObject::connect(w, Kind<W>::data, mw, Kind<W>::onData);
+    QObject::connect(w, Kind<W>::error, mw, Kind<W>::onError);
+    QObject::connect(t, &QThread::started, w, &W::do_work);
+    QObject::connect(w, Kind<W>::finished, mw, Kind<W>::onFinished);
+    QObject::connect(t, &QThread::finished, mw, Kind<W>::onThreadFinished);
+    t->start(QThread::InheritPriority);
+}
+
+template <typename W> QVector<int> unreported(const Connection_Group<W> &g) {
+    QVector<int> k;
+    for (int i = 0; i < g.done_flags.size(); ++i) {
+        if (g.done_flags[i] == 0)
+            k.append(i);
+    }
+    return k;
+}
+
 } // namespace
 
 void MainWindow::Main_Loop_Slot() {
     Timer_Main_Loop->stop();
     ++Contatore_Tick;
     Ora_Attuale = Clock::now();
+
+    // A new month 30 s ahead: finish the running phase, write its samples, then switch tables.
+    if (!Bool_Cambio_Mese && !device_registry.isEmpty() &&
+        monthAhead(Mese_Corrente, Clock::now().addSecs(30))) {
+        Bool_Cambio_Mese = true;
+        Stato_Salvato = Stato_Main_Loop;
+        Stato_Main_Loop = 9;
+        Timer_Main_Loop->start(Clock::Period(5000));
+        dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
+        dialog_Attesa_Text->exec();
+    }
+
+    if (dialog_Settings_Admin->daily_report)
+        Verifica_Invio_Report();
+
     switch (Stato_Main_Loop) {
     case 0:
         qDebug().noquote() << "Main_Loop_Case_0     ----    Nuovo Giro iniziato";
@@ -41,28 +157,146 @@ void MainWindow::Main_Loop_Slot() {
         Timer_Main_Loop->start(Clock::Period(500));
         if (Bool_Ricostruisci_Worker) {
             Contatore_Worker = 0;
+            Contatore_Attesa = 0;
             Reset_Gruppi();
             Stato_Main_Loop = 12;
             dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
             dialog_Attesa_Text->exec();
         }
         break;
-    case 1:
-    case 2:
-    case 3:
-        Stato_Main_Loop += 1;
-        Timer_Main_Loop->start(Clock::Period(200));
+
+    case 1: // TCP phase: one start per second, then all run in parallel
+        if (group_TCP.workers.isEmpty()) {
+            RTU_Libero = true;
+            Contatore_Attesa = 0;
+            Stato_Main_Loop = 2;
+            Timer_Main_Loop->start(Clock::Period(200));
+        } else if (Avviati_TCP < group_TCP.workers.size()) {
+            group_TCP.workers[Avviati_TCP]->start_flag = 1;
+            group_TCP.done_flags.append(0);
+            ++Avviati_TCP;
+            Timer_Main_Loop->start(Clock::Period(1000));
+        } else {
+            ++Contatore_Attesa;
+            const bool overrun = !allDone(group_TCP) && Contatore_Attesa > group_TCP.workers.size() + 50;
+            if (allDone(group_TCP) || overrun) {
+                Avviati_TCP = 0;
+                Contatore_Attesa = 0;
+                RTU_Libero = true;
+                Stato_Main_Loop = 2;
+                Timer_Main_Loop->start(Clock::Period(2500));
+                if (overrun)
+                    Gestione_Sforamento(PHASE_TCP);
+            } else {
+                Timer_Main_Loop->start(Clock::Period(1000));
+            }
+        }
         break;
-    case 4:
+
+    case 2: // RTU phase: the gateway serves one request chain at a time
+        if (group_RTU.workers.isEmpty()) {
+            Contatore_Attesa = 0;
+            Stato_Main_Loop = 3;
+            Timer_Main_Loop->start(Clock::Period(200));
+        } else if (Avviati_RTU < group_RTU.workers.size()) {
+            if (!RTU_Libero) {
+                Timer_Main_Loop->start(Clock::Period(800));
+                // The wait for each worker is bounded too, or one silent thread would hold the bus.
+                if (++Contatore_Attesa > group_RTU.workers.size() + 50) {
+                    Contatore_Attesa = 0;
+                    Gestione_Sforamento(PHASE_RTU);
+                }
+            } else {
+                RTU_Libero = false;
+                group_RTU.workers[Avviati_RTU]->start_flag = 1;
+                group_RTU.done_flags.append(0);
+                ++Avviati_RTU;
+                Contatore_Attesa = 0;
+                Timer_Main_Loop->start(Clock::Period(500));
+            }
+        } else {
+            ++Contatore_Attesa;
+            const bool overrun = !RTU_Libero && Contatore_Attesa > group_RTU.workers.size() + 50;
+            if (RTU_Libero || overrun) {
+                Avviati_RTU = 0;
+                Contatore_Attesa = 0;
+                Stato_Main_Loop = 3;
+                Timer_Main_Loop->start(Clock::Period(2500));
+                if (overrun)
+                    Gestione_Sforamento(PHASE_RTU);
+            } else {
+                Timer_Main_Loop->start(Clock::Period(500));
+            }
+        }
+        break;
+
+    case 3: // probe phase: as the TCP phase
+        if (group_PROBE.workers.isEmpty()) {
+            Contatore_Attesa = 0;
+            Stato_Main_Loop = 4;
+            Timer_Main_Loop->start(Clock::Period(200));
+        } else if (Avviati_PROBE < group_PROBE.workers.size()) {
+            group_PROBE.workers[Avviati_PROBE]->start_flag = 1;
+            group_PROBE.done_flags.append(0);
+            ++Avviati_PROBE;
+            Timer_Main_Loop->start(Clock::Period(1000));
+        } else {
+            ++Contatore_Attesa;
+            const bool overrun = !allDone(group_PROBE) && Contatore_Attesa > group_PROBE.workers.size() + 50;
+            if (allDone(group_PROBE) || overrun) {
+                Avviati_PROBE = 0;
+                Contatore_Attesa = 0;
+                Stato_Main_Loop = 4;
+                Timer_Main_Loop->start(Clock::Period(800));
+                if (overrun)
+                    Gestione_Sforamento(PHASE_PROBE);
+            } else {
+                Timer_Main_Loop->start(Clock::Period(1000));
+            }
+        }
+        break;
+
+    case 4: { // end of sweep
         ++Contatore_Giri;
-        Stato_Main_Loop = 0;
-        Timer_Main_Loop->start(Clock::Period(30000));
+        if (!Lista_Email.isEmpty()) {
+            Prepara_Worker_EMAIL(Lista_Email);
+            Lista_Email.clear();
+        }
+        Aggiorna_Schermate_Fine_Giro();
+        group_TCP.done_flags.clear();
+        group_RTU.done_flags.clear();
+        group_PROBE.done_flags.clear();
+        const bool anyWorker =
+            !group_TCP.workers.isEmpty() || !group_RTU.workers.isEmpty() || !group_PROBE.workers.isEmpty();
+        if (Contatore_Giri % 20 != 0 || !anyWorker) {
+            Stato_Main_Loop = 0;
+            Timer_Main_Loop->start(Clock::Period(30000));
+            Contatore_Attesa = 0;
+        } else {
+            qDebug().noquote() << QString::asprintf("%d:%d - update", Ora_Attuale.time().hour(),
+                                                    Ora_Attuale.time().minute());
+            if (worker_SOUND)
+                worker_SOUND->sound_command = 2;
+            Contatore_Tick = 0;
+            Modo_Stop = 2;
+            Contatore_Giri = 0;
+            Stato_Main_Loop = 8;
+            Timer_Main_Loop->start(Clock::Period(500));
+        }
         break;
-    case 5:
+    }
+
+    case 5: // stop every worker once no sweep is running
         if (anyRunning(group_TCP) || anyRunning(group_RTU) || anyRunning(group_PROBE)) {
             Timer_Main_Loop->start(Clock::Period(1500));
+            if (++Contatore_Attesa >
+                group_TCP.workers.size() + group_RTU.workers.size() + group_PROBE.workers.size() + 50) {
+                Contatore_Attesa = 0;
+                Gestione_Sforamento(0);
+            }
             break;
         }
+        Contatore_Attesa = 0;
         Stop_Ok_Tick = Stop_Fail_Tick = 0;
         askStop(group_TCP);
         askStop(group_RTU);
@@ -70,7 +304,8 @@ void MainWindow::Main_Loop_Slot() {
         Stato_Main_Loop = 6;
         Timer_Main_Loop->start(Clock::Period(2500));
         break;
-    case 6:
+
+    case 6: // wait until every thread has finished
         if (allFinished(group_TCP) && allFinished(group_RTU) && allFinished(group_PROBE)) {
             ++Stop_Ok_Tick;
             Stop_Fail_Tick = 0;
@@ -85,20 +320,69 @@ void MainWindow::Main_Loop_Slot() {
             deleteThreads(group_RTU);
             deleteThreads(group_PROBE);
             Stato_Main_Loop = Modo_Stop == 1 ? 8 : 7;
+        } else if (Stop_Fail_Tick == 21) {
+            // Once per stop: the checks go on behind the box.
+            User_Prompt::Warning(this, "Corvalenti SS - Error Destroing Threat", Testo_Messaggio,
+                                 QMessageBox::Cancel);
         }
         break;
-    case 7:
+
+    case 7: // user settings; closing them restarts the cycle through Dialog_Main_Restart_timer
         dialog_Attesa_Text->close();
-        Stato_Main_Loop = 0;
-        Bool_Ricostruisci_Worker = true;
-        Timer_Main_Loop->start(Clock::Period(50));
+        dialog_Settings_User->nome_centrale = settings.nome_centrale;
+        dialog_Settings_User->language_index = language_index;
+        dialog_Settings_User->sound_active = settings.sound_active;
+        dialog_Settings_User->exec();
         break;
-    case 8:
+
+    case 8: // writing pass; it ends in Aggiornamento_Terminato_MAIN
         if (Modo_Stop != 2)
             dialog_Attesa_Text->close();
         Avvia_Scrittura_Dati();
         break;
-    case 12:
+
+    case 9: // month change, first half: the running phase's workers report, then the old month is written
+        if (anyRunning(group_TCP) || anyRunning(group_RTU) || anyRunning(group_PROBE)) {
+            Timer_Main_Loop->start(Clock::Period(1500));
+            if (++Contatore_Attesa >
+                group_TCP.workers.size() + group_RTU.workers.size() + group_PROBE.workers.size() + 50) {
+                Contatore_Attesa = 0;
+                Gestione_Sforamento(0);
+            }
+            break;
+        }
+        dialog_Attesa_Text->close();
+        Modo_Stop = 3;
+        Avvia_Scrittura_Dati();
+        break;
+
+    case 10: // month change, second half: wait for the month to begin, then its tables
+        qDebug().noquote() << "Main_Loop_Wait_New_Mese_10  ";
+        if (!monthAhead(Mese_Corrente, Ora_Attuale)) {
+            Timer_Main_Loop->start(Clock::Period(1500));
+            break;
+        }
+        qDebug().noquote() << "Main_Loop_Wait_New_Mese_10 entrato---------------------------------- ";
+        Bool_Cambio_Mese = false;
+        Mese_Corrente = Clock::now().date();
+        if (Apri_Database("Main_Loop_Wait_New_Mese_10")) {
+            Esecuzione_Pulizia_Nuove_Tabelle();
+            Verifica_Tabelle_Mese();
+            Chiudi_Database();
+        }
+        dialog_Attesa_Text->close();
+        Stato_Main_Loop = Stato_Salvato;
+        Timer_Main_Loop->start(Clock::Period(1500));
+        break;
+
+    case 11:
+        Stato_Main_Loop = 10;
+        Timer_Main_Loop->start(Clock::Period(1500));
+        dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
+        dialog_Attesa_Text->exec();
+        break;
+
+    case 12: // rebuild every worker from the registry, one per tick
         if (Contatore_Worker < device_registry.size()) {
             Crea_Worker(Contatore_Worker);
             ++Contatore_Worker;
@@ -109,13 +393,91 @@ void MainWindow::Main_Loop_Slot() {
         }
         Bool_Ricostruisci_Worker = false;
         Bool_Suono_Tacitato = false;
+        Trigger_Suono();
         Stato_Main_Loop = 0;
         dialog_Attesa_Text->close();
         Timer_Main_Loop->start(Clock::Period(600));
         break;
+
+    default:
+        break; // unknown state: the cycle stays stopped
+    }
+}
+
+// A phase waited past its limit. Unreported workers count as failed for this sweep (their devices
+// go to "not connected" through the error handlers) and are replaced, and the cycle carries on.
+// Phase 0 means: whatever is still outstanding in any group.
+void MainWindow::Gestione_Sforamento(int fase) {
+    QVector<int> phases;
+    if (fase == 0) {
+        if (anyRunning(group_TCP))
+            phases << PHASE_TCP;
+        if (anyRunning(group_RTU))
+            phases << PHASE_RTU;
+        if (anyRunning(group_PROBE))
+            phases << PHASE_PROBE;
+    } else {
+        phases << fase;
+    }
+    for (int p : phases) {
+        switch (p) {
+        case PHASE_TCP:
+            for (int k : unreported(group_TCP)) {
+                Errore_Connessione_Worker_TCP(group_TCP.workers[k]);
+                Sostituisci_Worker(p, k);
+            }
+            break;
+        case PHASE_RTU:
+            for (int k : unreported(group_RTU)) {
+                Errore_Connessione_Worker_RTU(group_RTU.workers[k]);
+                Sostituisci_Worker(p, k);
+            }
+            break;
+        case PHASE_PROBE:
+            for (int k : unreported(group_PROBE)) {
+                Errore_Connessione_Worker_PROBE(group_PROBE.workers[k]);
+                Sostituisci_Worker(p, k);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // Shown last: the cycle keeps ticking behind the modal box.
+    for (int p : phases) {
+        User_Prompt::Warning(this, QString::asprintf("Corvalenti SS - Main_Loop_Case_%d", p),
+                             QString::asprintf("Errore Main Loop ciclico caso %d........", p),
+                             QMessageBox::Cancel);
+    }
+}
+
+void MainWindow::Sostituisci_Worker(int fase, int indice_tipo) {
+    switch (fase) {
+    case PHASE_TCP:
+        replaceWorker(this, group_TCP, indice_tipo, device_registry, Worker_Abbandonati);
+        break;
+    case PHASE_RTU:
+        replaceWorker(this, group_RTU, indice_tipo, device_registry, Worker_Abbandonati);
+        break;
+    case PHASE_PROBE:
+        replaceWorker(this, group_PROBE, indice_tipo, device_registry, Worker_Abbandonati);
+        break;
     default:
         break;
     }
+}
+
+void MainWindow::Termina_Worker_Acquisizione() {
+    for (auto &a : Worker_Abbandonati) {
+        if (!a.second)
+            continue;
+        a.second->quit();
+        if (!a.second->wait(2000))
+            continue; // still hung: leaking it is the lesser harm
+        delete a.first.data();
+        delete a.second.data();
+    }
+    Worker_Abbandonati.clear();
 }
 
 void MainWindow::Dialog_Main_Restart_timer() {
@@ -125,6 +487,7 @@ void MainWindow::Dialog_Main_Restart_timer() {
 }
 
 void MainWindow::Aggiornamento_Terminato_MAIN() {
+    dialog_Attesa_Update->close();
     switch (Modo_Stop) {
     case 1:
         Bool_Chiusura_Approvata = true;
@@ -134,15 +497,32 @@ void MainWindow::Aggiornamento_Terminato_MAIN() {
     case 2:
         Chiudi_Database();
         Stato_Main_Loop = 0;
-        Contatore_Attesa = 0;
         Timer_Main_Loop->start(Clock::Period(30000));
+        Contatore_Attesa = 0;
+        Trigger_Suono();
         break;
     case 3:
         Stato_Main_Loop = 11;
-        Contatore_Attesa = 0;
         Timer_Main_Loop->start(Clock::Period(1500));
+        Contatore_Attesa = 0;
         break;
     default:
         break;
     }
+}
+
+void MainWindow::Setting_Gear_Premuto() {
+    if (Bool_Cambio_Mese)
+        return;
+    if (textEdit_Eventi)
+        textEdit_Eventi->hide();
+    if (worker_SOUND)
+        worker_SOUND->sound_command = 2;
+    if (stackedWidget)
+        stackedWidget->setCurrentIndex(0);
+    Modo_Stop = 0;
+    Stato_Main_Loop = 5;
+    Timer_Main_Loop->start(Clock::Period(500));
+    dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
+    dialog_Attesa_Text->exec();
 }
