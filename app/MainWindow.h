@@ -126,6 +126,7 @@ public:
     QDate Mese_Corrente;
     QDateTime Ora_Attuale;
     QStringList Lista_Email;
+    int Passaggi_Scrittura = 0; // writing passes the cycle has started (diagnostics)
     void Reset_Gruppi();
     void Crea_Worker(int indice);
     // Overrun of a phase: workers that never reported count as failed and are replaced.

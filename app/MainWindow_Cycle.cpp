@@ -338,6 +338,7 @@ void MainWindow::Main_Loop_Slot() {
     case 8: // writing pass; it ends in Aggiornamento_Terminato_MAIN
         if (Modo_Stop != 2)
             dialog_Attesa_Text->close();
+        ++Passaggi_Scrittura;
         Avvia_Scrittura_Dati();
         break;
 
@@ -353,6 +354,7 @@ void MainWindow::Main_Loop_Slot() {
         }
         dialog_Attesa_Text->close();
         Modo_Stop = 3;
+        ++Passaggi_Scrittura;
         Avvia_Scrittura_Dati();
         break;
 
