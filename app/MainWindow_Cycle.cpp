@@ -7,6 +7,7 @@
 #include "Dialog_Attesa_Update.h"
 #include "Dialog_Settings_Admin.h"
 #include "Dialog_Settings_User.h"
+#include "Gateway_Protocol.h"
 #include "Message_Table.h"
 #include "User_Prompt.h"
 #include "Worker_PROBE.h"
@@ -72,7 +73,7 @@ template <> struct Kind<Worker_RTU> {
     static constexpr auto onFinished = &MainWindow::Chiusura_Worker_RTU;
     static constexpr auto onThreadFinished = &MainWindow::Delete_Thread_Worker_RTU;
     static Worker_RTU *make(int i, const Refrigerator_Record &r, int k) {
-        return new Worker_RTU(i, r.ip_address, k, quint8(r.mb_address & 0xFF));
+        return new Worker_RTU(i, r.ip_address, k, Gateway_Protocol::Unit_Id(r.mb_address));
     }
 };
 template <> struct Kind<Worker_PROBE> {
