@@ -111,6 +111,8 @@ private slots:
     void unreachableDevice();
     void stopDuringSweepLetsItFinish();
     void mainWindowCreatesWiresAndClosesWorkers();
+    void simulatorFaults_data();
+    void simulatorFaults();
 };
 
 void TestWorkers::directSweepKeepsWordsAndDisconnects() {
@@ -369,6 +371,74 @@ void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
         delete t;
     }
     mw.Reset_Gruppi();
+}
+
+void TestWorkers::simulatorFaults_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QJsonObject>("device");
+    QTest::addColumn<QStringList>("sends");
+    QTest::addColumn<QString>("result");
+
+    const QJsonObject a{{"on", true}, {"temperature", 4.5}, {"setpoint", 4.0}, {"high", 8.0}, {"low", 2.0}};
+    QTest::newRow("direct: every reply in two segments is accepted")
+        << 0 << QJsonObject{{"kind", "direct"}, {"A", a}, {"fault", "split"}, {"split_ms", 40}}
+        << QStringList{"1 3000 41", "1 1999 80", "1 999 80"} << "data";
+    QTest::newRow("probe: reply in two segments is accepted")
+        << 4 << QJsonObject{{"kind", "probe"}, {"temperature", -10.0}, {"fault", "split"}}
+        << QStringList{"1 10 2"} << "data";
+    QTest::newRow("gateway: one reply from another unit is ignored, then repeated")
+        << 3
+        << QJsonObject{{"kind", "gateway"},
+                       {"units",
+                        QJsonArray{QJsonObject{
+                            {"unit", 7}, {"temperature", 3.5}, {"fault", "wrong_unit"}, {"fault_count", 1}}}}}
+        << QStringList{"7 3 3", "7 3 3", "7 9 3"} << "data";
+    QTest::newRow("direct: always another unit")
+        << 0 << QJsonObject{{"kind", "direct"}, {"A", a}, {"fault", "wrong_unit"}}
+        << QStringList{"1 3000 41", "1 3000 41", "1 3000 41"} << "error";
+    QTest::newRow("gateway: reply after the request period counts as none")
+        << 3
+        << QJsonObject{{"kind", "gateway"},
+                       {"units", QJsonArray{QJsonObject{{"unit", 7}, {"fault", "slow"}, {"delay_ms", 3000}}}}}
+        << QStringList{"7 3 3", "7 3 3", "7 3 3"} << "error";
+}
+
+void TestWorkers::simulatorFaults() {
+    QFETCH(int, model);
+    QFETCH(QJsonObject, device);
+    QFETCH(QStringList, sends);
+    QFETCH(QString, result);
+
+    device["address"] = "127.0.0.28";
+    Modbus_Peer sim;
+    QVERIFY2(sim.Start(script("tools/device_simulator.py"),
+                       {"--config", "{config}", "--log", "{log}", "--port", "0"},
+                       json({{"devices", QJsonArray{device}}})),
+             qPrintable(sim.Error_Text()));
+    Modbus_Port::Set(sim.port());
+
+    Harness h;
+    if (model == 0)
+        h.attach(new Worker_TCP(0, "127.0.0.28", 0));
+    else if (model == 3)
+        h.attach(new Worker_RTU(0, "127.0.0.28", 0, 7));
+    else
+        h.attach(new Worker_PROBE(0, "127.0.0.28", 0));
+    h.worker->start_flag = 1;
+    QVERIFY(h.results(1));
+    QVERIFY(Wait_For([&] { return sim.Lines().endsWith("127.0.0.28 disconnect"); }, 5000));
+    QCOMPARE(h.events, QStringList{result});
+    QCOMPARE(sim.Requests("127.0.0.28"), sends);
+    if (model == 0 && result == "data") {
+        auto *w = static_cast<Worker_TCP *>(h.worker);
+        QCOMPARE(w->words.signedWord(999), qint16(45));
+        QCOMPARE(w->words.signedWord(3000), qint16(45));
+        QCOMPARE(w->words.word(1078), quint16(1));
+    }
+    if (model == 4)
+        QCOMPARE(static_cast<Worker_PROBE *>(h.worker)->value_int, qint16(-100));
+    if (model == 3 && result == "data")
+        QCOMPARE(static_cast<Worker_RTU *>(h.worker)->temperature, 3.5f);
 }
 
 QTEST_MAIN(TestWorkers)

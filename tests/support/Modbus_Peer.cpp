@@ -47,7 +47,7 @@ bool Modbus_Peer::Start(const QString &script, const QStringList &args, const QB
 void Modbus_Peer::Stop() {
     if (process_.state() == QProcess::NotRunning)
         return;
-    process_.closeWriteChannel(); // the peers end when their stdin closes
+    process_.terminate();
     if (!process_.waitForFinished(3000)) {
         process_.kill();
         process_.waitForFinished(3000);
