@@ -2,6 +2,7 @@
 // (written by others) for the protocol paths, our device simulator for segmented and foreign replies.
 // ctest-timeout: 180
 #include "Clock.h"
+#include "Database_Schema.h"
 #include "MainWindow.h"
 #include "Modbus_Peer.h"
 #include "Modbus_Port.h"
@@ -14,6 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 #include <memory>
@@ -92,6 +96,32 @@ QJsonObject directUnit(bool withExtended = true) {
     return u;
 }
 
+// Asks every worker of the window to stop and waits until all threads have ended.
+bool stopAll(MainWindow &mw) {
+    for (Worker_TCP *w : mw.group_TCP.workers)
+        w->stop_flag = true;
+    for (Worker_RTU *w : mw.group_RTU.workers)
+        w->stop_flag = true;
+    for (Worker_PROBE *w : mw.group_PROBE.workers)
+        w->stop_flag = true;
+    const bool ended = Wait_For(
+        [&] {
+            return mw.group_TCP.finished_threads.size() == mw.group_TCP.workers.size() &&
+                   mw.group_RTU.finished_threads.size() == mw.group_RTU.workers.size() &&
+                   mw.group_PROBE.finished_threads.size() == mw.group_PROBE.workers.size();
+        },
+        15000);
+    for (QThread *t : mw.group_TCP.threads + mw.group_RTU.threads + mw.group_PROBE.threads) {
+        if (!t->wait(5000))
+            return false;
+        delete t;
+    }
+    mw.group_TCP.threads.clear();
+    mw.group_RTU.threads.clear();
+    mw.group_PROBE.threads.clear();
+    return ended;
+}
+
 QString script(const QString &rel) {
     return TestSupport::Source_Dir() + "/" + rel;
 }
@@ -111,6 +141,7 @@ private slots:
     void unreachableDevice();
     void stopDuringSweepLetsItFinish();
     void mainWindowCreatesWiresAndClosesWorkers();
+    void demoDatabaseMatchesSimulator();
     void simulatorFaults_data();
     void simulatorFaults();
 };
@@ -351,26 +382,83 @@ void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
     QCOMPARE(peer.Requests("127.0.0.27"), (QStringList{"1 3000 41", "1 1999 80", "1 999 80"}));
 
     // Stop: every worker reports finished, its thread ends, and the group counts them.
-    for (Worker_TCP *w : mw.group_TCP.workers)
-        w->stop_flag = true;
-    for (Worker_RTU *w : mw.group_RTU.workers)
-        w->stop_flag = true;
-    for (Worker_PROBE *w : mw.group_PROBE.workers)
-        w->stop_flag = true;
-    QVERIFY(Wait_For(
-        [&] {
-            return mw.group_TCP.finished_threads.size() == 3 && mw.group_RTU.finished_threads.size() == 2 &&
-                   mw.group_PROBE.finished_threads.size() == 1;
-        },
-        15000));
+    QVERIFY(stopAll(mw));
     QCOMPARE(mw.group_TCP.closed_workers.size(), 3);
     QCOMPARE(mw.group_RTU.closed_workers.size(), 2);
     QCOMPARE(mw.group_PROBE.closed_workers.size(), 1);
-    for (auto *t : mw.group_TCP.threads + mw.group_RTU.threads + mw.group_PROBE.threads) {
-        QVERIFY(t->wait(5000));
-        delete t;
+}
+
+void TestWorkers::demoDatabaseMatchesSimulator() {
+    // The demo: a database made by tools/make_demo_db.py whose devices the simulator plays.
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath("Database_Corvalenti_v3.sqlite");
+    QProcess make;
+    make.start("/usr/bin/python3", {script("tools/make_demo_db.py"), "--devices",
+                                    script("tools/demo_devices.json"), "--output", dbPath});
+    QVERIFY(make.waitForFinished(15000));
+    QCOMPARE(make.exitCode(), 0);
+
+    QFile devicesFile(script("tools/demo_devices.json"));
+    QVERIFY(devicesFile.open(QIODevice::ReadOnly));
+    Modbus_Peer sim;
+    QVERIFY2(sim.Start(script("tools/device_simulator.py"),
+                       {"--config", "{config}", "--log", "{log}", "--port", "0"}, devicesFile.readAll()),
+             qPrintable(sim.Error_Text()));
+    Modbus_Port::Set(sim.port());
+
+    MainWindow mw;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo");
+        db.setDatabaseName(dbPath);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(Database_Schema::Load_Devices(q, mw.device_registry, 0));
+        db.close();
     }
+    QSqlDatabase::removeDatabase("demo");
+    QVector<int> models;
+    for (const Refrigerator_Record &r : mw.device_registry.devices)
+        models << r.model;
+    QCOMPARE(models, (QVector<int>{0, 1, 2, 0, 3, 3, 3, 4}));
+
     mw.Reset_Gruppi();
+    for (int i = 0; i < mw.device_registry.size(); ++i)
+        mw.Crea_Worker(i);
+    int data = 0, errors = 0;
+    for (Worker_TCP *w : mw.group_TCP.workers) {
+        connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, this, [&] { ++data; });
+        connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, this, [&] { ++errors; });
+    }
+    for (Worker_RTU *w : mw.group_RTU.workers) {
+        connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, this, [&] { ++data; });
+        connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, this, [&] { ++errors; });
+    }
+    for (Worker_PROBE *w : mw.group_PROBE.workers) {
+        connect(w, &Worker_PROBE::Invia_Dati_Ricevuti_PROBE, this, [&] { ++data; });
+        connect(w, &Worker_PROBE::Errore_Connessione_Worker_PROBE, this, [&] { ++errors; });
+    }
+    mw.group_TCP.done_flags.fill(0, mw.group_TCP.workers.size());
+    mw.group_RTU.done_flags.fill(0, mw.group_RTU.workers.size());
+    mw.group_PROBE.done_flags.fill(0, mw.group_PROBE.workers.size());
+    for (Worker_TCP *w : mw.group_TCP.workers)
+        w->start_flag = 1;
+    for (Worker_PROBE *w : mw.group_PROBE.workers)
+        w->start_flag = 1;
+    // Units behind the one gateway are polled one after another.
+    for (Worker_RTU *w : mw.group_RTU.workers) {
+        w->start_flag = 1;
+        QVERIFY(Wait_For([&] { return mw.group_RTU.done_flags[w->kind_index] == 1; }, 15000));
+    }
+    QVERIFY(Wait_For(
+        [&] { return !mw.group_TCP.done_flags.contains(0) && !mw.group_PROBE.done_flags.contains(0); },
+        15000));
+    QCOMPARE(errors, 0);
+    QCOMPARE(data, 8);
+    QCOMPARE(mw.group_RTU.workers[2]->temperature, 9.5f);
+    QCOMPARE(mw.group_PROBE.workers[0]->value_int, qint16(213));
+    QCOMPARE(mw.group_TCP.workers[3]->words.word(3000), quint16(0xFFFF)); // no extended block
+    QCOMPARE(sim.Requests("127.0.0.14"), (QStringList{"1 3 3", "1 9 3", "2 3 3", "2 9 3", "3 3 3", "3 9 3"}));
+    QVERIFY(stopAll(mw));
 }
 
 void TestWorkers::simulatorFaults_data() {
