@@ -5,6 +5,7 @@
 #include "Connection_Group.h"
 #include "Device_Registry.h"
 #include "Panel_View.h"
+#include "Recording_Pass.h"
 #include "Room_Entry.h"
 #include "Settings_Values.h"
 
@@ -109,6 +110,11 @@ public:
     void Dopo_Settings_Accettati();
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
+    // Recording (storage/MainWindow_Recording.cpp)
+    Recording_Pass Passo_Scrittura;        // the writing pass under way
+    bool Bool_DB_Caricamento = false;      // database available for the start-up history loading
+    void Update_Data_DB_SingoloElementoVettore(int index);
+    void Cancella_Tabelle_Dispositivo(int id);
 
     // ---- Supervision cycle ---------------------------------------------------------------
     int Stato_Main_Loop = 1;

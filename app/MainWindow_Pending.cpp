@@ -9,9 +9,6 @@
 
 void MainWindow::Action_Report_Clicked() {}
 void MainWindow::Lanch_Dialogo_Settings_Admin() {}
-void MainWindow::Esecuzione_Aggiornamento_DB_Main(int) {}
-void MainWindow::Verifica_Tabelle_Mese() {}
-void MainWindow::Caricamento_Dati_Frigoriferi(int) {}
 void MainWindow::Lanch_Dialogo_room() {}
 void MainWindow::Dialog_Room_accepted() {}
 void MainWindow::Lanch_Dialogo_Remove_Room() {}
@@ -36,6 +33,4 @@ void MainWindow::Print_Main_Slot() {}
 void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
 void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}
-void MainWindow::Avvia_Scrittura_Dati() { Aggiornamento_Terminato_MAIN(); }
-void MainWindow::Esecuzione_Pulizia_Nuove_Tabelle() {}
 void MainWindow::Verifica_Invio_Report() {}

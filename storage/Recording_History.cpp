@@ -1,0 +1,176 @@
+#include "Recording_History.h"
+
+#include "Database_Schema.h"
+#include "Recording_Date.h"
+#include "Recording_Statements.h"
+
+#include <QDebug>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+using Kind = Recording_Statements::Table_Kind;
+
+// Reads (DATE, VALUE) of a measurement table. The connection's own sqlite3 handle is used when
+// the driver hands it out and runs this very library: stepping it directly costs no QVariant or
+// QString per row. Otherwise a forward-only QSqlQuery does the same work.
+class Table_Reader {
+public:
+    explicit Table_Reader(QSqlDatabase &db) : db(db) {
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            sqlite3 *candidate = *static_cast<sqlite3 *const *>(h.constData());
+            QSqlQuery v(db);
+            if (candidate && v.exec("SELECT sqlite_version()") && v.next() &&
+                v.value(0).toString() == QLatin1String(sqlite3_libversion()))
+                handle = candidate;
+        }
+    }
+
+    // Row count, or -1 when the table does not exist.
+    qint64 Count(const QString &table) {
+        const QByteArray sql = ("SELECT COUNT(*) FROM " + table).toLatin1();
+        if (handle) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return -1;
+            }
+            const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            return n;
+        }
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromLatin1(sql)))
+            return -1;
+        return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+    }
+
+    // Appends the rows in table order; a temperature passes through single precision as stored
+    // in memory. Rows whose DATE does not parse are left out of both series.
+    void Read(const QString &table, bool temperature, QVector<double> &values, QVector<double> &times) {
+        const QByteArray sql = ("SELECT * FROM " + table).toLatin1();
+        Recording_Date::Fields f;
+        if (handle) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return;
+            }
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+                if (!Recording_Date::Parse(text, sqlite3_column_bytes(st, 1), f))
+                    continue;
+                const double v = sqlite3_column_double(st, 2);
+                values.append(temperature ? double(float(v)) : v);
+                times.append(double(epoch.Seconds(f)));
+            }
+            sqlite3_finalize(st);
+            return;
+        }
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromLatin1(sql)) || !q.exec())
+            return;
+        while (q.next()) {
+            if (!Recording_Date::Parse(q.value(1).toString(), f))
+                continue;
+            const double v = q.value(2).toDouble();
+            values.append(temperature ? double(float(v)) : v);
+            times.append(double(epoch.Seconds(f)));
+        }
+    }
+
+private:
+    QSqlDatabase &db;
+    sqlite3 *handle = nullptr;
+    Recording_Date::Epoch_Converter epoch;
+};
+
+struct Series {
+    Kind kind;
+    QVector<double> *values;
+    QVector<double> *times;
+};
+} // namespace
+
+QVector<QPair<int, int>> Recording_History::Months(const QDateTime &now) {
+    QVector<QPair<int, int>> months;
+    const int lastYear = now.date().year();
+    const int lastMonth = now.date().month();
+    int month = 1, year = kFirstYear;
+    do {
+        months.append({month, year});
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    } while (year < lastYear || (year == lastYear && month <= lastMonth));
+    return months;
+}
+
+void Recording_History::Load_Series(QSqlDatabase &db, Refrigerator_Record &d, const QDateTime &now) {
+    const Series all[] = {
+        {Recording_Statements::TEMPERATURE_1, &d.chart_temp_a, &d.chart_time_temp_a},
+        {Recording_Statements::DOOR_1, &d.chart_door_a, &d.chart_time_door_a},
+        {Recording_Statements::TEMPERATURE_2, &d.chart_temp_b, &d.chart_time_temp_b},
+        {Recording_Statements::DOOR_2, &d.chart_door_b, &d.chart_time_door_b},
+    };
+    for (const Series &s : all) {
+        *s.values = QVector<double>();
+        *s.times = QVector<double>();
+    }
+    const QVector<Kind> kinds = Recording_Statements::Tables_Of_Model(d.model);
+    const QVector<QPair<int, int>> months = Months(now);
+    const QDate monthEnd = QDate(now.date().year(), now.date().month(), 1).addMonths(1);
+    const qint64 headroom = qMax<qint64>(0, now.secsTo(QDateTime(monthEnd, QTime(0, 0)))) / 30 + 1;
+
+    Table_Reader reader(db);
+    for (const Series &s : all) {
+        if (!kinds.contains(s.kind))
+            continue;
+        // Count first so that each series is allocated once, at its final size.
+        QStringList tables;
+        qint64 total = 0;
+        for (const auto &m : months) {
+            const QString table = Recording_Statements::Table_Name(s.kind, d.id, m.first, m.second);
+            const qint64 n = reader.Count(table);
+            if (n < 0)
+                continue;
+            tables.append(table);
+            total += n;
+        }
+        if (tables.isEmpty())
+            continue;
+        const int capacity = int(qMin<qint64>(total + headroom, std::numeric_limits<int>::max() / 8));
+        s.values->reserve(capacity);
+        s.times->reserve(capacity);
+        const bool temperature =
+            s.kind == Recording_Statements::TEMPERATURE_1 || s.kind == Recording_Statements::TEMPERATURE_2;
+        for (const QString &table : tables)
+            reader.Read(table, temperature, *s.values, *s.times);
+    }
+}
+
+bool Recording_History::Load_Events(QSqlDatabase &db, int deviceId, QStringList &log) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare("SELECT * FROM " + Database_Schema::Event_Table(deviceId)) || !q.exec())
+        return false;
+    while (q.next())
+        log.append(q.value(1).toString());
+    return true;
+}
+
+QString Recording_History::Start_Up_Event(const QDateTime &now) {
+    const QDate d = now.date();
+    const QTime t = now.time();
+    QString text = QString::asprintf("%i.%i.%i - ", d.day(), d.month(), d.year());
+    text += QString::asprintf(t.hour() > 9 ? "%i:" : "0%i:", t.hour());
+    text += QString::asprintf(t.minute() > 9 ? "%i - Start UP Monitoring" : "0%i - Start UP Monitoring",
+                              t.minute());
+    return text;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Refrigerator_Record.h"
+
+#include <QDateTime>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVector>
+
+// Start-up loading of a device's stored history into its chart series and event log.
+class Recording_History {
+public:
+    static constexpr int kFirstYear = 2018;
+
+    // (month, year) from January 2018 to the month of now, in calendar order (January 2018 alone
+    // when now lies before it).
+    static QVector<QPair<int, int>> Months(const QDateTime &now);
+
+    // Empties the device's eight series and fills them from its measurement tables of those months;
+    // missing tables are skipped. The series are reserved for the stored points plus one point per
+    // 30 s until the end of now's month, so appending during the month does not reallocate.
+    static void Load_Series(QSqlDatabase &db, Refrigerator_Record &device, const QDateTime &now);
+
+    // Appends DESCRIPTION of every row of the device's event table; false when it does not exist.
+    static bool Load_Events(QSqlDatabase &db, int deviceId, QStringList &log);
+
+    // "d.M.yyyy - hh:mm - Start UP Monitoring" (day, month and year without leading zeros).
+    static QString Start_Up_Event(const QDateTime &now);
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Refrigerator_Record.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QVector>
+
+// Upkeep of the per-device tables. The caller opens the database.
+class Recording_Tables {
+public:
+    // Creates the device's measurement tables of now's month and its event table where missing,
+    // and deletes the rows of that month's tables dated after now (to the minute, whole date-time).
+    static void Verify_Month(QSqlDatabase &db, const Refrigerator_Record &device, const QDateTime &now);
+    // IDs of the rows of `table` dated after now, in table order.
+    static QVector<qint64> Rows_After(QSqlDatabase &db, const QString &table, const QDateTime &now);
+    // Empties the device's measurement tables of the month.
+    static void Empty_Month(QSqlDatabase &db, const Refrigerator_Record &device, int month, int year);
+    // Drops every measurement table of the device ID from 2015 to lastYear and its event table.
+    static void Drop_Device(QSqlDatabase &db, int deviceId, int lastYear);
+};

@@ -1,0 +1,632 @@
+// Recording of samples and events into the per-device, per-month tables, the upkeep of those
+// tables and the start-up history loading, against a real SQLite file.
+#include "Clock.h"
+#include "Database_Schema.h"
+#include "Dialog_Attesa_Update.h"
+#include "MainWindow.h"
+#include "Recording_Date.h"
+#include "Recording_History.h"
+#include "Recording_Statements.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <sqlite3.h>
+#include <time.h>
+
+namespace {
+using RS = Recording_Statements;
+
+// Independent access to the file through the C library.
+struct Raw {
+    sqlite3 *h = nullptr;
+    explicit Raw(const QString &path) { sqlite3_open(path.toUtf8().constData(), &h); }
+    ~Raw() { sqlite3_close(h); }
+    bool exec(const QString &sql) {
+        return sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Rows with their columns joined by '|'; empty when the statement fails.
+    QStringList rows(const QString &sql) {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {"<error>"};
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cols;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            out << cols.join('|');
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    bool exists(const QString &table) {
+        return rows("SELECT name FROM sqlite_master WHERE type='table' AND name='" + table + "'").size() == 1;
+    }
+};
+
+Measurement_Record sample(const QDateTime &t, float a, float b, int doorA, int doorB, bool validA,
+                          bool validB) {
+    Measurement_Record m;
+    m.time = t;
+    m.temp_a = a;
+    m.temp_b = b;
+    m.door_a = doorA;
+    m.door_b = doorB;
+    m.valid_a = validA;
+    m.valid_b = validB;
+    return m;
+}
+
+Refrigerator_Record device(int id, int model) {
+    Refrigerator_Record r;
+    r.id = id;
+    r.model = model;
+    r.name = QString("D%1").arg(id);
+    return r;
+}
+
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext &, const QString &text) {
+    captured << text;
+}
+
+const QDateTime kNow(QDate(2024, 3, 15), QTime(12, 30, 20));
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<Measurement_Record>)
+
+class TestRecording : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<MainWindow> mw;
+
+    // A window whose connection points at a fresh file; the clock of the tables is kNow.
+    void makeWindow(const QVector<Refrigerator_Record> &devices) {
+        path = dir.filePath(QString("db_%1.sqlite").arg(QDateTime::currentMSecsSinceEpoch()));
+        mw = std::make_unique<MainWindow>();
+        mw->db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+                     ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                     : QSqlDatabase::addDatabase("QSQLITE");
+        mw->db.close();
+        mw->db.setDatabaseName(path);
+        mw->Ora_Attuale = kNow;
+        for (const Refrigerator_Record &d : devices)
+            mw->device_registry.append(d, 0);
+        // The constructor's stub fills in only the configuration; keep the pending lists given.
+        for (int i = 0; i < devices.size(); ++i) {
+            mw->device_registry[i].pending_measurements = devices[i].pending_measurements;
+            mw->device_registry[i].pending_events = devices[i].pending_events;
+        }
+    }
+
+    // Runs one writing pass through the progress dialog, as the cycle does every 20th sweep.
+    void runPass() {
+        mw->Modo_Stop = 2;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, mw->dialog_Attesa_Update, &QDialog::reject);
+        guard.start(20000);
+        mw->Avvia_Scrittura_Dati();
+        QVERIFY2(guard.isActive(), "the pass did not end by itself");
+        mw->Timer_Main_Loop->stop();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        User_Prompt::Set_Automatic(true);
+        Clock::Set_Period_Scale(0.01);
+    }
+    void init() { User_Prompt::Clear_Shown(); }
+    void cleanup() {
+        if (mw)
+            mw->Chiudi_Database();
+        mw.reset();
+    }
+
+    void statementTexts_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVector<Measurement_Record>>("samples");
+        QTest::addColumn<QStringList>("expected");
+        const QDateTime t0(QDate(2024, 3, 5), QTime(8, 7, 9));
+        const QDateTime t1 = t0.addSecs(30), t2 = t0.addSecs(60), t3 = t0.addSecs(90);
+
+        QTest::newRow("one sample") << int(RS::TEMPERATURE_1)
+                                    << QVector<Measurement_Record>{sample(t0, 4.3f, 0, 1, 0, true, false)}
+                                    << QStringList{"INSERT INTO Temperatura_7_1_3_2024 (DATE,VALUE)  VALUES "
+                                                   "('2024-03-05 08:07:09', 4.3) ;"};
+        const QVector<Measurement_Record> mixed{
+            sample(t0, 4.35f, -18.25f, 0, 1, false, true), sample(t1, -0.04f, 3.0f, 2, 0, true, false),
+            sample(t2, -18.5f, 0.06f, 1, 2, true, true), sample(t3, 12.0f, 99.9f, 0, 1, true, false)};
+        QTest::newRow("temperature 1, first sample invalid")
+            << int(RS::TEMPERATURE_1) << mixed
+            << QStringList{
+                   "INSERT INTO Temperatura_7_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 08:07:39', -0.0) "
+                   ",('2024-03-05 08:08:09', -18.5),('2024-03-05 08:08:39', 12.0);"};
+        QTest::newRow("door 1 takes the samples of temperature 1")
+            << int(RS::DOOR_1) << mixed
+            << QStringList{"INSERT INTO Porta_7_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 08:07:39', 2 ) "
+                           ",('2024-03-05 08:08:09', 1),('2024-03-05 08:08:39', 0);"};
+        QTest::newRow("temperature 2 takes valid_b")
+            << int(RS::TEMPERATURE_2) << mixed
+            << QStringList{
+                   "INSERT INTO Temperatura_7_2_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 08:07:09', -18.2) "
+                   ",('2024-03-05 08:08:09', 0.1);"};
+        QTest::newRow("door 2 takes valid_b")
+            << int(RS::DOOR_2) << mixed
+            << QStringList{"INSERT INTO Porta_7_2_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 08:07:09', 1 ) "
+                           ",('2024-03-05 08:08:09', 2);"};
+        QTest::newRow("no valid sample") << int(RS::TEMPERATURE_1)
+                                         << QVector<Measurement_Record>{sample(t0, 4, 4, 0, 0, false, true),
+                                                                        sample(t1, 5, 5, 1, 1, false, true)}
+                                         << QStringList{};
+        QTest::newRow("a value that is not a number is left out")
+            << int(RS::TEMPERATURE_1)
+            << QVector<Measurement_Record>{sample(t0, std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, true,
+                                                  false),
+                                           sample(t1, 5, 0, 0, 0, true, false)}
+            << QStringList{
+                   "INSERT INTO Temperatura_7_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 08:07:39', 5.0) ;"};
+    }
+    void statementTexts() {
+        QFETCH(int, kind);
+        QFETCH(QVector<Measurement_Record>, samples);
+        QFETCH(QStringList, expected);
+        QCOMPARE(RS::Inserts(RS::Table_Kind(kind), 7, 3, 2024, samples), expected);
+    }
+
+    void longListsAreSplit() {
+        QVector<Measurement_Record> samples;
+        const QDateTime t0(QDate(2024, 3, 5), QTime(0, 0, 0));
+        for (int i = 0; i < 5; ++i)
+            samples << sample(t0.addSecs(i), float(i), 0, 0, 0, true, false);
+        const QStringList s = RS::Inserts(RS::TEMPERATURE_1, 1, 3, 2024, samples, 2);
+        QCOMPARE(
+            s,
+            (QStringList{
+                "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 00:00:00', 0.0) "
+                ",('2024-03-05 00:00:01', 1.0);",
+                "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 00:00:02', 2.0) "
+                ",('2024-03-05 00:00:03', 3.0);",
+                "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE)  VALUES ('2024-03-05 00:00:04', 4.0) ;"}));
+    }
+
+    void deleteStatementsTakeFiftyIds() {
+        QVector<qint64> ids;
+        for (int i = 1; i <= 101; ++i)
+            ids << i * 3;
+        const QStringList s = RS::Delete_Ids("Porta_2_1_3_2024", ids);
+        QCOMPARE(s.size(), 3);
+        QCOMPARE(s[0].count(" OR ID = "), 49);
+        QCOMPARE(s[1].count(" OR ID = "), 49);
+        QCOMPARE(s[2], QString("DELETE FROM Porta_2_1_3_2024 WHERE ID = 303;"));
+        QVERIFY(s[1].startsWith("DELETE FROM Porta_2_1_3_2024 WHERE ID = 153 OR ID = 156 OR"));
+        QVERIFY(s[1].endsWith(" OR ID = 300;"));
+    }
+
+    void dateTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("normalised");
+        QTest::newRow("padded") << "2024-03-05 08:07:09" << true << "2024-03-05 08:07:09";
+        QTest::newRow("unpadded") << "2024-3-5 8:7:9" << true << "2024-03-05 08:07:09";
+        QTest::newRow("leap day") << "2024-2-29 23:59:59" << true << "2024-02-29 23:59:59";
+        QTest::newRow("no such day") << "2023-02-29 10:00:00" << false << "";
+        QTest::newRow("hour 24") << "2024-03-05 24:00:00" << false << "";
+        QTest::newRow("short year") << "24-03-05 08:07:09" << false << "";
+        QTest::newRow("trailing text") << "2024-03-05 08:07:09x" << false << "";
+        QTest::newRow("no seconds") << "2024-03-05 08:07" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void dateTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QString, normalised);
+        Recording_Date::Fields f;
+        QCOMPARE(Recording_Date::Parse(text, f), valid);
+        const QByteArray bytes = text.toLatin1();
+        Recording_Date::Fields g;
+        QCOMPARE(Recording_Date::Parse(bytes.constData(), bytes.size(), g), valid);
+        if (valid) {
+            const QDateTime t(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+            QCOMPARE(Recording_Date::Format(t), normalised);
+            QCOMPARE(Recording_Date::Minute_Key(g), Recording_Date::Minute_Key(t));
+        }
+    }
+
+    // The test runs in Europe/Rome: the fast conversion must agree with QDateTime on ordinary days
+    // and through both daylight-saving changes.
+    void epochAgreesWithQDateTime() {
+        Recording_Date::Epoch_Converter conv;
+        for (const QDate &day : {QDate(2024, 3, 30), QDate(2024, 10, 26)}) {
+            for (int minutes = 0; minutes < 3 * 24 * 60; minutes += 7) {
+                const QDate d = day.addDays(minutes / 1440);
+                const QTime t(minutes % 1440 / 60, minutes % 60, minutes % 53);
+                const Recording_Date::Fields f{d.year(), d.month(),  d.day(),
+                                               t.hour(), t.minute(), t.second()};
+                QCOMPARE(conv.Seconds(f), QDateTime(d, t).toSecsSinceEpoch());
+            }
+        }
+    }
+
+    void startUpEvent_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading zeros")
+            << QDateTime(QDate(2024, 3, 5), QTime(8, 7)) << "5.3.2024 - 08:07 - Start UP Monitoring";
+        QTest::newRow("two digits") << QDateTime(QDate(2024, 12, 25), QTime(10, 30))
+                                    << "25.12.2024 - 10:30 - Start UP Monitoring";
+        QTest::newRow("nine and ten")
+            << QDateTime(QDate(2025, 1, 1), QTime(9, 10)) << "1.1.2025 - 09:10 - Start UP Monitoring";
+        QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 9))
+                                  << "1.1.2025 - 00:09 - Start UP Monitoring";
+    }
+    void startUpEvent() {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        QCOMPARE(Recording_History::Start_Up_Event(now), text);
+    }
+
+    // One pass over every model: each table gets exactly its samples, the missing tables of the
+    // month are created first, events go in bound and the lists are empty afterwards.
+    void passWritesEveryModel() {
+        const QDateTime t0 = QDateTime(QDate(2024, 3, 15), QTime(11, 0, 0));
+        auto samples = [&](QVector<std::pair<bool, bool>> valid) {
+            QVector<Measurement_Record> list;
+            for (int i = 0; i < valid.size(); ++i)
+                list << sample(t0.addSecs(30 * i), 4.0f + i, -20.0f - i, i % 3, (i + 1) % 3, valid[i].first,
+                               valid[i].second);
+            return list;
+        };
+        Refrigerator_Record standard = device(1, MODEL_STANDARD);
+        standard.pending_measurements = samples({{true, false}, {false, false}, {true, false}});
+        standard.pending_events = QStringList{"15.3.2024 - 11:00 - Door 'A' \"open\"", "second; DROP TABLE Rooms;--"};
+        Refrigerator_Record silent = device(2, MODEL_STANDARD);
+        silent.pending_measurements = samples({{false, true}, {false, true}});
+        Refrigerator_Record combined = device(3, MODEL_COMBINED);
+        combined.pending_measurements = samples({{true, false}, {true, true}, {false, false}, {false, true}});
+        Refrigerator_Record blood = device(4, MODEL_BLOOD_BANK);
+        blood.pending_measurements = samples({{true, true}});
+        Refrigerator_Record probe = device(5, MODEL_PROBE);
+        probe.pending_measurements = samples({{true, false}, {true, false}});
+        Refrigerator_Record many = device(6, MODEL_RTU);
+        for (int i = 0; i < 4500; ++i)
+            many.pending_measurements << sample(t0.addSecs(i), float(i % 10), 0, i % 2, 0, true, false);
+        makeWindow({standard, silent, combined, blood, probe, many});
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
+            QVERIFY(raw.exec(
+                "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-15 10:00:00', 1.5)"));
+        }
+        mw->language_index = 1;
+        runPass();
+
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(mw->dialog_Attesa_Update->label_Testo->text(),
+                 QString("Attendere Termine Aggiornamento Database"));
+        QCOMPARE(mw->dialog_Attesa_Update->progressBar_Attesa->value(), 5 * 100 / 6);
+        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+            QVERIFY(d.pending_measurements.isEmpty());
+            QVERIFY(d.pending_events.isEmpty());
+        }
+        Raw raw(path);
+        const QString s = "SELECT DATE, VALUE FROM ";
+        QCOMPARE(
+            raw.rows(s + "Temperatura_1_1_3_2024"),
+            (QStringList{"2024-03-15 10:00:00|1.5", "2024-03-15 11:00:00|4.0", "2024-03-15 11:01:00|6.0"}));
+        QCOMPARE(raw.rows(s + "Porta_1_1_3_2024"),
+                 (QStringList{"2024-03-15 11:00:00|0", "2024-03-15 11:01:00|2"}));
+        QCOMPARE(raw.rows("SELECT * FROM Log_Editor_1"),
+                 (QStringList{"1|15.3.2024 - 11:00 - Door 'A' \"open\"", "2|second; DROP TABLE Rooms;--"}));
+        QVERIFY(!raw.exists("Temperatura_2_1_3_2024"));
+        QVERIFY(!raw.exists("Porta_2_1_3_2024"));
+        QCOMPARE(raw.rows(s + "Temperatura_3_1_3_2024"),
+                 (QStringList{"2024-03-15 11:00:00|4.0", "2024-03-15 11:00:30|5.0"}));
+        QCOMPARE(raw.rows(s + "Porta_3_1_3_2024"),
+                 (QStringList{"2024-03-15 11:00:00|0", "2024-03-15 11:00:30|1"}));
+        QCOMPARE(raw.rows(s + "Temperatura_3_2_3_2024"),
+                 (QStringList{"2024-03-15 11:00:30|-21.0", "2024-03-15 11:01:30|-23.0"}));
+        QCOMPARE(raw.rows(s + "Porta_3_2_3_2024"),
+                 (QStringList{"2024-03-15 11:00:30|2", "2024-03-15 11:01:30|1"}));
+        QCOMPARE(raw.rows(s + "Temperatura_4_2_3_2024"), QStringList{"2024-03-15 11:00:00|-20.0"});
+        QVERIFY(!raw.exists("Porta_4_2_3_2024"));
+        QCOMPARE(raw.rows(s + "Temperatura_5_1_3_2024"),
+                 (QStringList{"2024-03-15 11:00:00|4.0", "2024-03-15 11:00:30|5.0"}));
+        QVERIFY(!raw.exists("Porta_5_1_3_2024"));
+        const QStringList longList = raw.rows(s + "Temperatura_6_1_3_2024");
+        QCOMPARE(longList.size(), 4500);
+        QCOMPARE(longList.first(), QString("2024-03-15 11:00:00|0.0"));
+        QCOMPARE(longList.last(), QString("2024-03-15 12:14:59|9.0"));
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_6_1_3_2024"), QStringList{"4500"});
+    }
+
+    // Database unavailable: one warning, every sample and event kept; the next pass writes them.
+    void unavailablePassKeepsEverything() {
+        Refrigerator_Record a = device(1, MODEL_COMBINED), b = device(2, MODEL_PROBE);
+        for (int i = 0; i < 3; ++i) {
+            a.pending_measurements << sample(kNow.addSecs(-300 + i * 30), 1.0f + i, 2.0f, 1, 0, true, true);
+            b.pending_measurements << sample(kNow.addSecs(-300 + i * 30), -5.0f, 0, 0, 0, true, false);
+        }
+        a.pending_events = QStringList{"alarm 'one'"};
+        b.pending_events = QStringList{"alarm two", "alarm three"};
+        makeWindow({a, b});
+        const QString good = path;
+        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        runPass();
+        const QStringList shown = User_Prompt::Shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].startsWith(
+            "Corvalenti SS - Update_Data_DB_SingoloElementoVettore|Errore Apertura DB ----  "));
+        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 3);
+        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"alarm 'one'"});
+        QCOMPARE(mw->device_registry[1].pending_measurements.size(), 3);
+        QCOMPARE(mw->device_registry[1].pending_events, (QStringList{"alarm two", "alarm three"}));
+
+        mw->device_registry[1].pending_events << "alarm four";
+        mw->db.setDatabaseName(good);
+        runPass();
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        Raw raw(good);
+        QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_1_1_3_2024"), (QStringList{"1.0", "2.0", "3.0"}));
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024"), QStringList{"3"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_2_1_3_2024"), QStringList{"3"});
+        QCOMPARE(raw.rows("SELECT DESCRIPTION FROM Log_Editor_2"),
+                 (QStringList{"alarm two", "alarm three", "alarm four"}));
+        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
+        QVERIFY(mw->device_registry[1].pending_events.isEmpty());
+    }
+
+    // A statement that fails leaves nothing of that device in the file and keeps its lists; the
+    // other devices are written.
+    void failingDeviceIsKeptWhole() {
+        Refrigerator_Record a = device(1, MODEL_STANDARD), b = device(2, MODEL_STANDARD);
+        a.pending_measurements << sample(kNow.addSecs(-60), 3.0f, 0, 1, 0, true, false);
+        a.pending_events << "kept";
+        b.pending_measurements << sample(kNow.addSecs(-60), 4.0f, 0, 0, 0, true, false);
+        makeWindow({a, b});
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
+            QVERIFY(raw.exec(Database_Schema::Create_Event_Table(1)));
+            QVERIFY(raw.exec("CREATE TABLE Porta_1_1_3_2024 (ID INTEGER PRIMARY KEY, OTHER TEXT)"));
+        }
+        runPass();
+        Raw raw(path);
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024"), QStringList{"0"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Log_Editor_1"), QStringList{"0"});
+        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 1);
+        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"kept"});
+        QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_2_1_3_2024"), QStringList{"4.0"});
+        QVERIFY(mw->device_registry[1].pending_measurements.isEmpty());
+    }
+
+    // Rows after now go, 50 IDs per statement; rows up to the current minute, rows of other months'
+    // tables and rows of the event table stay.
+    void rowsAfterNowAreDeleted() {
+        makeWindow({device(1, MODEL_COMBINED), device(2, MODEL_PROBE)});
+        QVERIFY(mw->db.open());
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 2, 2024)));
+            QVERIFY(raw.exec(Database_Schema::Create_Door_Table(1, 2, 3, 2024)));
+            QVERIFY(raw.exec("BEGIN"));
+            for (int i = 0; i < 130; ++i) {
+                // Past and future rows interleaved; the future ones lie up to two days after now.
+                const QString past = Recording_Date::Format(kNow.addSecs(-60 - 600 * i));
+                const QString future = Recording_Date::Format(kNow.addSecs(60 + 1200 * i));
+                for (const char *t :
+                     {"Temperatura_1_1_3_2024", "Temperatura_1_1_2_2024", "Porta_1_2_3_2024"}) {
+                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 1)").arg(t, past));
+                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 2)").arg(t, future));
+                }
+            }
+            // Same minute as now (later second) stays; an unpadded text after now goes; a row of
+            // another month is judged by its whole date.
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-15 12:30:59', 3)");
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-3-15 12:31:0', 4)");
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-02-20 13:00:00', 5)");
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:00', 6)");
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('not a date', 7)");
+            QVERIFY(raw.exec("COMMIT"));
+        }
+        captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        mw->Verifica_Tabelle_Mese();
+        qInstallMessageHandler(previous);
+
+        Raw raw(path);
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024 WHERE VALUE = 2"), QStringList{"0"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024 WHERE VALUE = 1"), QStringList{"130"});
+        QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_1_1_3_2024 WHERE VALUE > 2"),
+                 (QStringList{"3.0", "5.0", "7.0"}));
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024"), QStringList{"130"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_2_2024"), QStringList{"260"});
+        // 132 rows of the first table and 130 of the door table: 50 + 50 + 32 and 50 + 50 + 30.
+        QStringList sizes;
+        for (const QString &line : captured) {
+            if (line.startsWith("DELETE FROM "))
+                sizes << line.section(' ', 2, 2) + ":" + QString::number(line.count(" OR ID = ") + 1);
+        }
+        QCOMPARE(sizes, (QStringList{"Temperatura_1_1_3_2024:50", "Temperatura_1_1_3_2024:50",
+                                     "Temperatura_1_1_3_2024:32", "Porta_1_2_3_2024:50",
+                                     "Porta_1_2_3_2024:50", "Porta_1_2_3_2024:30"}));
+        // The check also made every missing table of the month and the event tables.
+        for (const char *t : {"Temperatura_1_2_3_2024", "Porta_1_1_3_2024", "Log_Editor_1",
+                              "Temperatura_2_1_3_2024", "Log_Editor_2"})
+            QVERIFY2(raw.exists(t), t);
+        QVERIFY(!raw.exists("Porta_2_1_3_2024"));
+    }
+
+    // Month change: the new month's tables exist and are empty, also one that already had rows;
+    // the old month keeps its rows.
+    void monthChangeEmptiesAndCreates() {
+        makeWindow({device(1, MODEL_COMBINED), device(2, MODEL_BLOOD_BANK)});
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
+            QVERIFY(raw.exec(
+                "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-31 23:59:00', 1)"));
+            QVERIFY(raw.exec(Database_Schema::Create_Door_Table(1, 2, 4, 2024)));
+            QVERIFY(raw.exec("INSERT INTO Porta_1_2_4_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:10', 1)"));
+            QVERIFY(raw.exec("INSERT INTO Porta_1_2_4_2024 (DATE,VALUE) VALUES ('2024-03-01 00:00:10', 1)"));
+        }
+        mw->Ora_Attuale = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 5));
+        mw->Esecuzione_Pulizia_Nuove_Tabelle();
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        mw->Chiudi_Database();
+        Raw raw(path);
+        for (const char *t :
+             {"Temperatura_1_1_4_2024", "Temperatura_1_2_4_2024", "Porta_1_1_4_2024", "Porta_1_2_4_2024",
+              "Temperatura_2_1_4_2024", "Temperatura_2_2_4_2024", "Porta_2_1_4_2024"})
+            QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM ") + t), QStringList{"0"});
+        QVERIFY(!raw.exists("Porta_2_2_4_2024"));
+        QVERIFY(raw.exists("Log_Editor_1") && raw.exists("Log_Editor_2"));
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024"), QStringList{"1"});
+
+        // With the database unavailable the month change names itself in the warning.
+        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        mw->Esecuzione_Pulizia_Nuove_Tabelle();
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        QVERIFY(User_Prompt::Shown()[0].startsWith(
+            "Corvalenti SS - Main_Loop_Wait_New_Mese_10|Errore Apertura DB"));
+    }
+
+    void removedDeviceLosesItsTables() {
+        makeWindow({});
+        mw->Ora_Attuale = kNow;
+        const QStringList gone{"Temperatura_9_1_1_2015", "Porta_9_2_12_2019",       "Temperatura_9_2_6_2021",
+                               "Porta_9_1_3_2024",       "Temperatura_9_1_12_2024", "Log_Editor_9"};
+        const QStringList kept{"Temperatura_9_1_12_2014", "Temperatura_19_1_3_2024", "Porta_1_1_3_2024",
+                               "Log_Editor_19", "Temperatura_9_1_1_2025"};
+        {
+            Raw raw(path);
+            for (const QString &t : gone + kept)
+                QVERIFY(raw.exec("CREATE TABLE " + t + " (ID INTEGER PRIMARY KEY, DATE TEXT, VALUE REAL)"));
+        }
+        QVERIFY(mw->db.open());
+        mw->Cancella_Tabelle_Dispositivo(9);
+        mw->Chiudi_Database();
+        Raw raw(path);
+        for (const QString &t : gone)
+            QVERIFY2(!raw.exists(t), qPrintable(t));
+        for (const QString &t : kept)
+            QVERIFY2(raw.exists(t), qPrintable(t));
+    }
+
+    // History from January 2018 to the current month, in time order, missing months skipped; the
+    // event log comes back with the start-up event appended, which also waits to be written.
+    void historyLoading() {
+        makeWindow({device(4, MODEL_COMBINED), device(5, MODEL_PROBE)});
+        struct Month {
+            int month, year, rows;
+        };
+        const QVector<Month> months{
+            {12, 2017, 5}, {1, 2018, 40}, {3, 2018, 7}, {12, 2019, 30}, {3, 2024, 25}};
+        {
+            Raw raw(path);
+            raw.exec("BEGIN");
+            for (const Month &m : months) {
+                for (int c = 1; c <= 2; ++c) {
+                    raw.exec(Database_Schema::Create_Temperature_Table(4, c, m.month, m.year));
+                    raw.exec(Database_Schema::Create_Door_Table(4, c, m.month, m.year));
+                }
+                raw.exec(Database_Schema::Create_Temperature_Table(5, 1, m.month, m.year));
+                const QDateTime first(QDate(m.year, m.month, 1), QTime(0, 0, 0));
+                for (int i = 0; i < m.rows; ++i) {
+                    // Padded texts and, every third row, the unpadded form an older writer used.
+                    const QDateTime t = first.addSecs(3600 * 17 * i);
+                    const QString date = i % 3 ? Recording_Date::Format(t) : t.toString("yyyy-M-d h:m:s");
+                    for (const QString &table :
+                         {QString("Temperatura_4_1_%1_%2"), QString("Temperatura_4_2_%1_%2"),
+                          QString("Temperatura_5_1_%1_%2")})
+                        raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', %3)")
+                                     .arg(table.arg(m.month).arg(m.year), date)
+                                     .arg(i * 0.1 + m.month, 0, 'f', 1));
+                    raw.exec(QString("INSERT INTO Porta_4_1_%1_%2 (DATE,VALUE) VALUES ('%3', %4)")
+                                 .arg(m.month)
+                                 .arg(m.year)
+                                 .arg(date)
+                                 .arg(i % 3));
+                }
+            }
+            raw.exec(Database_Schema::Create_Event_Table(4));
+            raw.exec("INSERT INTO Log_Editor_4 (DESCRIPTION) VALUES ('first'), ('it''s second')");
+            raw.exec("COMMIT");
+        }
+        mw->Ora_Attuale = QDateTime(QDate(2024, 3, 31), QTime(9, 5, 0));
+        mw->Caricamento_Dati_Frigoriferi(0);
+        mw->Caricamento_Dati_Frigoriferi(1);
+        mw->Chiudi_Database();
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+
+        const Refrigerator_Record &d = mw->device_registry[0];
+        const int expected = 40 + 7 + 30 + 25;
+        QCOMPARE(d.chart_temp_a.size(), expected);
+        QCOMPARE(d.chart_time_temp_a.size(), expected);
+        QCOMPARE(d.chart_temp_b.size(), expected);
+        QCOMPARE(d.chart_door_a.size(), expected);
+        QCOMPARE(d.chart_time_door_a.size(), expected);
+        QCOMPARE(d.chart_door_b.size(), 0);
+        QCOMPARE(d.chart_time_temp_a.first(),
+                 double(QDateTime(QDate(2018, 1, 1), QTime(0, 0)).toSecsSinceEpoch()));
+        QCOMPARE(
+            d.chart_time_temp_a.last(),
+            double(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(3600 * 17 * 24).toSecsSinceEpoch()));
+        QCOMPARE(d.chart_temp_a.first(), double(1.0f));
+        QCOMPARE(d.chart_temp_a[40], double(3.0f));    // first row of March 2018
+        QCOMPARE(d.chart_temp_a.last(), double(5.4f)); // 3 + 24 * 0.1, stored as a float
+        for (int i = 1; i < expected; ++i)
+            QVERIFY2(d.chart_time_temp_a[i] > d.chart_time_temp_a[i - 1], qPrintable(QString::number(i)));
+        QCOMPARE(d.chart_time_door_a, d.chart_time_temp_a);
+        QCOMPARE(d.chart_door_a[1], 1.0);
+        // Room for the rest of the month without reallocating (one point per 30 s).
+        QVERIFY(d.chart_temp_a.capacity() >= expected + 14 * 3600 / 30);
+        const QString startUp = "31.3.2024 - 09:05 - Start UP Monitoring";
+        QCOMPARE(d.event_log, (QStringList{"first", "it's second", startUp}));
+        QCOMPARE(d.pending_events, QStringList{startUp});
+
+        const Refrigerator_Record &p = mw->device_registry[1];
+        QCOMPARE(p.chart_temp_a.size(), expected);
+        QVERIFY(p.chart_door_a.isEmpty());
+        QVERIFY(p.chart_temp_b.isEmpty());
+        QCOMPARE(p.event_log, QStringList{startUp});
+
+        // Unavailable database: one warning, the series stay as they were.
+        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        mw->Caricamento_Dati_Frigoriferi(0);
+        mw->Caricamento_Dati_Frigoriferi(1);
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Caricamento_Dati_Frigoriferi|"));
+        QCOMPARE(mw->device_registry[0].chart_temp_a.size(), expected);
+        QCOMPARE(mw->device_registry[1].event_log, QStringList{startUp});
+    }
+
+    void passWithoutDevicesEnds() {
+        makeWindow({});
+        runPass();
+        QVERIFY(!mw->dialog_Attesa_Update->isVisible());
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+    QApplication app(argc, argv);
+    TestRecording t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recording.moc"
