@@ -219,6 +219,7 @@ public:
     QVector<double> Plot_Temp_A, Plot_Time_Temp_A, Plot_Temp_B, Plot_Time_Temp_B;
     QVector<double> Plot_Door_A, Plot_Time_Door_A, Plot_Door_B, Plot_Time_Door_B;
     Door_Ticks Tick_Porta;
+    QString Testo_Eventi_Mostrato; // the event list as last set
     void Costruisci_Schermata_Frigo();
     void Mostra_Schermata_Frigo();
     void Imposta_Nomi_Legenda();

@@ -576,6 +576,12 @@ void TestDeviceScreen::eventListNewestFirst() {
     open(d);
     QCOMPARE(w->textEdit_Eventi->toPlainText(), QString("third\nsecond\nfirst"));
     QCOMPARE(w->textEdit_Eventi->textCursor().position(), 0);
+    w->device_registry[w->Indice_Frigo_Selezionato].event_log << "fourth";
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    QCOMPARE(w->textEdit_Eventi->toPlainText(), QString("fourth\nthird\nsecond\nfirst"));
+    w->device_registry[w->Indice_Frigo_Selezionato].event_log.clear();
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    QCOMPARE(w->textEdit_Eventi->toPlainText(), QString());
 }
 
 QTEST_MAIN(TestDeviceScreen)

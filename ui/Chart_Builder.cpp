@@ -10,6 +10,21 @@ protected:
     int getSubTickCount(double) override { return 4; }
 };
 
+// A filled disc as a pre-drawn picture: drawing hundreds of tiny ellipses one by one is the
+// dearest part of a replot, blitting a picture is not.
+QCPScatterStyle discScatter(const QColor &colour, double size) {
+    const int side = int(size) + 2;
+    QPixmap pix(side, side);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1));
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(side / 2.0, side / 2.0), size / 2.0, size / 2.0);
+    p.end();
+    return QCPScatterStyle(pix);
+}
+
 void styleAxis(QCPAxis *axis, const QPen &gridPen, bool arrow) {
     axis->setTickLabelFont(QFont("Sans", 6, 75));
     axis->grid()->setPen(gridPen);
@@ -63,8 +78,7 @@ void Costruisci_Grafico(QCustomPlot *plot, Kind kind, bool forPrint) {
 
     const auto solid = QCPGraph::lsLine;
     if (kind == MAIN_CHART) {
-        QCPGraph *g0 =
-            addGraph(plot, false, QPen(Qt::blue, 1), solid, QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
+        QCPGraph *g0 = addGraph(plot, false, QPen(Qt::blue, 1), solid, discScatter(Qt::blue, 2));
         g0->setName("Temperature A");
         QCPGraph *g1 = addGraph(plot, false, QPen(QColor(198, 0, 13), 1), solid,
                                 QCPScatterStyle(QCPScatterStyle::ssSquare, 2));
@@ -75,7 +89,7 @@ void Costruisci_Grafico(QCustomPlot *plot, Kind kind, bool forPrint) {
         addGraph(plot, false, QPen(QColor(0, 0, 213), 1, Qt::DashDotLine), solid);
         addGraph(plot, false, QPen(QColor(0, 174, 201), 1, Qt::DashDotLine), solid);
     } else {
-        addGraph(plot, false, QPen(QColor(0, 74, 10), 1), solid, QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
+        addGraph(plot, false, QPen(QColor(0, 74, 10), 1), solid, discScatter(QColor(0, 74, 10), 2));
         addGraph(plot, true, QPen(QColor(0, 141, 61), 1), QCPGraph::lsStepCenter);
         addGraph(plot, false, QPen(QColor(255, 0, 0), 1), solid);
         addGraph(plot, false, QPen(QColor(203, 156, 0), 1), solid);

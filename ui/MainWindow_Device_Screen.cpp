@@ -4,6 +4,7 @@
 
 #include "Chart_Builder.h"
 #include "Clock.h"
+#include "Label_Helpers.h"
 #include "Message_Table.h"
 #include "Overview_Rules.h"
 #include "Pannello_Frigo.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
@@ -39,13 +41,6 @@ QLabel *titleLabel() {
     l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     l->setStyleSheet(Panel_Style::Title("#0000C3"));
     return l;
-}
-
-void showDot(QLabel *label, int state, int size) {
-    const QString path = Overview_Rules::Bollino(state);
-    if (!label || path.isEmpty())
-        return;
-    label->setPixmap(QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
 // A horizontal line across the window at value v.
@@ -242,11 +237,11 @@ void MainWindow::Aggiorna_Pannello_Frigo() {
         return;
     Aggiorna_Pannello(Vista_Pannello, device_registry[Indice_Frigo_Selezionato], language_index);
     pannello_Frigo->Mostra(Vista_Pannello);
-    label_Dal->setText(Vista_Pannello.from_text);
-    label_Al->setText(Vista_Pannello.to_text);
-    label_Titolo_Frigo->setStyleSheet(Vista_Pannello.title_style);
-    label_Titolo_Frigo->setText(Vista_Pannello.title);
-    showDot(label_Bollino_Frigo, Vista_Pannello.dot_state, 30);
+    Label_Helpers::Set_Text(label_Dal, Vista_Pannello.from_text);
+    Label_Helpers::Set_Text(label_Al, Vista_Pannello.to_text);
+    Label_Helpers::Set_Style(label_Titolo_Frigo, Vista_Pannello.title_style);
+    Label_Helpers::Set_Text(label_Titolo_Frigo, Vista_Pannello.title);
+    Label_Helpers::Mostra_Bollino(label_Bollino_Frigo, Vista_Pannello.dot_state, 30);
 }
 
 void MainWindow::Calcola_Range_Y() {
@@ -352,16 +347,17 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
 
     if (model == MODEL_COMBINED) {
         const QString K = Testo(75);
-        label_Titolo_Frigo->setText(d.status_a == STATE_OFF ? QString("%1 - %2 1  --  OFF").arg(d.name, K)
-                                                            : QString("%1 - %2 1").arg(d.name, K));
+        Label_Helpers::Set_Text(label_Titolo_Frigo, d.status_a == STATE_OFF
+                                                        ? QString("%1 - %2 1  --  OFF").arg(d.name, K)
+                                                        : QString("%1 - %2 1").arg(d.name, K));
         if (d.status_b == STATE_OFF) {
-            label_Titolo_Frigo_2->setText(QString("%1 - %2 2  --  OFF").arg(d.name, K));
-            label_Titolo_Frigo_2->setStyleSheet(Panel_Style::Title("#373737"));
+            Label_Helpers::Set_Text(label_Titolo_Frigo_2, QString("%1 - %2 2  --  OFF").arg(d.name, K));
+            Label_Helpers::Set_Style(label_Titolo_Frigo_2, Panel_Style::Title("#373737"));
         } else {
-            label_Titolo_Frigo_2->setText(QString("%1 - %2 2").arg(d.name, K));
-            label_Titolo_Frigo_2->setStyleSheet(Panel_Style::Title("#0000C3"));
+            Label_Helpers::Set_Text(label_Titolo_Frigo_2, QString("%1 - %2 2").arg(d.name, K));
+            Label_Helpers::Set_Style(label_Titolo_Frigo_2, Panel_Style::Title("#0000C3"));
         }
-        showDot(label_Bollino_Frigo_2, d.status_b, 30);
+        Label_Helpers::Mostra_Bollino(label_Bollino_Frigo_2, d.status_b, 30);
         for (int g : {1, 5, 6})
             p1->graph(g)->data()->clear();
         p1->legend->setVisible(Bool_Show_Legend);
@@ -408,13 +404,17 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     }
     p1->replot();
 
-    textEdit_Eventi->clear();
+    // Newest on top. Laying out the text is the dearest part of a refresh, so an unchanged log
+    // is left as it is.
     QStringList newestFirst;
     newestFirst.reserve(d.event_log.size());
     for (int i = d.event_log.size() - 1; i >= 0; --i)
         newestFirst.append(d.event_log[i]);
-    if (!newestFirst.isEmpty())
-        textEdit_Eventi->setPlainText(newestFirst.join('\n'));
+    const QString events = newestFirst.join('\n');
+    if (events != Testo_Eventi_Mostrato || textEdit_Eventi->document()->isEmpty() != events.isEmpty()) {
+        textEdit_Eventi->setPlainText(events);
+        Testo_Eventi_Mostrato = events;
+    }
     textEdit_Eventi->moveCursor(QTextCursor::Start);
 }
 

@@ -2,6 +2,7 @@
 // that drive the blinking toolbar and the sound, and the redraw at the end of every sweep.
 #include "MainWindow.h"
 
+#include "Label_Helpers.h"
 #include "MyButton.h"
 #include "Overview_Rules.h"
 #include "Worker_SOUND.h"
@@ -14,17 +15,6 @@
 #include <QTreeWidget>
 
 namespace {
-QIcon dotIcon(int state) {
-    return QIcon(QPixmap(Overview_Rules::Bollino(state)));
-}
-
-void showDot(QLabel *label, int state, int size) {
-    const QString path = Overview_Rules::Bollino(state);
-    if (!label || path.isEmpty())
-        return; // another code keeps the previous picture
-    label->setPixmap(QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, Qt::FastTransformation));
-}
-
 void setRowColour(QTreeWidgetItem *item, int state) {
     const QBrush brush(Overview_Rules::Colore_Riga(state));
     for (int c = 0; c < 3; ++c)
@@ -55,12 +45,12 @@ void MainWindow::Aggiorna_Stato_Albero() {
             if (!item)
                 continue;
             if (d.status >= STATE_NOT_CONNECTED && d.status <= STATE_OFF) {
-                item->setIcon(0, dotIcon(d.status));
+                item->setIcon(0, Label_Helpers::Icona_Bollino(d.status));
                 setRowColour(item, d.status);
             }
         }
         if (roomItem)
-            roomItem->setIcon(0, dotIcon(roomState));
+            roomItem->setIcon(0, Label_Helpers::Icona_Bollino(roomState));
         Room_List[r].state = roomState;
     }
     if (alarm) {
@@ -83,8 +73,8 @@ void MainWindow::Mostra_Schermata_Room(int roomId, const QString &roomName, int 
     for (const Refrigerator_Record &d : device_registry.devices)
         if (d.room_id == roomId)
             ++n;
-    showDot(label_Bollino_Room, roomState, 40);
-    label_Titolo_Room->setText(Overview_Rules::Titolo_Room(roomName, n, language_index));
+    Label_Helpers::Mostra_Bollino(label_Bollino_Room, roomState, 40);
+    Label_Helpers::Set_Text(label_Titolo_Room, Overview_Rules::Titolo_Room(roomName, n, language_index));
 
     while (Pool_Bottoni.size() < n) {
         const int k = Pool_Bottoni.size();
@@ -119,7 +109,7 @@ void MainWindow::Mostra_Schermata_Room(int roomId, const QString &roomName, int 
 void MainWindow::Aggiorna_Bollino_Room() {
     if (Indice_Room_Attuale < 0 || Indice_Room_Attuale >= Room_List.size())
         return;
-    showDot(label_Bollino_Room, Room_List[Indice_Room_Attuale].state, 40);
+    Label_Helpers::Mostra_Bollino(label_Bollino_Room, Room_List[Indice_Room_Attuale].state, 40);
     for (MyButton *b : qAsConst(Pool_Bottoni)) {
         if (b->isHidden() || b->device_index < 0 || b->device_index >= device_registry.size())
             continue;

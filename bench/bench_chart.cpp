@@ -1,0 +1,122 @@
+// Device screen refresh over a long series: the refresh (one pass over the series, panel, event
+// list, replot) against a bare linear pass over the same series plus one replot of the visible
+// points. Goal: the refresh takes at most three times the bare work.
+#include "Clock.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <qcustomplot.h>
+
+namespace {
+constexpr int kPoints = 2000000;
+constexpr int kStep = 30; // one sample per sweep
+const int kRuns = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 21;
+
+double median(QVector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QDateTime now = QDateTime::currentDateTime();
+    Clock::Set_Test_Time(now, 0.0);
+
+    MainWindow w;
+    w.Costruisci_Interfaccia();
+    w.Ora_Attuale = now;
+    w.Room_List.append(Room_Entry{1, "Bench", 3});
+    w.TREE->addTopLevelItem(new QTreeWidgetItem(QStringList{"Bench"}));
+
+    Refrigerator_Record d;
+    d.name = "Bench fridge";
+    d.ip_address = "127.0.0.1";
+    d.room_id = 1;
+    d.model = MODEL_STANDARD;
+    d.status = d.status_a = STATE_NORMAL;
+    d.alarm_high_a = 8;
+    d.alarm_low_a = 2;
+    for (auto *v : {&d.chart_temp_a, &d.chart_time_temp_a, &d.chart_door_a, &d.chart_time_door_a})
+        v->reserve(kPoints);
+    const double last = now.toSecsSinceEpoch();
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = last - double(kPoints - 1 - i) * kStep;
+        d.chart_time_temp_a.append(t);
+        d.chart_temp_a.append(4.0 + (i % 97) * 0.02);
+        d.chart_time_door_a.append(t);
+        d.chart_door_a.append(i % 40 == 0 ? 1 : 0);
+    }
+    for (int i = 0; i < 200; ++i)
+        d.event_log << QString("event %1").arg(i);
+    w.device_registry.append(d, 0);
+    w.device_registry[0] = d;
+    w.Indice_Frigo_Selezionato = 0;
+    w.resize(1300, 680);
+    w.show();
+    w.Mostra_Schermata_Frigo();
+    app.processEvents();
+
+    // The refresh as the cycle runs it.
+    QVector<double> refresh;
+    QElapsedTimer t;
+    for (int r = 0; r < kRuns; ++r) {
+        w.Bool_Refresh_Ciclo = true;
+        t.start();
+        w.Aggiorna_dati_Schermata_Frigo_Attuale();
+        refresh.append(t.nsecsElapsed() / 1e6);
+    }
+    const int visible = w.Plot_Time_Temp_A.size();
+
+    // The bare work: one pass collecting the visible points, then one replot of them.
+    QCustomPlot bare;
+    bare.resize(w.Grafico_1->size());
+    bare.addGraph();
+    bare.show();
+    app.processEvents();
+    const Refrigerator_Record &s = w.device_registry[0];
+    const double start = w.Inizio_Grafico.toSecsSinceEpoch(), end = w.Fine_Grafico.toSecsSinceEpoch();
+    QVector<double> base;
+    for (int r = 0; r < kRuns; ++r) {
+        t.start();
+        QVector<double> keys, values;
+        for (int i = 0; i < s.chart_time_temp_a.size(); ++i) {
+            const double k = s.chart_time_temp_a[i];
+            if (k >= start && k <= end) {
+                keys.append(k);
+                values.append(s.chart_temp_a[i]);
+            }
+        }
+        bare.graph(0)->setData(keys, values, true);
+        bare.xAxis->setRange(start, end);
+        bare.yAxis->setRange(0, 10);
+        bare.replot();
+        base.append(t.nsecsElapsed() / 1e6);
+    }
+
+    // Where the time goes: the screen chart's replot alone against the bare chart's.
+    QVector<double> screenReplot, bareReplot;
+    for (int r = 0; r < kRuns; ++r) {
+        t.start();
+        w.Grafico_1->replot();
+        screenReplot.append(t.nsecsElapsed() / 1e6);
+        t.start();
+        bare.replot();
+        bareReplot.append(t.nsecsElapsed() / 1e6);
+    }
+    const double mr = median(refresh), mb = median(base);
+    std::printf("series %d points, window %d visible points, %d runs (median)\n", kPoints, visible, kRuns);
+    std::printf("device screen refresh: %8.2f ms\n", mr);
+    std::printf("bare pass + replot:    %8.2f ms\n", mb);
+    std::printf("  of which replot: screen chart %.2f ms, bare chart %.2f ms\n", median(screenReplot),
+                median(bareReplot));
+    std::printf("ratio: %.2f (goal: at most 3.00) %s\n", mr / mb, mr <= 3 * mb ? "met" : "NOT MET");
+    return mr <= 3 * mb ? 0 : 1;
+}
