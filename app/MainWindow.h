@@ -36,6 +36,7 @@ class QPushButton;
 class Dialog_1_Partenza;
 class Dialog_Attesa_Text;
 class Dialog_Attesa_Update;
+class Dialog_Insert_Email_Test;
 class Dialog_Lingua_Iniziale;
 class Dialog_Settings_Admin;
 class Dialog_Settings_User;
@@ -244,6 +245,8 @@ public:
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
+    Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
+    Dialog_Insert_Email_Test *Dialog_Email_Test();
     void Aggiorna_Schermate_Fine_Giro();     // end-of-sweep redraw of tree, room and device screens
     void Trigger_Suono();                    // the sound trigger: play when requested, not silenced
     void Avvia_Scrittura_Dati();             // cycle state 8/9: run the writing pass

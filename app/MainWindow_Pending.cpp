@@ -23,14 +23,10 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {}
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {}
 void MainWindow::Save_configuration_MAIN() {}
 void MainWindow::Load_Configuration_MAIN() {}
-void MainWindow::Lanch_Dialog_Test_Email_MAIN() {}
-void MainWindow::Send_EMAIL_Test_MAIN() {}
-void MainWindow::Inviata_Mail_Test_MAIN(int, QString, QString) {}
 void MainWindow::Button_Nav_Print_MAIN() {}
 void MainWindow::Button_Nav_Export_MAIN() {}
 void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
 void MainWindow::Print_Main_Slot() {}
 void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
-void MainWindow::Prepara_Worker_EMAIL(const QStringList &) {}
 void MainWindow::Verifica_Invio_Report() {}

@@ -1,3 +1,15 @@
 #include "Worker_EMAIL.h"
 
-void Worker_EMAIL::do_work() {}
+#include "Mail_Content.h"
+
+Worker_EMAIL::Worker_EMAIL() : Mail_Worker(QStringLiteral("--------------- Eseguo Chiusura   Worker Mail")) {
+    connect(main_timer, &QTimer::timeout, this, &Worker_EMAIL::Update_data_Worker_EMAIL);
+}
+
+void Worker_EMAIL::Update_data_Worker_EMAIL() {
+    Job_Tick();
+}
+
+QStringList Worker_EMAIL::Content(const Mail_Job &job, const QString &recipient, const QDateTime &now) const {
+    return Mail_Content::Alarm_Mail(job, recipient, now);
+}

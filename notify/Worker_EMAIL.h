@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QObject>
-#include <atomic>
+#include "Mail_Worker.h"
 
-// Mail sender on its own thread. (SMTP engine: notification work in progress.)
-class Worker_EMAIL : public QObject {
+// Sends the alarm and offline mails and the test mail, on its own thread.
+class Worker_EMAIL : public Mail_Worker {
     Q_OBJECT
 public:
-    Worker_EMAIL() = default;
-    // 0 idle, 1 close (more commands come with the SMTP client).
-    std::atomic<int> job_command{0};
-
-signals:
-    void finished();
-    void Inviata_Mail_Test(int result, QString title, QString text);
+    Worker_EMAIL();
 
 public slots:
-    void do_work();
+    void Update_data_Worker_EMAIL();
+
+protected:
+    QStringList Content(const Mail_Job &job, const QString &recipient, const QDateTime &now) const override;
 };

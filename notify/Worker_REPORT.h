@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QObject>
-#include <atomic>
+#include "Mail_Worker.h"
 
-// Mail sender on its own thread. (SMTP engine: notification work in progress.)
-class Worker_REPORT : public QObject {
+// Sends the daily report, its file attached, on its own thread. Each job brings its own
+// attachment (Mail_Job::attachment_lines, report_is_pdf).
+class Worker_REPORT : public Mail_Worker {
     Q_OBJECT
 public:
-    Worker_REPORT() = default;
-    // 0 idle, 1 close (more commands come with the SMTP client).
-    std::atomic<int> job_command{0};
-
-signals:
-    void finished();
-
+    Worker_REPORT();
 
 public slots:
-    void do_work();
+    void Update_data_Worker_REPORT();
+
+protected:
+    QStringList Content(const Mail_Job &job, const QString &recipient, const QDateTime &now) const override;
 };

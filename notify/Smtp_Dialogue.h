@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One SMTP conversation as a state machine: the server's text goes in, the commands to send and
+// what to do with the connection come out. Sockets and timers stay with the mail workers, so
+// the whole dialogue can be exercised without a network.
+class Smtp_Dialogue {
+public:
+    // What the caller does after feeding text in.
+    struct Output {
+        QList<QByteArray> send; // to write, in order; each ends in CR LF
+        QList<QString> log;     // one printable line per entry of `send`, never credentials
+        bool start_tls = false; // begin the client-side TLS handshake on the open connection
+        bool close = false;     // the conversation is over: close the connection
+        bool content_sent = false;
+    };
+
+    // Steps, each named by the command last sent.
+    enum Step {
+        Step_Connected = 0,
+        Step_Mail_From = 1,
+        Step_Auth_Login = 2,
+        Step_Auth_Plain = 3,
+        Step_Auth_Cram = 4,
+        Step_Starttls = 5,
+        Step_Rcpt_To = 6,
+        Step_Data = 7,
+        Step_Quit = 8
+    };
+
+    // connection_type: 0 plain TCP (never authenticates), 1 TLS from the first byte, 2 STARTTLS.
+    // content: the message as it goes after "354", CR LF framed and dot-stuffed (see
+    // Mail_Content::Frame_Data); the end-of-data line is added here.
+    void Start(int connection_type, const QString &client_name, const QString &user, const QString &password,
+               const QString &recipient, const QByteArray &content);
+
+    // Text received from the server. Replies may arrive in pieces or several in one read; each
+    // complete reply (its last line has a blank or nothing after the code) is handled once.
+    Output Feed(const QByteArray &data);
+    // The TLS handshake after STARTTLS has completed.
+    Output Encrypted();
+
+    bool Finished() const { return finished; } // closed, successfully or not
+    bool Succeeded() const { return finished && result_code == 0; }
+
+    int smtp_step = Step_Connected;
+    int result_code = 0; // 0 success, 1 failure
+    QString error_text;  // why it failed
+    QString reply_code;  // code of the last complete reply
+    QString last_reply;  // the last complete reply, all its lines
+    QByteArray cram_challenge;
+    QByteArray cram_digest;
+
+    // "user <32 lower-case hex digits of HMAC-MD5(challenge, key = password)>", base64 encoded.
+    static QByteArray Cram_Md5_Response(const QString &user, const QString &password,
+                                        const QByteArray &challenge, QByteArray *digest = nullptr);
+    // Removes the password, plain or base64, from a text meant for a log line or the user.
+    static QString Without_Secret(const QString &text, const QString &secret);
+
+private:
+    void Handle_Reply(const QString &reply, Output &out);
+    void Choose_Auth(const QString &reply, Output &out);
+    void Send(Output &out, const QByteArray &line, const QString &log);
+    void Fail(Output &out, const QString &text);
+
+    int connection_type = 0;
+    QString client_name;
+    QString user;
+    QString password;
+    QString recipient;
+    QByteArray content;
+    QByteArray pending;      // received bytes not yet forming a complete line
+    QStringList reply_lines; // lines of the reply being collected
+    bool tls_done = false;   // the STARTTLS handshake has completed
+    bool finished = false;
+};

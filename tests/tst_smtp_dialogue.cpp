@@ -1,0 +1,267 @@
+// The SMTP dialogue on its own: scripted server replies in, commands out.
+#include "Mail_Content.h"
+#include "Smtp_Dialogue.h"
+
+#include <QtTest>
+
+namespace {
+const QString USER = QStringLiteral("alarm@site.test");
+const QString PASS = QStringLiteral("s3cret-Pw");
+const QString RCPT = QStringLiteral("ops@site.test");
+const QByteArray CONTENT = "From:<alarm@site.test>\r\nSubject:ALARM\r\n\r\nbody\r\n";
+
+QString b64(const QByteArray &b) {
+    return QString::fromLatin1(b.toBase64());
+}
+
+// What one reply (or event) made the dialogue do, as text: the lines sent, "<TLS>", "<CLOSE>".
+QStringList actions(const Smtp_Dialogue::Output &out) {
+    QStringList r;
+    for (const QByteArray &line : out.send) {
+        if (line == CONTENT + "\r\n.\r\n")
+            r << QStringLiteral("<CONTENT>");
+        else {
+            if (!line.endsWith("\r\n"))
+                r << QStringLiteral("<NO CRLF>");
+            r << QString::fromUtf8(line.left(line.size() - 2));
+        }
+    }
+    if (out.start_tls)
+        r << QStringLiteral("<TLS>");
+    if (out.close)
+        r << QStringLiteral("<CLOSE>");
+    return r;
+}
+
+struct Exchange {
+    QString reply;  // server text fed in; "<ENCRYPTED>" = handshake done
+    QString expect; // actions joined with " | "
+    int step;       // smtp_step afterwards
+};
+} // namespace
+Q_DECLARE_METATYPE(QVector<Exchange>)
+
+class TestSmtpDialogue : public QObject {
+    Q_OBJECT
+private slots:
+    void conversations_data();
+    void conversations();
+    void authChoice_data();
+    void authChoice();
+    void cramMd5MatchesRfc2195();
+    void startTlsMissingSendsNoCredentials();
+    void repliesSplitOverReads();
+    void failureTextNeverCarriesThePassword();
+    void framingAndDotStuffing();
+};
+
+void TestSmtpDialogue::conversations_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector<Exchange>>("script");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+
+    const QString ehlo = QStringLiteral("EHLO ") + QStringLiteral(SUPERVISOR_EHLO_NAME);
+    const QString from = "MAIL FROM:<" + USER + ">";
+    const QString to = "RCPT TO:<" + RCPT + ">";
+    const QVector<Exchange> tail = {
+        {"250 2.1.0 OK", to, 6},
+        {"250 2.1.5 OK", "DATA", 7},
+        {"354 End data with <CR><LF>.<CR><LF>", "<CONTENT>", 7},
+        {"250 2.0.0 queued", "QUIT", 8},
+        {"221 Bye", "<CLOSE>", 8},
+    };
+
+    // A plain connection never authenticates, even when the server offers it.
+    QTest::newRow("type 0 plain") << 0
+                                  << (QVector<Exchange>{
+                                          {"220 mx ESMTP", ehlo, 0},
+                                          {"250-mx\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME", from, 1}} +
+                                      tail)
+                                  << 0 << QString();
+    QTest::newRow("type 1 login") << 1
+                                  << (QVector<Exchange>{{"220 mx ESMTP", ehlo, 0},
+                                                        {"250-mx\r\n250 AUTH LOGIN", "AUTH LOGIN", 2},
+                                                        {"334 VXNlcm5hbWU6", b64(USER.toUtf8()), 2},
+                                                        {"334 UGFzc3dvcmQ6", b64(PASS.toUtf8()), 2},
+                                                        {"235 2.7.0 Authentication successful", from, 1}} +
+                                      tail)
+                                  << 0 << QString();
+    QTest::newRow("type 2 starttls plain")
+        << 2
+        << (QVector<Exchange>{
+                {"220 mx ESMTP", ehlo, 0},
+                {"250-mx\r\n250 STARTTLS", "STARTTLS", 5},
+                {"220 Ready to start TLS", "<TLS>", 5},
+                {"<ENCRYPTED>", ehlo, 5},
+                {"250-mx\r\n250 AUTH PLAIN", "AUTH PLAIN", 3},
+                {"334 ", b64(QByteArray(1, '\0') + USER.toUtf8() + QByteArray(1, '\0') + PASS.toUtf8()), 3},
+                {"235 2.7.0 Authentication successful", from, 1}} +
+            tail)
+        << 0 << QString();
+    QTest::newRow("refused recipient") << 0
+                                       << QVector<Exchange>{{"220 mx", ehlo, 0},
+                                                            {"250 mx", from, 1},
+                                                            {"250 OK", to, 6},
+                                                            {"550 5.1.1 No such user", "<CLOSE>", 6}}
+                                       << 1 << QStringLiteral("550 5.1.1 No such user");
+    QTest::newRow("wrong password") << 1
+                                    << QVector<Exchange>{{"220 mx", ehlo, 0},
+                                                         {"250 AUTH LOGIN", "AUTH LOGIN", 2},
+                                                         {"334 VXNlcm5hbWU6", b64(USER.toUtf8()), 2},
+                                                         {"334 UGFzc3dvcmQ6", b64(PASS.toUtf8()), 2},
+                                                         {"535 5.7.8 Authentication credentials invalid",
+                                                          "<CLOSE>", 2}}
+                                    << 1 << QStringLiteral("535 5.7.8 Authentication credentials invalid");
+    // A "334" that is neither prompt ends the conversation with the reply as the reason.
+    QTest::newRow("334 matching no case") << 1
+                                          << QVector<Exchange>{{"220 mx", ehlo, 0},
+                                                               {"250 AUTH LOGIN", "AUTH LOGIN", 2},
+                                                               {"334 Zm9vYmFy", "<CLOSE>", 2}}
+                                          << 1 << QStringLiteral("334 Zm9vYmFy");
+    QTest::newRow("no usable AUTH") << 1
+                                    << QVector<Exchange>{{"220 mx", ehlo, 0},
+                                                         {"250-mx\r\n250 AUTH GSSAPI", "<CLOSE>", 0}}
+                                    << 1 << QStringLiteral("AUTH Service not Supported");
+    // Only the answer to our QUIT counts as success.
+    QTest::newRow("goodbye before the message")
+        << 0 << QVector<Exchange>{{"220 mx", ehlo, 0}, {"250 mx", from, 1}, {"221 closing", "<CLOSE>", 1}}
+        << 1 << QStringLiteral("221 closing");
+}
+
+void TestSmtpDialogue::conversations() {
+    QFETCH(int, type);
+    QFETCH(QVector<Exchange>, script);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+
+    Smtp_Dialogue d;
+    d.Start(type, QStringLiteral(SUPERVISOR_EHLO_NAME), USER, PASS, RCPT, CONTENT);
+    for (const Exchange &e : script) {
+        const Smtp_Dialogue::Output out =
+            e.reply == QLatin1String("<ENCRYPTED>") ? d.Encrypted() : d.Feed((e.reply + "\r\n").toUtf8());
+        QCOMPARE(actions(out).join(QStringLiteral(" | ")), e.expect);
+        QCOMPARE(d.smtp_step, e.step);
+    }
+    QVERIFY(d.Finished());
+    QCOMPARE(d.result_code, result);
+    QCOMPARE(d.error_text, error);
+    // After the end nothing more is said.
+    QVERIFY(d.Feed("250 OK\r\n").send.isEmpty());
+}
+
+void TestSmtpDialogue::authChoice_data() {
+    QTest::addColumn<QString>("ehloReply");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("step");
+    QTest::newRow("login over plain") << "250-mx\r\n250-AUTH PLAIN LOGIN\r\n250 SIZE 1000"
+                                      << "AUTH LOGIN" << 2;
+    QTest::newRow("login on a later line") << "250-mx\r\n250-AUTH PLAIN\r\n250 AUTH=LOGIN"
+                                           << "AUTH LOGIN" << 2;
+    QTest::newRow("plain over cram") << "250-mx\r\n250 AUTH CRAM-MD5 PLAIN"
+                                     << "AUTH PLAIN" << 3;
+    QTest::newRow("cram only") << "250-mx\r\n250 AUTH CRAM-MD5"
+                               << "AUTH CRAM-MD5" << 4;
+}
+
+void TestSmtpDialogue::authChoice() {
+    QFETCH(QString, ehloReply);
+    QFETCH(QString, command);
+    QFETCH(int, step);
+    Smtp_Dialogue d;
+    d.Start(1, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    d.Feed("220 mx\r\n");
+    QCOMPARE(actions(d.Feed((ehloReply + "\r\n").toUtf8())), QStringList{command});
+    QCOMPARE(d.smtp_step, step);
+}
+
+void TestSmtpDialogue::cramMd5MatchesRfc2195() {
+    // The worked example of RFC 2195: user "tim", secret "tanstaaftanstaaf".
+    Smtp_Dialogue d;
+    d.Start(1, QStringLiteral("a.b"), QStringLiteral("tim"), QStringLiteral("tanstaaftanstaaf"), RCPT,
+            CONTENT);
+    d.Feed("220 mx\r\n");
+    d.Feed("250 AUTH CRAM-MD5\r\n");
+    const Smtp_Dialogue::Output out =
+        d.Feed("334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\r\n");
+    QCOMPARE(d.cram_challenge, QByteArray("<1896.697170952@postoffice.reston.mci.net>"));
+    QCOMPARE(d.cram_digest, QByteArray("b913a602c7eda7a495b4e6e7334d3890"));
+    QCOMPARE(actions(out), QStringList{"dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw"});
+    QCOMPARE(actions(d.Feed("235 ok\r\n")), QStringList{"MAIL FROM:<tim>"});
+}
+
+void TestSmtpDialogue::startTlsMissingSendsNoCredentials() {
+    Smtp_Dialogue d;
+    d.Start(2, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    d.Feed("220 mx\r\n");
+    const Smtp_Dialogue::Output out = d.Feed("250-mx\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n");
+    QCOMPARE(actions(out), QStringList{"<CLOSE>"});
+    QCOMPARE(d.error_text, QStringLiteral("STARTTLS not Supported"));
+    QCOMPARE(d.result_code, 1);
+    // Whatever the server says next, no credentials leave.
+    QVERIFY(d.Feed("334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n").send.isEmpty());
+
+    // Nor before the handshake has completed.
+    Smtp_Dialogue early;
+    early.Start(2, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    early.Feed("220 mx\r\n");
+    early.Feed("250 STARTTLS\r\n");
+    QCOMPARE(actions(early.Feed("250 AUTH LOGIN\r\n")), QStringList{"<CLOSE>"});
+}
+
+void TestSmtpDialogue::repliesSplitOverReads() {
+    // A multi-line EHLO reply cut in the middle of a line, then two replies in one read.
+    Smtp_Dialogue d;
+    d.Start(2, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    QCOMPARE(actions(d.Feed("22")), QStringList());
+    QCOMPARE(actions(d.Feed("0 mx ESMTP\r\n")), QStringList{"EHLO a.b"});
+    QCOMPARE(actions(d.Feed("250-mx.example\r\n250-SIZE 1000\r\n250-AU")), QStringList());
+    QCOMPARE(actions(d.Feed("TH LOGIN\r")), QStringList());
+    QCOMPARE(actions(d.Feed("\n250 STARTTLS\r\n")), QStringList{"STARTTLS"});
+    QCOMPARE(d.last_reply, QStringLiteral("250-mx.example\n250-SIZE 1000\n250-AUTH LOGIN\n250 STARTTLS"));
+
+    Smtp_Dialogue p;
+    p.Start(0, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    p.Feed("220 mx\r\n");
+    QCOMPARE(actions(p.Feed("250 mx\r\n250 sender ok\r\n250 rcpt ok\r\n")),
+             (QStringList{"MAIL FROM:<" + USER + ">", "RCPT TO:<" + RCPT + ">", "DATA"}));
+}
+
+void TestSmtpDialogue::failureTextNeverCarriesThePassword() {
+    Smtp_Dialogue d;
+    d.Start(1, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    d.Feed("220 mx\r\n");
+    d.Feed("250 AUTH LOGIN\r\n");
+    d.Feed("334 VXNlcm5hbWU6\r\n");
+    d.Feed("334 UGFzc3dvcmQ6\r\n");
+    d.Feed(("535 rejected " + PASS + " / " + PASS.toUtf8().toBase64() + "\r\n").toUtf8());
+    QCOMPARE(d.result_code, 1);
+    QVERIFY(d.error_text.startsWith(QLatin1String("535 rejected")));
+    QVERIFY(!d.error_text.contains(PASS));
+    QVERIFY(!d.error_text.contains(QString::fromLatin1(PASS.toUtf8().toBase64())));
+}
+
+void TestSmtpDialogue::framingAndDotStuffing() {
+    // Site name first, then event texts that end in "\n"; a text that begins with a dot,
+    // a lone dot and a bare CR must not end the message or leave a bare line end.
+    const QStringList lines{"Site", "Event one\n", ".hidden line\n", ".", "a\rb", "Ü tail"};
+    const QByteArray framed = Mail_Content::Frame_Data(lines);
+    QCOMPARE(framed, QByteArray("Site\r\nEvent one\r\n\r\n..hidden line\r\n\r\n..\r\na\r\nb\r\n") +
+                         QString::fromUtf8("Ü tail").toUtf8() + "\r\n");
+    for (int i = 0; i < framed.size(); ++i) {
+        if (framed.at(i) == '\n')
+            QVERIFY2(i > 0 && framed.at(i - 1) == '\r', "bare LF");
+        if (framed.at(i) == '\r')
+            QVERIFY2(i + 1 < framed.size() && framed.at(i + 1) == '\n', "bare CR");
+    }
+    // After "354" the framed content goes out once, followed by the end-of-data line.
+    Smtp_Dialogue d;
+    d.Start(0, QStringLiteral("a.b"), USER, PASS, RCPT, framed);
+    d.Feed("220 mx\r\n250 mx\r\n250 ok\r\n250 ok\r\n");
+    const Smtp_Dialogue::Output out = d.Feed("354 go ahead\r\n");
+    QCOMPARE(out.send, QList<QByteArray>{framed + "\r\n.\r\n"});
+    QVERIFY(out.content_sent);
+}
+
+QTEST_APPLESS_MAIN(TestSmtpDialogue)
+#include "tst_smtp_dialogue.moc"
