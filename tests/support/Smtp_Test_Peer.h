@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A real SMTP server (aiosmtpd, tests/peers/smtp_server.py) on 127.0.0.1 for the mail tests,
+// and the throw-away certificates it presents.
+namespace TestSupport {
+
+struct Smtp_Delivery {
+    QString helo;
+    QString from;
+    QStringList to;
+    QString auth;                // login of the session, empty without AUTH
+    QByteArray data;             // the message as received (dot-stuffing removed), CR LF line ends
+    QStringList Lines() const;   // data split at CR LF
+    QStringList Headers() const; // lines before the first empty one
+    QStringList Body() const;    // lines after it
+};
+
+class Smtp_Test_Peer {
+public:
+    struct Options {
+        QString mode = QStringLiteral("plain"); // plain, ssl, starttls
+        QString mechs = QStringLiteral("LOGIN,PLAIN");
+        QString user;
+        QString password;
+        QString cert;
+        QString key;
+    };
+    ~Smtp_Test_Peer();
+    bool Start(const Options &options); // true once it accepts connections
+    void Stop();
+    quint16 Port() const { return port; }
+    // Everything delivered so far (reads what the server reported).
+    QList<Smtp_Delivery> Deliveries();
+    bool Wait_Deliveries(int count, int timeoutMs);
+
+private:
+    QProcess process;
+    quint16 port = 0;
+    QByteArray buffer;
+    QList<Smtp_Delivery> received;
+};
+
+// A port on 127.0.0.1 that nothing listens on right now.
+quint16 Free_Port();
+
+// A CA, a server certificate for 127.0.0.1 signed by it, and a second server certificate from a
+// CA nobody trusts. Made with openssl in `dir`.
+struct Test_Certificates {
+    QString ca;
+    QString cert, key;
+    QString untrusted_cert, untrusted_key;
+    bool Make(const QString &dir, QString *error);
+};
+
+// Captures every Qt message of the process (all threads) while installed.
+namespace Log_Capture {
+void Install();
+QStringList Lines();
+} // namespace Log_Capture
+
+} // namespace TestSupport

@@ -1,0 +1,359 @@
+// The mail workers against a real SMTP server on 127.0.0.1: connection types, AUTH mechanisms,
+// the recipient loop, queued jobs and every failure the test dialog can show.
+// ctest-timeout: 180
+#include "Clock.h"
+#include "Mail_Job.h"
+#include "Smtp_Test_Peer.h"
+#include "TestSupport.h"
+#include "Worker_EMAIL.h"
+#include "Worker_REPORT.h"
+
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+const QString USER = QStringLiteral("alarm@site.test");
+const QString PASSWORD = QStringLiteral("Kx7-pass!word");
+const QString WRONG = QStringLiteral("not-the-Kx7");
+const QString SITE = QStringLiteral("Cold Room North");
+
+struct Result {
+    int code;
+    QString recipient;
+    QString error;
+};
+
+// A mail worker running on its own thread, as the main window runs it.
+template <typename W> class Running_Worker {
+public:
+    explicit Running_Worker(QObject *context) {
+        worker = new W();
+        worker->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, worker, &W::do_work);
+        QObject::connect(worker, &W::Inviata_Mail_Test, context,
+                         [this](int code, QString rcpt, QString error) {
+                             results.append({code, rcpt, error});
+                         });
+        thread.start();
+    }
+    ~Running_Worker() {
+        // Closed the way the main window closes it: command 1, the worker ends its thread.
+        QObject::connect(worker, &W::finished, &thread, &QThread::quit, Qt::DirectConnection);
+        worker->job_command = 1;
+        thread.wait(10000);
+        delete worker;
+    }
+    bool Idle() { return worker->job_command == 0 && worker->Queued_Jobs() == 0; }
+    W *worker;
+    QThread thread;
+    QVector<Result> results;
+};
+
+Mail_Job baseJob(quint16 port, int type, const QString &password = PASSWORD) {
+    Mail_Job job;
+    job.site_name = SITE;
+    job.smtp_server = QStringLiteral("127.0.0.1");
+    job.smtp_port = port;
+    job.connection_type = type;
+    job.smtp_user = USER;
+    job.smtp_password = password;
+    return job;
+}
+
+Mail_Job testJob(quint16 port, int type, const QString &password = PASSWORD) {
+    Mail_Job job = baseJob(port, type, password);
+    job.kind = Mail_Job::Test;
+    job.test_address = QStringLiteral("tester@site.test");
+    return job;
+}
+
+bool noBareLineEnds(const QByteArray &data) {
+    for (int i = 0; i < data.size(); ++i) {
+        if (data.at(i) == '\n' && (i == 0 || data.at(i - 1) != '\r'))
+            return false;
+        if (data.at(i) == '\r' && (i + 1 == data.size() || data.at(i + 1) != '\n'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class TestMailDelivery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void testMail_data();
+    void testMail();
+    void untrustedCertificateIsRefused();
+    void startTlsMissing();
+    void unreachableServer();
+    void silentServer();
+    void recipientLoop_data();
+    void recipientLoop();
+    void jobsBackToBackBothArrive();
+    void reportJobsKeepTheirOwnAttachment();
+    void passwordNeverLogged();
+
+private:
+    QTemporaryDir dir;
+    Test_Certificates certs;
+};
+
+void TestMailDelivery::initTestCase() {
+    Log_Capture::Install();
+    QString error;
+    QVERIFY2(certs.Make(dir.path(), &error), qPrintable(error));
+    // The program verifies certificates; the tests trust their own CA and nothing more.
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QVERIFY(conf.addCaCertificates(certs.ca));
+    QSslConfiguration::setDefaultConfiguration(conf);
+    Clock::Set_Period_Scale(0.2);
+    // The test body is dated: 08:07 on 5 March 2025.
+    Clock::Set_Test_Time(QDateTime(QDate(2025, 3, 5), QTime(8, 7, 10)));
+}
+
+void TestMailDelivery::cleanup() {
+    QTest::qWait(0);
+}
+
+void TestMailDelivery::testMail_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("mechs");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error"); // empty: delivered
+    const QString refused = QStringLiteral("535 5.7.8 Authentication credentials invalid");
+    QTest::newRow("plain, no auth") << "plain"
+                                    << "LOGIN,PLAIN" << 0 << PASSWORD << QString();
+    QTest::newRow("tls login") << "ssl"
+                               << "LOGIN,PLAIN" << 1 << PASSWORD << QString();
+    QTest::newRow("tls login wrong") << "ssl"
+                                     << "LOGIN,PLAIN" << 1 << WRONG << refused;
+    QTest::newRow("starttls plain") << "starttls"
+                                    << "PLAIN" << 2 << PASSWORD << QString();
+    QTest::newRow("starttls plain wrong") << "starttls"
+                                          << "PLAIN" << 2 << WRONG << refused;
+    QTest::newRow("starttls cram") << "starttls"
+                                   << "CRAM-MD5" << 2 << PASSWORD << QString();
+    QTest::newRow("tls cram wrong") << "ssl"
+                                    << "CRAM-MD5" << 1 << WRONG << refused;
+}
+
+void TestMailDelivery::testMail() {
+    QFETCH(QString, mode);
+    QFETCH(QString, mechs);
+    QFETCH(int, type);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({mode, mechs, USER, PASSWORD, certs.cert, certs.key}));
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(server.Port(), type, password));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    const Result r = w.results.first();
+    QCOMPARE(r.recipient, QStringLiteral("tester@site.test"));
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.code, error.isEmpty() ? 0 : 1);
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    if (!error.isEmpty()) {
+        QCOMPARE(server.Deliveries().size(), 0);
+        return;
+    }
+    QVERIFY(server.Wait_Deliveries(1, 5000));
+    const Smtp_Delivery d = server.Deliveries().first();
+    QCOMPARE(d.helo, QStringLiteral(SUPERVISOR_EHLO_NAME));
+    QCOMPARE(d.from, USER);
+    QCOMPARE(d.to, QStringList{"tester@site.test"});
+    QCOMPARE(d.auth, type == 0 ? QString() : USER);
+    QVERIFY(noBareLineEnds(d.data));
+    const QStringList headers = d.Headers();
+    QCOMPARE(headers.mid(0, 3),
+             (QStringList{"From:<" + USER + ">", "To:<tester@site.test>", "Subject:ALARM"}));
+    for (const char *h :
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit"})
+        QVERIFY2(headers.contains(QLatin1String(h)), h);
+    QVERIFY(headers.filter(QRegularExpression("^Date: Wed, 5 Mar 2025 08:07:1\\d [+-]\\d{4}$")).size() == 1);
+    QVERIFY(headers.filter(QRegularExpression("^Message-ID: <.+@.+>$")).size() == 1);
+    QCOMPARE(d.Body(), (QStringList{"5.3.2025 - 08:07   ", "Test Message - " + SITE, "", ""}));
+}
+
+void TestMailDelivery::untrustedCertificateIsRefused() {
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"ssl", "LOGIN", USER, PASSWORD, certs.untrusted_cert, certs.untrusted_key}));
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(server.Port(), 1));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QVERIFY2(w.results.first().error.contains(QLatin1String("certificate"), Qt::CaseInsensitive),
+             qPrintable(w.results.first().error));
+    QCOMPARE(server.Deliveries().size(), 0);
+}
+
+void TestMailDelivery::startTlsMissing() {
+    Smtp_Test_Peer server; // a plain server does not offer STARTTLS
+    QVERIFY(server.Start({"plain", "LOGIN", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(server.Port(), 2));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("STARTTLS not Supported"));
+}
+
+void TestMailDelivery::unreachableServer() {
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(Free_Port(), 0));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("Unable to connect to server"));
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    QCOMPARE(w.results.size(), 1);
+}
+
+void TestMailDelivery::silentServer() {
+    // Accepts the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+    Running_Worker<Worker_EMAIL> w(this);
+    QElapsedTimer t;
+    t.start();
+    w.worker->Hand_Over(testJob(silent.serverPort(), 0));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("Time out Security Timer"));
+    QCOMPARE(held.size(), 1);
+    // The watchdog (9 s, scaled) judged it, not the connection wait.
+    QVERIFY(t.elapsed() >= Clock::Period(9000) * 0.9);
+}
+
+void TestMailDelivery::recipientLoop_data() {
+    QTest::addColumn<QVector<int>>("active");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all three") << QVector<int>{1, 1, 1} << 0
+                               << QStringList{"a@x.test", "b@x.test", "c@x.test"};
+    QTest::newRow("first and third, italian")
+        << QVector<int>{1, 0, 5} << 1 << QStringList{"a@x.test", "c@x.test"};
+    QTest::newRow("none") << QVector<int>{0, 0, 0} << 2 << QStringList();
+}
+
+void TestMailDelivery::recipientLoop() {
+    QFETCH(QVector<int>, active);
+    QFETCH(int, language);
+    QFETCH(QStringList, expected);
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job job = baseJob(server.Port(), 0);
+    job.language_index = language;
+    job.email_active_1 = active[0];
+    job.email_active_2 = active[1];
+    job.email_active_3 = active[2];
+    job.email_address_1 = "a@x.test";
+    job.email_address_2 = "b@x.test";
+    job.email_address_3 = "c@x.test";
+    job.body_lines =
+        QStringList{SITE, "20/12/2026 10:00  Freezer 2: High temperature alarm\n", ".5 dot first\n"};
+    w.worker->Hand_Over(job);
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 20000));
+    const QList<Smtp_Delivery> got = server.Deliveries();
+    QStringList to;
+    for (const Smtp_Delivery &d : got) {
+        to << d.to;
+        QCOMPARE(d.Headers().at(1), "To:<" + d.to.value(0) + ">");
+        QCOMPARE(d.Headers().at(2),
+                 language == 1 ? QStringLiteral("Subject:ALLARME") : QStringLiteral("Subject:ALARM"));
+        QCOMPARE(d.Body(), (QStringList{SITE, "20/12/2026 10:00  Freezer 2: High temperature alarm", "",
+                                        ".5 dot first", "", ""}));
+    }
+    QCOMPARE(to, expected);
+    QVERIFY(w.results.isEmpty()); // only test mails report
+}
+
+void TestMailDelivery::jobsBackToBackBothArrive() {
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job first = baseJob(server.Port(), 0);
+    first.email_active_1 = first.email_active_2 = 1;
+    first.email_address_1 = "a@x.test";
+    first.email_address_2 = "b@x.test";
+    first.body_lines = QStringList{SITE, "first batch\n"};
+    Mail_Job second = first;
+    second.body_lines = QStringList{SITE, "second batch\n"};
+    w.worker->Hand_Over(first);
+    // The second arrives while the first is being delivered.
+    QVERIFY(server.Wait_Deliveries(1, 20000));
+    w.worker->Hand_Over(second);
+    QVERIFY(server.Wait_Deliveries(4, 20000));
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    const QList<Smtp_Delivery> got = server.Deliveries();
+    QCOMPARE(got.size(), 4);
+    const QStringList order{"a@x.test first batch", "b@x.test first batch", "a@x.test second batch",
+                            "b@x.test second batch"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(got[i].to.value(0) + " " + got[i].Body().value(1), order[i]);
+}
+
+void TestMailDelivery::reportJobsKeepTheirOwnAttachment() {
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_REPORT> w(this);
+    auto reportJob = [&](const QByteArray &file, bool pdf) {
+        Mail_Job job = baseJob(server.Port(), 0);
+        job.email_active_1 = 1;
+        job.email_address_1 = "a@x.test";
+        job.report_is_pdf = pdf;
+        job.body_lines = QStringList{SITE, QString::fromUtf8("Täglicher Temperaturbericht")};
+        const QByteArray b64 = file.toBase64();
+        for (int i = 0; i < b64.size(); i += 76)
+            job.attachment_lines << QString::fromLatin1(b64.mid(i, 76)) + "\r\n";
+        return job;
+    };
+    const QByteArray csv = QByteArray("Room,Device\n").repeated(20);
+    const QByteArray pdf = QByteArray("%PDF-1.4 fake\n").repeated(9);
+    w.worker->Hand_Over(reportJob(csv, false));
+    w.worker->Hand_Over(reportJob(pdf, true));
+    QVERIFY(server.Wait_Deliveries(2, 20000));
+    const QList<Smtp_Delivery> got = server.Deliveries();
+    QCOMPARE(got.size(), 2);
+    const QByteArray files[2] = {csv, pdf};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(noBareLineEnds(got[i].data));
+        const QStringList lines = got[i].Lines();
+        QCOMPARE(lines.value(2), QStringLiteral("Subject:REPORT"));
+        QVERIFY(lines.contains(QString::fromUtf8("Täglicher Temperaturbericht")));
+        QVERIFY(lines.contains(i == 0 ? QStringLiteral(" filename= \"report.csv\"")
+                                      : QStringLiteral(" filename= \"report.pdf\"")));
+        // The attachment part: after its empty line up to the closing delimiter.
+        const int start = lines.indexOf(QStringLiteral("Content-Transfer-Encoding: base64"));
+        const int open = lines.indexOf(QString(), start);
+        const int close = lines.indexOf(QStringLiteral("--____boundary--"));
+        QVERIFY(start > 0 && open > start && close > open);
+        QCOMPARE(QByteArray::fromBase64(lines.mid(open + 1, close - open - 1).join(QString()).toLatin1()),
+                 files[i]);
+    }
+}
+
+void TestMailDelivery::passwordNeverLogged() {
+    const QStringList log = Log_Capture::Lines();
+    QVERIFY(log.filter(QStringLiteral("SMTP >>")).size() > 20); // the conversations were logged
+    for (const QString &secret : {PASSWORD, WRONG}) {
+        const QString b64 = QString::fromLatin1(secret.toUtf8().toBase64());
+        for (const QString &line : log) {
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+            QVERIFY2(!line.contains(b64), qPrintable(line));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMailDelivery)
+#include "tst_mail_delivery.moc"
