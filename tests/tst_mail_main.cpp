@@ -1,0 +1,214 @@
+// The main window's mail hand-overs: the alarm batch of a sweep and the test mail through its
+// dialog, delivered to a real SMTP server on 127.0.0.1.
+// ctest-timeout: 180
+#include "Clock.h"
+#include "Dialog_Insert_Email_Test.h"
+#include "Dialog_Settings_Admin.h"
+#include "MainWindow.h"
+#include "Smtp_Test_Peer.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+#include "Worker_EMAIL.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+const QString USER = QStringLiteral("site@cold.test");
+const QString PASSWORD = QStringLiteral("Saved-Pw-91");
+} // namespace
+
+class TestMailMain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void alarmBatch_data();
+    void alarmBatch();
+    void testMailThroughTheDialog_data();
+    void testMailThroughTheDialog();
+
+private:
+    QTemporaryDir dir;
+    Test_Certificates certs;
+    Smtp_Test_Peer plain;
+    Smtp_Test_Peer starttls;
+    MainWindow *mw = nullptr;
+    int seen = 0; // deliveries of `plain` already checked
+};
+
+void TestMailMain::initTestCase() {
+    Log_Capture::Install();
+    User_Prompt::Set_Automatic(true);
+    QString error;
+    QVERIFY2(certs.Make(dir.path(), &error), qPrintable(error));
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QVERIFY(conf.addCaCertificates(certs.ca));
+    QSslConfiguration::setDefaultConfiguration(conf);
+    Clock::Set_Period_Scale(0.2);
+    Clock::Set_Test_Time(QDateTime(QDate(2025, 12, 12), QTime(23, 5, 0)));
+    QVERIFY(plain.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    QVERIFY(starttls.Start({"starttls", "LOGIN,PLAIN", USER, PASSWORD, certs.cert, certs.key}));
+
+    mw = new MainWindow();
+    // Saved settings: what alarm mails use.
+    Settings_Values &s = mw->settings;
+    s.nome_centrale = QStringLiteral("Blood Bank East");
+    s.smtp_server_name = QStringLiteral("127.0.0.1");
+    s.smtp_server_port = plain.Port();
+    s.smtp_type_connection = 0;
+    s.smtp_user_name = USER;
+    s.smtp_password = PASSWORD;
+    s.email_1_active = 1;
+    s.email_1_adress = QStringLiteral("one@cold.test");
+    s.email_2_active = 0;
+    s.email_2_adress = QStringLiteral("two@cold.test");
+    s.email_3_active = 1;
+    s.email_3_adress = QStringLiteral("three@cold.test");
+    mw->thread_EMAIL->start();
+}
+
+void TestMailMain::cleanupTestCase() {
+    delete mw;
+    const QStringList log = Log_Capture::Lines();
+    for (const QString &line : log)
+        QVERIFY2(!line.contains(PASSWORD) && !line.contains(QStringLiteral("wrong-Pw-17")), qPrintable(line));
+}
+
+void TestMailMain::alarmBatch_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QStringList>("body");
+    QTest::newRow("italian") << 1 << QStringList{"", "12/12/2025 23:05 Frigo 3 ALLARME ALTA TEMPERATURA", ""}
+                             << "Subject:ALLARME"
+                             << QStringList{"Blood Bank East",
+                                            "12/12/2025 23:05 Frigo 3 ALLARME ALTA TEMPERATURA", "", ""};
+    QTest::newRow("only empty texts")
+        << 0 << QStringList{"", ""} << "Subject:ALARM" << QStringList{"Blood Bank East", ""};
+    QTest::newRow("german, two events")
+        << 2 << QStringList{"Gerät 1 offline", ".Gerät 2 Alarm"} << "Subject:ALARM"
+        << QStringList{"Blood Bank East", "Gerät 1 offline", "", ".Gerät 2 Alarm", "", ""};
+}
+
+void TestMailMain::alarmBatch() {
+    QFETCH(int, language);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, subject);
+    QFETCH(QStringList, body);
+    mw->settings.language_index = language;
+    // Values being edited in the admin dialog do not reach alarm mails.
+    mw->dialog_Settings_Admin->values = mw->settings;
+    mw->dialog_Settings_Admin->values.smtp_server_port = Free_Port();
+
+    mw->Prepara_Worker_EMAIL(texts);
+    QVERIFY(plain.Wait_Deliveries(seen + 2, 20000));
+    QTest::qWait(Clock::Period(1500)); // nothing for the disabled address arrives later
+    const QList<Smtp_Delivery> got = plain.Deliveries().mid(seen);
+    seen += got.size();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].to, QStringList{"one@cold.test"});
+    QCOMPARE(got[1].to, QStringList{"three@cold.test"});
+    for (const Smtp_Delivery &d : got) {
+        QCOMPARE(d.Headers().mid(0, 3),
+                 (QStringList{"From:<" + USER + ">", "To:<" + d.to.value(0) + ">", subject}));
+        QCOMPARE(d.Body(), body);
+    }
+}
+
+void TestMailMain::testMailThroughTheDialog_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("useStartTls");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("german, plain") << 2 << false << PASSWORD
+                                   << QString::fromUtf8("E-Mail erfolgreich gesendet an: tester@cold.test");
+    QTest::newRow("english, starttls")
+        << 0 << true << PASSWORD << QStringLiteral("E-mail sent successfully to: tester@cold.test");
+    QTest::newRow("italian, wrong password")
+        << 1 << true << QStringLiteral("wrong-Pw-17")
+        << QStringLiteral("535 5.7.8 Authentication credentials invalid");
+}
+
+void TestMailMain::testMailThroughTheDialog() {
+    QFETCH(int, language);
+    QFETCH(bool, useStartTls);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    Smtp_Test_Peer &server = useStartTls ? starttls : plain;
+    const int before = server.Deliveries().size();
+
+    // Not saved: the admin dialog's values as typed; the saved settings point elsewhere.
+    Settings_Values &admin = mw->dialog_Settings_Admin->values;
+    admin = mw->settings;
+    admin.language_index = language;
+    admin.nome_centrale = QStringLiteral("Lab West");
+    admin.smtp_server_port = server.Port();
+    admin.smtp_type_connection = useStartTls ? 2 : 0;
+    admin.smtp_password = password;
+    mw->settings.smtp_server_port = Free_Port();
+
+    const char *const titles[3] = {"Send Test E-Mail", "Invio E-Mail di Test", "Test-E-Mail Senden"};
+    const char *const waits[3] = {"Please wait...", "Attendere prego...", "Warten Sie mal..."};
+    QString title, waitText, result;
+    bool closableWhileWaiting = true, buttonsDisabled = false;
+    int state = 0;
+    QElapsedTimer t;
+    t.start();
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        Dialog_Insert_Email_Test *d = mw->dialog_Insert_Email_Test;
+        if (!d || !d->isVisible())
+            return;
+        if (state == 0) {
+            title = d->windowTitle();
+            d->lineEdit_email_test->setText(QStringLiteral("tester@cold.test"));
+            d->pushButton_Send->click();
+            waitText = d->label_Wait->text();
+            buttonsDisabled = !d->pushButton_Send->isEnabled() && !d->pushButton_Cancel->isEnabled();
+            d->close();
+            QTest::keyClick(d, Qt::Key_Escape);
+            closableWhileWaiting = !d->isVisible();
+            state = 1;
+        } else if (state == 1 && (d->can_close || t.elapsed() > 30000)) {
+            result = d->label_Wait->text();
+            d->can_close = true;
+            d->pushButton_Cancel->click();
+            state = 2;
+        }
+    });
+    driver.start(20);
+    mw->Lanch_Dialog_Test_Email_MAIN(); // modal until the driver closes it
+    driver.stop();
+
+    QCOMPARE(state, 2);
+    QCOMPARE(title, QString::fromUtf8(titles[language]));
+    QCOMPARE(waitText, QString::fromUtf8(waits[language]));
+    QVERIFY(buttonsDisabled);
+    QVERIFY(!closableWhileWaiting);
+    QCOMPARE(result, shown);
+    if (password != PASSWORD) {
+        QCOMPARE(server.Deliveries().size(), before);
+        return;
+    }
+    QVERIFY(server.Wait_Deliveries(before + 1, 5000));
+    const Smtp_Delivery d = server.Deliveries().at(before);
+    QCOMPARE(d.to, QStringList{"tester@cold.test"});
+    QCOMPARE(d.Headers().value(2),
+             language == 1 ? QStringLiteral("Subject:ALLARME") : QStringLiteral("Subject:ALARM"));
+    const char *const sentence[3] = {"Test Message - Lab West", "Messaggio Test - Lab West",
+                                     "Test Nachricht - Lab West"};
+    QCOMPARE(d.Body().mid(0, 2),
+             (QStringList{"12.12.2025 - 23:05   ", QString::fromUtf8(sentence[language])}));
+    if (&server == &plain)
+        seen = server.Deliveries().size();
+}
+
+QTEST_MAIN(TestMailMain)
+#include "tst_mail_main.moc"
