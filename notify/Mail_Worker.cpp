@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 Mail_Worker::Mail_Worker(const QString &closeLine) : close_line(closeLine) {
     main_timer = new QTimer(this);
@@ -37,6 +38,16 @@ int Mail_Worker::Queued_Jobs() {
 }
 
 void Mail_Worker::do_work() {
+    // A thread ended from outside (without command 1) still stops our timers on their own thread.
+    connect(
+        QThread::currentThread(), &QThread::finished, this,
+        [this] {
+            in_conversation = false;
+            socket->abort();
+            main_timer->stop();
+            security_timer->stop();
+        },
+        Qt::DirectConnection);
     main_timer->start(Clock::Period(2000));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QSoundEffect>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,6 +20,14 @@ void Worker_SOUND::do_work() {
         connect(alarm_sound, &QSoundEffect::statusChanged, this, &Worker_SOUND::Sound_Status_Changed);
         alarm_sound->setSource(QUrl(QStringLiteral("qrc:/Sounds/FireAlarm.wav")));
         alarm_sound->setLoopCount(QSoundEffect::Infinite);
+        // A thread ended from outside (without command 3) still stops the timer on its thread.
+        connect(
+            QThread::currentThread(), &QThread::finished, this,
+            [this] {
+                sound_timer->stop();
+                alarm_sound->stop();
+            },
+            Qt::DirectConnection);
     }
     sound_timer->start(Clock::Period(2500));
 }
