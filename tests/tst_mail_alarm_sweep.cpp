@@ -1,0 +1,128 @@
+// End to end: the program polls the device simulator, finds the alarm bit it raises and mails
+// the alarm to the SMTP server within the next sweep.
+// ctest-timeout: 180
+#include "Clock.h"
+#include "MainWindow.h"
+#include "Modbus_Peer.h"
+#include "Modbus_Port.h"
+#include "Screen_Fixture.h"
+#include "Smtp_Test_Peer.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+#include "Worker_TCP.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+const QString SIM_ADDRESS = QStringLiteral("127.0.0.41");
+
+// A standard refrigerator at 9.5 degrees with its high-temperature alarm word set.
+QByteArray simulatorConfig() {
+    QJsonObject a{{"on", true},  {"temperature", 9.5}, {"setpoint", 4.0},
+                  {"high", 8.0}, {"low", 2.0},         {"door", 0}};
+    QJsonObject device{{"address", SIM_ADDRESS},
+                       {"kind", "direct"},
+                       {"extended", true},
+                       {"A", a},
+                       {"alarm_words", QJsonArray{3014}}};
+    return QJsonDocument(QJsonObject{{"devices", QJsonArray{device}}}).toJson();
+}
+
+void stopAcquisition(MainWindow &mw) {
+    mw.Timer_Main_Loop->stop();
+    for (Worker_TCP *w : mw.group_TCP.workers)
+        w->stop_flag = true;
+    Wait_For([&] { return mw.group_TCP.finished_threads.size() == mw.group_TCP.workers.size(); }, 15000);
+    for (QThread *t : mw.group_TCP.threads) {
+        t->wait(5000);
+        delete t;
+    }
+    mw.group_TCP.threads.clear();
+}
+} // namespace
+
+class TestMailAlarmSweep : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void alarmMailWithinTheNextSweep_data();
+    void alarmMailWithinTheNextSweep();
+};
+
+void TestMailAlarmSweep::initTestCase() {
+    User_Prompt::Set_Automatic(true);
+    Clock::Set_Period_Scale(0.05);
+}
+
+void TestMailAlarmSweep::alarmMailWithinTheNextSweep_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("alarmWords");
+    QTest::newRow("english") << 0 << "Subject:ALARM"
+                             << "HIGH TEMPERATURE";
+    QTest::newRow("italian") << 1 << "Subject:ALLARME"
+                             << "ALTA TEMPERATURA";
+}
+
+void TestMailAlarmSweep::alarmMailWithinTheNextSweep() {
+    QFETCH(int, language);
+    QFETCH(QString, subject);
+    QFETCH(QString, alarmWords);
+
+    Modbus_Peer sim;
+    QVERIFY2(sim.Start(Source_Dir() + "/tools/device_simulator.py",
+                       {"--config", "{config}", "--log", "{log}", "--port", "0"}, simulatorConfig()),
+             qPrintable(sim.Error_Text()));
+    Modbus_Port::Set(sim.port());
+    Smtp_Test_Peer smtp;
+    QVERIFY(smtp.Start({"plain", "", "", "", {}, {}}));
+
+    MainWindow mw;
+    mw.Costruisci_Interfaccia();
+    mw.language_index = language;
+    Settings_Values &s = mw.settings;
+    s.nome_centrale = QStringLiteral("Hospital North");
+    s.language_index = language;
+    s.smtp_server_name = QStringLiteral("127.0.0.1");
+    s.smtp_server_port = smtp.Port();
+    s.smtp_type_connection = 0;
+    s.smtp_user_name = QStringLiteral("monitor@hospital.test");
+    s.email_1_active = 1;
+    s.email_1_adress = QStringLiteral("ward@hospital.test");
+    Screen_Fixture::Add_Room(mw, 1, QStringLiteral("Cold room"));
+    Refrigerator_Record fridge = Screen_Fixture::Device(QStringLiteral("Fridge 7"), 1, 0, 0);
+    fridge.id = 7;
+    fridge.ip_address = SIM_ADDRESS;
+    Screen_Fixture::Add_Device(mw, fridge);
+    mw.thread_EMAIL->start();
+    mw.Reset_Gruppi();
+    mw.Crea_Worker(0);
+    mw.Stato_Main_Loop = 0;
+    mw.Timer_Main_Loop->start(Clock::Period(50));
+
+    // The first sweep finds the alarm and hands it over at its end; the mail must arrive before
+    // the sweep after it has ended.
+    QVERIFY(smtp.Wait_Deliveries(1, 60000));
+    QVERIFY2(mw.Contatore_Giri <= 2, qPrintable(QString::number(mw.Contatore_Giri)));
+    QVERIFY(!sim.Requests(SIM_ADDRESS).isEmpty());
+    const Smtp_Delivery d = smtp.Deliveries().first();
+    stopAcquisition(mw);
+
+    QCOMPARE(d.to, QStringList{"ward@hospital.test"});
+    QCOMPARE(d.Headers().mid(0, 3),
+             (QStringList{"From:<monitor@hospital.test>", "To:<ward@hospital.test>", subject}));
+    const QStringList body = d.Body();
+    QCOMPARE(body.value(0), QStringLiteral("Hospital North"));
+    // The summary line of the device, then the alarm's own text.
+    QVERIFY2(body.value(1).contains(QLatin1String("Fridge 7")), qPrintable(body.join('\n')));
+    QVERIFY2(body.mid(2).contains(alarmWords), qPrintable(body.join('\n')));
+}
+
+QTEST_MAIN(TestMailAlarmSweep)
+#include "tst_mail_alarm_sweep.moc"
