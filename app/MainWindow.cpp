@@ -113,13 +113,18 @@ namespace {
 // Ends the acquisition threads still alive when the window goes away without the close path
 // (the close path stops and deletes them through the cycle first).
 template <typename W> void stopGroup(Connection_Group<W> &g) {
+    // A worker whose thread still runs is deleted on that thread as it ends (its timers belong there).
+    for (int i = 0; i < g.workers.size(); ++i) {
+        if (g.closed_workers.contains(i))
+            continue;
+        if (i < g.threads.size() && g.threads[i]->isRunning())
+            g.workers[i]->deleteLater();
+        else
+            delete g.workers[i];
+    }
     for (QThread *t : g.threads) {
         t->quit();
         t->wait();
-    }
-    for (int i = 0; i < g.workers.size(); ++i) {
-        if (!g.closed_workers.contains(i))
-            delete g.workers[i];
     }
     qDeleteAll(g.threads);
     g.reset();

@@ -472,13 +472,20 @@ void MainWindow::Sostituisci_Worker(int fase, int indice_tipo) {
 
 void MainWindow::Termina_Worker_Acquisizione() {
     for (auto &a : Worker_Abbandonati) {
-        if (!a.second)
+        if (!a.second) {
+            continue; // ended and deleted itself
+        }
+        if (!a.second->isRunning()) {
+            delete a.first.data();
+            delete a.second.data();
             continue;
+        }
+        if (a.first)
+            a.first->deleteLater(); // on its own thread, as the thread ends
         a.second->quit();
-        if (!a.second->wait(2000))
-            continue; // still hung: leaking it is the lesser harm
-        delete a.first.data();
-        delete a.second.data();
+        if (a.second->wait(2000))
+            delete a.second.data();
+        // else still hung: leaking it is the lesser harm than destroying a running thread
     }
     Worker_Abbandonati.clear();
 }

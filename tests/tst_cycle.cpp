@@ -1,0 +1,665 @@
+// The supervision cycle. Phase rules are driven tick by tick with workers that are never started
+// (the test plays their part); the modal paths (settings, close, month change, periodic write) run
+// on the scaled cycle timer; the last tests poll real workers against a pymodbus server.
+// ctest-timeout: 300
+#include "Clock.h"
+#include "Dialog_Attesa_Text.h"
+#include "Dialog_Settings_User.h"
+#include "MainWindow.h"
+#include "Modbus_Peer.h"
+#include "Modbus_Port.h"
+#include "Sqlite_Fixture.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+#include "Worker_PROBE.h"
+#include "Worker_RTU.h"
+#include "Worker_SOUND.h"
+#include "Worker_TCP.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using TestSupport::Wait_For;
+
+namespace {
+
+struct Device {
+    int model;
+    QString ip = "127.0.0.61"; // nothing listens there
+    int mb = 1;
+};
+
+// A database with one room and the given devices, loaded the way start-up loads it.
+struct Bench {
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+    std::unique_ptr<MainWindow> w;
+    QSet<QObject *> inert;
+
+    explicit Bench(const QVector<Device> &devices) {
+        QDir::setCurrent(dir.path());
+        const QString path = dir.path() + "/Database_Corvalenti_v3.sqlite";
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        QString sql = "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');";
+        for (int i = 0; i < devices.size(); ++i) {
+            sql += QString("INSERT INTO Refrigerator VALUES (%1, 'Frigo %1', 'd', '%2', 1, %3, %4, 8, 2, 1);")
+                       .arg(i + 1)
+                       .arg(devices[i].ip)
+                       .arg(devices[i].model)
+                       .arg(devices[i].mb);
+        }
+        Sqlite_Fixture::Exec(path, sql);
+        w = std::make_unique<MainWindow>();
+        w->Verifica_Iniziale_DB();
+    }
+    ~Bench() {
+        w.reset();
+        QDir::setCurrent(oldCwd);
+    }
+
+    // Workers that are never started; their threads are never run either.
+    void makeInert() {
+        for (int i = 0; i < w->device_registry.size(); ++i) {
+            const Refrigerator_Record &r = w->device_registry[i];
+            if (r.model == MODEL_RTU)
+                add(w->group_RTU,
+                    new Worker_RTU(i, r.ip_address, w->group_RTU.worker_count, quint8(r.mb_address)));
+            else if (r.model == MODEL_PROBE)
+                add(w->group_PROBE, new Worker_PROBE(i, r.ip_address, w->group_PROBE.worker_count));
+            else if (r.model >= MODEL_STANDARD && r.model <= MODEL_BLOOD_BANK)
+                add(w->group_TCP, new Worker_TCP(i, r.ip_address, w->group_TCP.worker_count));
+        }
+    }
+    template <typename W> void add(Connection_Group<W> &g, W *worker) {
+        inert.insert(worker);
+        g.workers.append(worker);
+        g.threads.append(new QThread());
+        ++g.worker_count;
+    }
+    void makeLive() {
+        for (int i = 0; i < w->device_registry.size(); ++i)
+            w->Crea_Worker(i);
+    }
+
+    // One tick by hand; returns the period the state chose (-1: timer left stopped).
+    int tick() {
+        w->Main_Loop_Slot();
+        const int period = w->Timer_Main_Loop->isActive() ? w->Timer_Main_Loop->interval() : -1;
+        w->Timer_Main_Loop->stop();
+        return period;
+    }
+    int tickUntilStateChanges(int limit = 500) {
+        const int from = w->Stato_Main_Loop;
+        int n = 0;
+        while (w->Stato_Main_Loop == from && n < limit) {
+            tick();
+            ++n;
+        }
+        return n;
+    }
+};
+
+void healthyWords(Worker_TCP *t) {
+    for (int base : {999, 1999}) {
+        for (int k : {0, 4, 8, 9, 24, 26, 34, 38, 39, 40, 43, 44, 45, 53, 55, 56, 57, 76, 79})
+            t->words.set(base + k, 0);
+    }
+    for (int reg : {3000, 3001, 3002, 3003, 3004, 3005, 3014, 3016, 3018, 3020, 3026, 3036, 3038, 3039, 3040})
+        t->words.set(reg, 0);
+    t->words.set(1078, 1);
+    t->words.set(3000, 45);
+}
+
+// Plays the part of the never-started workers while the cycle runs on its timer: answers a start
+// after the worker's delay, finishes a stopped worker, and logs what it saw.
+class Responder : public QObject {
+public:
+    explicit Responder(Bench &b) : b(b) {
+        connect(&timer, &QTimer::timeout, this, &Responder::poll);
+        timer.start(1);
+    }
+    Bench &b;
+    QTimer timer;
+    QHash<QObject *, int> delayMs;
+    QSet<QObject *> held;
+    QStringList events;
+    QHash<QObject *, int> answers;
+    int rtuActive = 0, rtuMax = 0;
+    std::function<void()> onPoll;
+
+private:
+    struct Pending {
+        QObject *worker;
+        int kind;
+        QElapsedTimer since;
+    };
+    QVector<Pending> pending;
+    QSet<QObject *> finished;
+
+    void poll() {
+        scan(b.w->group_TCP, 1);
+        scan(b.w->group_RTU, 2);
+        scan(b.w->group_PROBE, 3);
+        for (int i = 0; i < pending.size();) {
+            Pending &p = pending[i];
+            if (held.contains(p.worker) || p.since.elapsed() < delayMs.value(p.worker, 0)) {
+                ++i;
+                continue;
+            }
+            const Pending done = p;
+            pending.remove(i);
+            answer(done);
+        }
+        if (onPoll)
+            onPoll();
+    }
+    template <typename W> void scan(Connection_Group<W> &g, int kind) {
+        for (W *x : g.workers) {
+            if (!b.inert.contains(x) || finished.contains(x))
+                continue;
+            if (x->start_flag == 1) {
+                x->start_flag = 0;
+                Pending p{x, kind, {}};
+                p.since.start();
+                pending.append(p);
+                events << QString("s%1.%2").arg(kind).arg(x->kind_index);
+                if (kind == 2)
+                    rtuMax = qMax(rtuMax, ++rtuActive);
+            } else if (x->stop_flag && !isPending(x)) {
+                finished.insert(x);
+                events << QString("f%1.%2").arg(kind).arg(x->kind_index);
+                finish(x);
+            }
+        }
+    }
+    bool isPending(QObject *x) const {
+        for (const Pending &p : pending) {
+            if (p.worker == x)
+                return true;
+        }
+        return false;
+    }
+    void answer(const Pending &p) {
+        ++answers[p.worker];
+        if (p.kind == 1) {
+            auto *t = static_cast<Worker_TCP *>(p.worker);
+            events << QString("a1.%1").arg(t->kind_index);
+            healthyWords(t);
+            b.w->Ricezione_Dati_Thread_TCP(t);
+        } else if (p.kind == 2) {
+            auto *r = static_cast<Worker_RTU *>(p.worker);
+            events << QString("a2.%1").arg(r->kind_index);
+            --rtuActive;
+            r->temperature = 4.0f;
+            b.w->Ricezione_Dati_Thread_RTU(r);
+        } else {
+            auto *pr = static_cast<Worker_PROBE *>(p.worker);
+            events << QString("a3.%1").arg(pr->kind_index);
+            pr->value_float = 50;
+            b.w->Ricezione_Dati_Thread_PROBE(pr);
+        }
+    }
+    // What a worker's finished signal and its thread's end do.
+    void finish(Worker_TCP *x) {
+        b.w->Chiusura_Worker_TCP(x);
+        b.w->Delete_Thread_Worker_TCP();
+    }
+    void finish(Worker_RTU *x) {
+        b.w->Chiusura_Worker_RTU(x);
+        b.w->Delete_Thread_Worker_RTU();
+    }
+    void finish(Worker_PROBE *x) {
+        b.w->Chiusura_Worker_PROBE(x);
+        b.w->Delete_Thread_Worker_PROBE();
+    }
+};
+
+QJsonArray regs(int first, int count, int value = 0) {
+    QJsonArray a;
+    for (int r = first; r < first + count; ++r)
+        a.append(value);
+    return a;
+}
+
+} // namespace
+
+class Tst_Cycle : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        User_Prompt::Set_Automatic(true);
+        User_Prompt::Clear_Shown();
+        Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+        Clock::Set_Period_Scale(0.1);
+    }
+    void cleanup() { Clock::Reset(); }
+
+    void tcpPhaseStartsOnePerTickAndWaitsForAll();
+    void rtuPhaseStartsOneAtATime();
+    void overrunFailsTheSilentWorkerAndCarriesOn_data();
+    void overrunFailsTheSilentWorkerAndCarriesOn();
+    void endOfSweepHandsOverMail();
+    void noDevicesSweepsWithoutWriting();
+    void everyTwentiethSweepWrites();
+    void monthChangeDuringTcpPhase();
+    void settingsPathStopsEveryWorkerAndRebuilds();
+    void closePathStopsWritesAndCloses();
+    void realDevicesPolledSweepAfterSweep();
+    void hungProbeThreadWarnsOnceAndIsReplaced();
+};
+
+void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
+    Bench b({{MODEL_STANDARD}, {MODEL_COMBINED}, {MODEL_BLOOD_BANK}, {MODEL_RTU}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 1;
+    auto flags = [&] {
+        QVector<int> f;
+        for (Worker_TCP *t : w.group_TCP.workers)
+            f << t->start_flag;
+        return f;
+    };
+    QCOMPARE(b.tick(), Clock::Period(1000));
+    QCOMPARE(flags(), (QVector<int>{1, 0, 0}));
+    QCOMPARE(b.tick(), Clock::Period(1000));
+    QCOMPARE(flags(), (QVector<int>{1, 1, 0}));
+    QCOMPARE(b.tick(), Clock::Period(1000));
+    QCOMPARE(flags(), (QVector<int>{1, 1, 1}));
+    QCOMPARE(w.group_TCP.done_flags, (QVector<qint32>{0, 0, 0}));
+    QCOMPARE(w.group_RTU.workers[0]->start_flag.load(), 0);
+
+    // All started: the phase checks every second until each has reported.
+    QCOMPARE(b.tick(), Clock::Period(1000));
+    healthyWords(w.group_TCP.workers[0]);
+    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[0]);
+    w.Errore_Connessione_Worker_TCP(w.group_TCP.workers[2]);
+    QCOMPARE(b.tick(), Clock::Period(1000));
+    QCOMPARE(w.Stato_Main_Loop, 1);
+    w.Errore_Connessione_Worker_TCP(w.group_TCP.workers[1]);
+    QCOMPARE(b.tick(), Clock::Period(2500));
+    QCOMPARE(w.Stato_Main_Loop, 2);
+    QVERIFY(w.RTU_Libero);
+    QCOMPARE(w.Avviati_TCP, 0);
+    QCOMPARE(w.device_registry[0].status, 1);
+    QCOMPARE(w.device_registry[1].status, 0);
+    QVERIFY(User_Prompt::Shown().isEmpty());
+}
+
+void Tst_Cycle::rtuPhaseStartsOneAtATime() {
+    Bench b({{MODEL_RTU, "127.0.0.61", 5}, {MODEL_RTU, "127.0.0.61", 6}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 2;
+    w.RTU_Libero = true;
+    Worker_RTU *first = w.group_RTU.workers[0], *second = w.group_RTU.workers[1];
+    QCOMPARE(b.tick(), Clock::Period(500));
+    QCOMPARE(first->start_flag.load(), 1);
+    QVERIFY(!w.RTU_Libero);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(b.tick(), Clock::Period(800));
+    QCOMPARE(second->start_flag.load(), 0);
+
+    first->temperature = 3.0f;
+    w.Ricezione_Dati_Thread_RTU(first);
+    QVERIFY(w.RTU_Libero);
+    QCOMPARE(b.tick(), Clock::Period(500));
+    QCOMPARE(second->start_flag.load(), 1);
+    QCOMPARE(b.tick(), Clock::Period(500));
+    QCOMPARE(w.Stato_Main_Loop, 2);
+    w.Errore_Connessione_Worker_RTU(second);
+    QCOMPARE(b.tick(), Clock::Period(2500));
+    QCOMPARE(w.Stato_Main_Loop, 3);
+    QCOMPARE(w.device_registry[0].last_temp_a, 3.0f);
+    QCOMPARE(w.device_registry[1].status, 0);
+}
+
+void Tst_Cycle::overrunFailsTheSilentWorkerAndCarriesOn_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("phase");
+    QTest::newRow("tcp") << int(MODEL_STANDARD) << 1;
+    QTest::newRow("rtu") << int(MODEL_RTU) << 2;
+    QTest::newRow("probe") << int(MODEL_PROBE) << 3;
+}
+
+// A worker that never reports fails for its sweep and is replaced; monitoring goes on.
+void Tst_Cycle::overrunFailsTheSilentWorkerAndCarriesOn() {
+    QFETCH(int, model);
+    QFETCH(int, phase);
+    Bench b({{model}, {MODEL_PROBE == model ? MODEL_STANDARD : MODEL_PROBE}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.device_registry[0].status = w.device_registry[0].status_a = 1;
+    QObject *silent = phase == 1   ? static_cast<QObject *>(w.group_TCP.workers[0])
+                      : phase == 2 ? static_cast<QObject *>(w.group_RTU.workers[0])
+                                   : static_cast<QObject *>(w.group_PROBE.workers[0]);
+    auto current = [&]() -> QObject * {
+        return phase == 1   ? static_cast<QObject *>(w.group_TCP.workers[0])
+               : phase == 2 ? static_cast<QObject *>(w.group_RTU.workers[0])
+                            : static_cast<QObject *>(w.group_PROBE.workers[0]);
+    };
+    auto doneFlags = [&] {
+        return phase == 1   ? w.group_TCP.done_flags
+               : phase == 2 ? w.group_RTU.done_flags
+                            : w.group_PROBE.done_flags;
+    };
+    w.Stato_Main_Loop = phase;
+    w.RTU_Libero = true;
+    b.tick(); // start
+    const int waited = b.tickUntilStateChanges();
+    QCOMPARE(w.Stato_Main_Loop, phase + 1);
+    QVERIFY2(waited > 51, qPrintable(QString::number(waited)));
+    const QString expected =
+        QString("Corvalenti SS - Main_Loop_Case_%1|Errore Main Loop ciclico caso %1........").arg(phase);
+    QCOMPARE(User_Prompt::Shown(), QStringList{expected});
+    QCOMPARE(w.device_registry[0].status, 0);
+    QCOMPARE(w.device_registry[0].status_a, 0);
+    QCOMPARE(doneFlags(), QVector<qint32>{1});
+    QVERIFY(current() != silent);
+    QCOMPARE(w.Worker_Abbandonati.size(), 1);
+
+    // The sweep ends and the next one starts the replacement, a real worker on its own thread.
+    if (phase == 2)
+        QVERIFY(w.RTU_Libero);
+    int ticks = 0;
+    while (!(w.Stato_Main_Loop == phase && doneFlags().size() == 1) && ticks++ < 400) {
+        b.tick();
+        // The other device answers whenever asked.
+        for (Worker_TCP *t : w.group_TCP.workers) {
+            if (b.inert.contains(t) && t->start_flag == 1) {
+                healthyWords(t);
+                w.Ricezione_Dati_Thread_TCP(t);
+            }
+        }
+        for (Worker_PROBE *p : w.group_PROBE.workers) {
+            if (b.inert.contains(p) && p->start_flag == 1) {
+                p->value_float = 50;
+                w.Ricezione_Dati_Thread_PROBE(p);
+            }
+        }
+    }
+    QCOMPARE(w.Contatore_Giri, 1);
+    QCOMPARE(doneFlags(), QVector<qint32>{0});
+    // Nothing listens at its address: its error report reaches the window through the new wiring.
+    QVERIFY(Wait_For([&] { return doneFlags() == QVector<qint32>{1}; }, 15000));
+    QCOMPARE(User_Prompt::Shown().size(), 1);
+}
+
+void Tst_Cycle::endOfSweepHandsOverMail() {
+    Bench b(QVector<Device>{{MODEL_PROBE}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 4;
+    w.Lista_Email = QStringList{"7.3.2024 - 08:05 - Room: Cella - Refrigerator: Frigo 1 - Temperature: 9.0 C",
+                                "HIGH TEMPERATURE"};
+    w.group_PROBE.done_flags = {1};
+    QCOMPARE(b.tick(), Clock::Period(30000));
+    QVERIFY(w.Lista_Email.isEmpty());
+    QVERIFY(w.group_PROBE.done_flags.isEmpty());
+    QCOMPARE(w.Contatore_Giri, 1);
+    QCOMPARE(w.Stato_Main_Loop, 0);
+    QCOMPARE(w.Passaggi_Scrittura, 0);
+}
+
+void Tst_Cycle::noDevicesSweepsWithoutWriting() {
+    Bench b(QVector<Device>{});
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 1;
+    w.Mese_Corrente = QDate(2020, 1, 1); // without devices the month is never looked at
+    QCOMPARE(b.tick(), Clock::Period(200));
+    QCOMPARE(b.tick(), Clock::Period(200));
+    QCOMPARE(b.tick(), Clock::Period(200));
+    QCOMPARE(w.Stato_Main_Loop, 4);
+    w.Contatore_Giri = 19;
+    QCOMPARE(b.tick(), Clock::Period(30000));
+    QCOMPARE(w.Stato_Main_Loop, 0);
+    QCOMPARE(w.Contatore_Giri, 20);
+    QVERIFY(!w.Bool_Cambio_Mese);
+}
+
+void Tst_Cycle::everyTwentiethSweepWrites() {
+    Clock::Set_Period_Scale(0.002);
+    Bench b({{MODEL_STANDARD},
+             {MODEL_COMBINED},
+             {MODEL_RTU, "127.0.0.61", 3},
+             {MODEL_RTU, "127.0.0.61", 4},
+             {MODEL_PROBE}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Responder r(b);
+    r.delayMs[w.group_TCP.workers[0]] = 100; // the first started answers last
+    r.delayMs[w.group_RTU.workers[0]] = 5;
+    int maxSweepsBeforeWrite = 0;
+    QHash<QObject *, int> answersAtWrite;
+    r.onPoll = [&] {
+        if (w.Passaggi_Scrittura == 0)
+            maxSweepsBeforeWrite = qMax(maxSweepsBeforeWrite, w.Contatore_Giri);
+        else if (answersAtWrite.isEmpty())
+            answersAtWrite = r.answers;
+    };
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Passaggi_Scrittura == 1 && w.Stato_Main_Loop == 1; }, 60000));
+    QCOMPARE(maxSweepsBeforeWrite, 19);
+    QCOMPARE(w.Contatore_Giri, 0);
+    QCOMPARE(w.Modo_Stop, 2);
+    QCOMPARE(w.worker_SOUND->sound_command.load(), 2);
+    QCOMPARE(answersAtWrite.size(), 5);
+    for (int n : answersAtWrite)
+        QCOMPARE(n, 20);
+    QCOMPARE(r.rtuMax, 1);
+
+    // Within every sweep: TCP, then RTU one after the other, then probes; a phase ends only when
+    // all its workers have answered.
+    const QStringList sweep{"s1.0", "s1.1", "a1.1", "a1.0", "s2.0", "a2.0", "s2.1", "a2.1", "s3.0", "a3.0"};
+    QCOMPARE(r.events.mid(0, sweep.size()), sweep);
+    QCOMPARE(r.events.mid(sweep.size() * 19, sweep.size()), sweep);
+    QVERIFY(User_Prompt::Shown().isEmpty());
+}
+
+// The month ends during the TCP phase: the started workers report, the old month is written, the
+// new month's tables are made, and the phase goes on where it stopped.
+void Tst_Cycle::monthChangeDuringTcpPhase() {
+    Clock::Set_Period_Scale(0.01);
+    Bench b({{MODEL_STANDARD}, {MODEL_STANDARD}, {MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    // The test clock runs a hundred times faster from here.
+    Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 0)), 100.0);
+    w.Mese_Corrente = QDate(2024, 3, 31);
+    Responder r(b);
+    Worker_TCP *slow = w.group_TCP.workers[1];
+    r.held.insert(slow);
+    QStringList seen;
+    r.onPoll = [&] {
+        const QString state = QString("w%1 m%2 c%3")
+                                  .arg(w.Passaggi_Scrittura)
+                                  .arg(w.Mese_Corrente.month())
+                                  .arg(w.Bool_Cambio_Mese);
+        if (seen.isEmpty() || seen.last() != state)
+            seen << state;
+        // Released once the month change has been waiting for it a while.
+        if (w.Stato_Main_Loop == 9 && r.held.contains(slow) && w.Contatore_Attesa >= 3) {
+            QCOMPARE(w.Passaggi_Scrittura, 0);
+            r.held.clear();
+        }
+    };
+    w.Stato_Main_Loop = 1;
+    b.tick();
+    b.tick();
+    QCOMPARE(w.Avviati_TCP, 2);
+    Clock::Advance(35); // 23:59:35 and more: the next tick sees April coming
+    w.Timer_Main_Loop->start(Clock::Period(1000));
+    QVERIFY(Wait_For([&] { return r.events.contains("a1.2"); }, 30000));
+    QCOMPARE(w.Passaggi_Scrittura, 1);
+    QCOMPARE(w.Mese_Corrente, QDate(2024, 4, 1));
+    QVERIFY(!w.Bool_Cambio_Mese);
+    if (seen.first() == "w0 m3 c0")
+        seen.removeFirst();
+    QCOMPARE(seen, (QStringList{"w0 m3 c1", "w1 m3 c1", "w1 m4 c0"}));
+    // The third start came after the switch; the first two were not started again.
+    QCOMPARE(r.events.filter(QRegularExpression("^s1")), (QStringList{"s1.0", "s1.1", "s1.2"}));
+    // The held worker's sample still belongs to March; the third device's to April.
+    QCOMPARE(w.device_registry[1].last_time.date().month(), 3);
+    QCOMPARE(w.device_registry[2].last_time.date(), QDate(2024, 4, 1));
+    QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
+}
+
+void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds() {
+    Clock::Set_Period_Scale(0.01);
+    Bench b({{MODEL_STANDARD}, {MODEL_RTU}, {MODEL_PROBE}, {9}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Responder r(b);
+    bool dialogShown = false, dialogSawAllStopped = false;
+    r.onPoll = [&] {
+        if (!w.dialog_Settings_User->isVisible())
+            return;
+        dialogShown = true;
+        dialogSawAllStopped = r.events.filter(QRegularExpression("^f")).size() == 3 &&
+                              w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
+                              w.group_PROBE.threads.isEmpty();
+        w.dialog_Settings_User->reject();
+        emit w.dialog_Settings_User->Closed_Restart_Timer();
+    };
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(50));
+    // In the middle of the TCP phase of a sweep.
+    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 1 && w.Avviati_TCP == 1; }, 10000));
+    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
+    QVERIFY(Wait_For([&] { return dialogShown && w.Stato_Main_Loop == 1 && !w.Bool_Ricostruisci_Worker; },
+                     30000));
+    QVERIFY(dialogSawAllStopped);
+    QCOMPARE(w.Modo_Stop, 0);
+    QCOMPARE(w.group_TCP.workers.size(), 1);
+    QCOMPARE(w.group_RTU.workers.size(), 1);
+    QCOMPARE(w.group_PROBE.workers.size(), 1);
+    // Rebuilt: each worker on its own running thread (the stopped ones never had one).
+    QVERIFY(w.group_TCP.threads[0]->isRunning() &&
+            w.group_TCP.workers[0]->thread() == w.group_TCP.threads[0]);
+    QVERIFY(w.group_RTU.threads[0]->isRunning() &&
+            w.group_RTU.workers[0]->thread() == w.group_RTU.threads[0]);
+    QVERIFY(w.group_PROBE.threads[0]->isRunning() &&
+            w.group_PROBE.workers[0]->thread() == w.group_PROBE.threads[0]);
+    QVERIFY(!w.dialog_Attesa_Text->isVisible());
+    QVERIFY(User_Prompt::Shown().isEmpty());
+}
+
+void Tst_Cycle::closePathStopsWritesAndCloses() {
+    Clock::Set_Period_Scale(0.01);
+    Bench b({{MODEL_COMBINED}, {MODEL_RTU}, {MODEL_PROBE}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Responder r(b);
+    w.show();
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(50));
+    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 2; }, 10000));
+    QTimer::singleShot(0, &w, &QWidget::close);
+    QVERIFY(Wait_For([&] { return !w.isVisible(); }, 30000));
+    QCOMPARE(r.events.filter(QRegularExpression("^f")).size(), 3);
+    QCOMPARE(w.Passaggi_Scrittura, 1);
+    QCOMPARE(w.Modo_Stop, 1);
+    QVERIFY(w.Bool_Chiusura_Approvata);
+    QVERIFY(w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
+            w.group_PROBE.threads.isEmpty());
+    QCOMPARE(w.worker_SOUND->sound_command.load(), 3);
+}
+
+namespace {
+// One STANDARD controller, a gateway with two units, two probes; register values of each.
+QByteArray peerConfig() {
+    QJsonObject direct{{"999", regs(999, 80)}, {"1999", regs(1999, 80)}, {"3000", regs(3000, 41)}};
+    QJsonArray a = direct["999"].toArray();
+    a[79] = 1; // 1078: on
+    direct["999"] = a;
+    QJsonArray ext = direct["3000"].toArray();
+    ext[0] = 42; // 4.2 degrees
+    direct["3000"] = ext;
+    direct["10"] = QJsonArray{55, 0}; // the probes answer as unit 1 too
+    QJsonObject gw5{{"3", QJsonArray{1560, 1570, 0}}, {"9", QJsonArray{0, 0, 0}}};
+    QJsonObject gw6{{"3", QJsonArray{1500, 1480, 0}}, {"9", QJsonArray{0, 0, 0x0020}}};
+    return QJsonDocument(QJsonObject{{"units", QJsonObject{{"1", direct}, {"5", gw5}, {"6", gw6}}}})
+        .toJson(QJsonDocument::Compact);
+}
+} // namespace
+
+// Real workers on their threads against a pymodbus server: sweep after sweep, the gateway serves
+// one connection at a time, and an unreachable probe only turns its device to "not connected".
+void Tst_Cycle::realDevicesPolledSweepAfterSweep() {
+    Clock::Set_Period_Scale(0.05);
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(TestSupport::Source_Dir() + "/tests/peers/pymodbus_peer.py",
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.71", "127.0.0.72", "127.0.0.73"},
+                        peerConfig()),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+    Bench b({{MODEL_STANDARD, "127.0.0.71"},
+             {MODEL_RTU, "127.0.0.72", 5},
+             {MODEL_RTU, "127.0.0.72", 6},
+             {MODEL_PROBE, "127.0.0.73"},
+             {MODEL_PROBE, "127.0.0.74"}});
+    b.makeLive();
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 1;
+    w.Timer_Main_Loop->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 2; }, 60000));
+    const Device_Registry &reg = w.device_registry;
+    QCOMPARE(reg[0].status, 1);
+    QCOMPARE(reg[0].last_temp_a, 4.2f);
+    QCOMPARE(reg[1].status, 1);
+    QCOMPARE(reg[1].last_temp_a, 5.0f);
+    QCOMPARE(reg[1].setpoint_a, 4.0f);
+    QCOMPARE(reg[2].last_temp_a, -4.0f);
+    QCOMPARE(reg[2].last_door_a, 1);
+    QCOMPARE(reg[3].status, 1);
+    QCOMPARE(reg[3].last_temp_a, 5.5f);
+    QCOMPARE(reg[4].status, 0);
+    QCOMPARE(reg[0].pending_measurements.size(), 2);
+    QVERIFY(User_Prompt::Shown().isEmpty());
+
+    // The units behind the gateway took turns: one complete request chain after the other.
+    QCOMPARE(peer.Requests("127.0.0.72").mid(0, 8),
+             (QStringList{"5 3 3", "5 9 3", "6 3 3", "6 9 3", "5 3 3", "5 9 3", "6 3 3", "6 9 3"}));
+}
+
+// A probe whose thread hangs: one warning, its device "not connected", a fresh worker in its place,
+// and the following sweeps poll the probe again.
+void Tst_Cycle::hungProbeThreadWarnsOnceAndIsReplaced() {
+    Clock::Set_Period_Scale(0.05);
+    Modbus_Peer peer;
+    QVERIFY2(peer.Start(TestSupport::Source_Dir() + "/tests/peers/pymodbus_peer.py",
+                        {"--config", "{config}", "--log", "{log}", "127.0.0.73"}, peerConfig()),
+             qPrintable(peer.Error_Text()));
+    Modbus_Port::Set(peer.port());
+    QSemaphore gate; // outlives the window, whose end waits for the hung thread
+    Bench b({{MODEL_PROBE, "127.0.0.73"}});
+    struct Opener {
+        QSemaphore &s;
+        ~Opener() { s.release(); }
+    } opener{gate};
+    b.makeLive();
+    MainWindow &w = *b.w;
+    Worker_PROBE *hung = w.group_PROBE.workers[0];
+    QMetaObject::invokeMethod(
+        hung, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+    w.Stato_Main_Loop = 1;
+    w.Timer_Main_Loop->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 3; }, 90000));
+    QCOMPARE(User_Prompt::Shown(),
+             QStringList{"Corvalenti SS - Main_Loop_Case_3|Errore Main Loop ciclico caso 3........"});
+    QVERIFY(w.group_PROBE.workers[0] != hung);
+    QCOMPARE(w.device_registry[0].status, 1);
+    QCOMPARE(w.device_registry[0].last_temp_a, 5.5f);
+    QCOMPARE(w.device_registry[0].pending_measurements.size(), 2);
+}
+
+QTEST_MAIN(Tst_Cycle)
+#include "tst_cycle.moc"
