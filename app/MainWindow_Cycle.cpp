@@ -368,11 +368,8 @@ void MainWindow::Main_Loop_Slot() {
         qDebug().noquote() << "Main_Loop_Wait_New_Mese_10 entrato---------------------------------- ";
         Bool_Cambio_Mese = false;
         Mese_Corrente = Clock::now().date();
-        if (Apri_Database("Main_Loop_Wait_New_Mese_10")) {
-            Esecuzione_Pulizia_Nuove_Tabelle();
-            Verifica_Tabelle_Mese();
-            Chiudi_Database();
-        }
+        Esecuzione_Pulizia_Nuove_Tabelle(); // opens the database, warns when it cannot
+        Chiudi_Database();
         dialog_Attesa_Text->close();
         Stato_Main_Loop = Stato_Salvato;
         Timer_Main_Loop->start(Clock::Period(1500));

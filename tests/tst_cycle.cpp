@@ -509,6 +509,15 @@ void Tst_Cycle::monthChangeDuringTcpPhase() {
     // The held worker's sample still belongs to March; the third device's to April.
     QCOMPARE(w.device_registry[1].last_time.date().month(), 3);
     QCOMPARE(w.device_registry[2].last_time.date(), QDate(2024, 4, 1));
+    const QStringList tables = Sqlite_Fixture::Tables(b.dir.path() + "/Database_Corvalenti_v3.sqlite");
+    QVERIFY2(tables.contains("Temperatura_2_1_3_2024") && tables.contains("Temperatura_2_1_4_2024"),
+             qPrintable(tables.join(' ')));
+    // The old month's sample was written before the switch.
+    QCOMPARE(Sqlite_Fixture::Rows(b.dir.path() + "/Database_Corvalenti_v3.sqlite",
+                                  "SELECT COUNT(*) FROM Temperatura_2_1_3_2024")
+                 .value(0)
+                 .value(0),
+             QString("1"));
     QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
 }
 
