@@ -142,6 +142,7 @@ private slots:
     void stopDuringSweepLetsItFinish();
     void mainWindowCreatesWiresAndClosesWorkers();
     void demoDatabaseMatchesSimulator();
+    void simulatorFollowsItsFile();
     void simulatorFaults_data();
     void simulatorFaults();
 };
@@ -459,6 +460,42 @@ void TestWorkers::demoDatabaseMatchesSimulator() {
     QCOMPARE(mw.group_TCP.workers[3]->words.word(3000), quint16(0xFFFF)); // no extended block
     QCOMPARE(sim.Requests("127.0.0.14"), (QStringList{"1 3 3", "1 9 3", "2 3 3", "2 9 3", "3 3 3", "3 9 3"}));
     QVERIFY(stopAll(mw));
+}
+
+void TestWorkers::simulatorFollowsItsFile() {
+    auto config = [](double temperature, const QString &fault) {
+        QJsonObject probe{
+            {"address", "127.0.0.29"}, {"kind", "probe"}, {"temperature", temperature}, {"fault", fault}};
+        return json({{"devices", QJsonArray{probe}}});
+    };
+    Modbus_Peer sim;
+    QVERIFY2(sim.Start(script("tools/device_simulator.py"),
+                       {"--config", "{config}", "--log", "{log}", "--port", "0"}, config(-18.5, "none")),
+             qPrintable(sim.Error_Text()));
+    Modbus_Port::Set(sim.port());
+
+    Harness h;
+    auto *w = new Worker_PROBE(0, "127.0.0.29", 0);
+    h.attach(w);
+    w->start_flag = 1;
+    QVERIFY(h.results(1));
+    QCOMPARE(w->value_int, qint16(-185));
+
+    // Edited while it runs: a new value, then silence.
+    auto rewrite = [&](const QByteArray &text) {
+        QFile f(sim.config_path());
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    QVERIFY(rewrite(config(6.0, "none")));
+    QTest::qWait(1200); // the simulator looks at its file twice a second
+    w->start_flag = 1;
+    QVERIFY(h.results(2));
+    QCOMPARE(w->value_int, qint16(60));
+    QVERIFY(rewrite(config(6.0, "silent")));
+    QTest::qWait(1200);
+    w->start_flag = 1;
+    QVERIFY(h.results(3));
+    QCOMPARE(h.events, (QStringList{"data", "data", "error"}));
 }
 
 void TestWorkers::simulatorFaults_data() {
