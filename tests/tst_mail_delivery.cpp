@@ -90,6 +90,7 @@ private slots:
     void cleanup();
     void testMail_data();
     void testMail();
+    void emptyTestAddressShowsTheRefusal();
     void untrustedCertificateIsRefused();
     void startTlsMissing();
     void unreachableServer();
@@ -182,6 +183,20 @@ void TestMailDelivery::testMail() {
     QVERIFY(headers.filter(QRegularExpression("^Date: Wed, 5 Mar 2025 08:07:1\\d [+-]\\d{4}$")).size() == 1);
     QVERIFY(headers.filter(QRegularExpression("^Message-ID: <.+@.+>$")).size() == 1);
     QCOMPARE(d.Body(), (QStringList{"5.3.2025 - 08:07   ", "Test Message - " + SITE, "", ""}));
+}
+
+void TestMailDelivery::emptyTestAddressShowsTheRefusal() {
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job job = testJob(server.Port(), 0);
+    job.test_address.clear(); // reaches the server as "RCPT TO:<>"
+    w.worker->Hand_Over(job);
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("553 5.1.3 Error: empty recipient"));
+    QVERIFY(Log_Capture::Lines().contains(QStringLiteral("SMTP >> RCPT TO:<>")));
+    QCOMPARE(server.Deliveries().size(), 0);
 }
 
 void TestMailDelivery::untrustedCertificateIsRefused() {

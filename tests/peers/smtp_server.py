@@ -39,6 +39,12 @@ def main():
         sys.stdout.flush()
 
     class Handler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address in ("", "<>"):  # aiosmtpd would take "RCPT TO:<>"; real servers refuse it
+                return "553 5.1.3 Error: empty recipient"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
             login = getattr(session.auth_data, "login", session.auth_data)
             out({
