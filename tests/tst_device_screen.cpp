@@ -89,6 +89,7 @@ private slots:
     void openingProbe();
     void plotsOnlyTheWindow();
     void emptyWindowFallsBackToLimits();
+    void equalValuesKeepThePreviousRange();
     void followingOnCycleRefresh();
     void navigation();
     void refusedDatesPutEditorsBack();
@@ -484,6 +485,19 @@ void TestDeviceScreen::emptyWindowFallsBackToLimits() {
     QVERIFY(!w->Grafico_1->graph(0)->visible());
     QCOMPARE(w->Grafico_1->yAxis->range().lower, 0.5);
     QCOMPARE(w->Grafico_1->yAxis->range().upper, 9.5);
+}
+
+// Switched off (no limits) and every plotted value equal: an empty range, which the chart refuses.
+void TestDeviceScreen::equalValuesKeepThePreviousRange() {
+    const int i = open(sample(0, 3, 3, 0));
+    const QCPRange before = w->Grafico_1->yAxis->range();
+    QCOMPARE(before.lower, 4.0 - 0.6 * 0.25); // off: the points' own range, 4.0..4.6
+    for (double &v : w->device_registry[i].chart_temp_a)
+        v = 5;
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    QCOMPARE(w->Range_A.margin, 0.0);
+    QCOMPARE(w->Grafico_1->yAxis->range(), before);
+    QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0); // no limit lines while off
 }
 
 void TestDeviceScreen::followingOnCycleRefresh() {

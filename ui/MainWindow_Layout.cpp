@@ -45,8 +45,8 @@ void MainWindow::Costruisci_Interfaccia() {
     TREE->setMaximumWidth(350);
     TREE->setColumnCount(3);
     TREE->setExpandsOnDoubleClick(false);
-    TREE->setColumnWidth(0, 150);
-    TREE->setColumnWidth(1, 110);
+    TREE->setColumnWidth(0, 140);
+    TREE->setColumnWidth(1, 100);
     connect(TREE, &QTreeWidget::itemDoubleClicked, this, &MainWindow::TREE_itemClicked);
     textEdit_Eventi = new QTextEdit();
     textEdit_Eventi->setReadOnly(true);
