@@ -87,6 +87,7 @@ private slots:
     void panelOnScreenCombinedBOffAAlarm();
     void openingBloodBank();
     void openingProbe();
+    void rtuShowsNoLimits();
     void plotsOnlyTheWindow();
     void emptyWindowFallsBackToLimits();
     void equalValuesKeepThePreviousRange();
@@ -459,6 +460,17 @@ void TestDeviceScreen::openingProbe() {
     QCOMPARE(w->Grafico_1->graph(1)->dataCount(), 0);
     w->Button_Nav_Hide_Door_Status_MAIN(); // nothing for a probe
     QVERIFY(!w->Bool_hide_Door_Status);
+}
+
+void TestDeviceScreen::rtuShowsNoLimits() {
+    w->language_index = 1;
+    open(sample(3, 2, 2, 0));
+    QCOMPARE(legendNames(w->Grafico_1), (QStringList{"Temperatura", "Stato Porta"}));
+    QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0);
+    QCOMPARE(w->Grafico_1->graph(4)->dataCount(), 0);
+    QVERIFY(w->Grafico_2->isHidden());
+    QCOMPARE(w->pushButton_Today->text(), QString("Oggi"));
+    QCOMPARE(doorTicks(w->Grafico_1).value(0), QString("Chiusa"));
 }
 
 void TestDeviceScreen::plotsOnlyTheWindow() {

@@ -64,6 +64,7 @@ private slots:
     void buttonStylesPerState();
     void blinkSequence();
     void noAlarmStopsPlayingSound();
+    void silencedAlarmStaysQuietUntilTheAlarmEnds();
     void treeDoubleClick();
 
 private:
@@ -289,6 +290,36 @@ void TestOverview::noAlarmStopsPlayingSound() {
     w->worker_SOUND->sound_command = 0;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->worker_SOUND->sound_command.load(), 0); // nothing playing, nothing to stop
+}
+
+void TestOverview::silencedAlarmStaysQuietUntilTheAlarmEnds() {
+    Add_Room(*w, 1, "Lab");
+    Add_Device(*w, Device("a", 1, 0, 2));
+    w->settings.sound_active = 1;
+    Worker_SOUND *sound = w->worker_SOUND;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(sound->sound_command.load(), 1); // play
+    sound->sound_playing = true;
+    w->Tacitazione_Suoneria();
+    QCOMPARE(sound->sound_command.load(), 2);
+    sound->sound_playing = false;
+    sound->sound_command = 0;
+    w->Aggiorna_Stato_Albero(); // the alarm still stands, but it was silenced
+    QCOMPARE(sound->sound_command.load(), 0);
+    w->device_registry[0].status = 1;
+    w->Aggiorna_Stato_Albero(); // no alarm left: the silence is forgotten
+    w->device_registry[0].status = 2;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(sound->sound_command.load(), 1);
+
+    w->settings.sound_active = 0; // sound off: the toolbar still blinks, no sound
+    sound->sound_command = 0;
+    w->device_registry[0].status = 1;
+    w->Aggiorna_Stato_Albero();
+    w->device_registry[0].status = 2;
+    w->Aggiorna_Stato_Albero();
+    QCOMPARE(sound->sound_command.load(), 0);
+    QCOMPARE(w->toolBar->styleSheet(), QString(BRIGHT_RED));
 }
 
 void TestOverview::treeDoubleClick() {
