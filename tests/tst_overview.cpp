@@ -1,11 +1,13 @@
 // The overview: room states, tree colours and dots, the room screen's button pool, the blinking
 // toolbar and the sound stop, the tree double click.
+#include "Dialog_Settings_Admin.h"
 #include "MainWindow.h"
 #include "MyButton.h"
 #include "Overview_Rules.h"
 #include "Screen_Fixture.h"
 #include "Worker_SOUND.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -66,6 +68,8 @@ private slots:
     void noAlarmStopsPlayingSound();
     void silencedAlarmStaysQuietUntilTheAlarmEnds();
     void treeDoubleClick();
+    void headerAndCloseTexts_data();
+    void headerAndCloseTexts();
 
 private:
     MainWindow *w = nullptr;
@@ -350,6 +354,39 @@ void TestOverview::treeDoubleClick() {
     QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
     QVERIFY(w->textEdit_Eventi->isHidden());
     QVERIFY(store->isExpanded());
+}
+
+void TestOverview::headerAndCloseTexts_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << 0 << QStringList{"Name", "Description", "Model"} << "Closing..."
+                             << "Are you sure?\n";
+    QTest::newRow("Italian") << 1 << QStringList{"Nome", "Descrizione", "Modello"} << "Chiusura..."
+                             << "Sei sicuro di voler chiudere?\n";
+    QTest::newRow("German") << 2
+                            << QStringList{"Name", "Beschreibung", QString::fromUtf8("Kühlschrank Modell")}
+                            << QString::fromUtf8("Schließen...") << "Bist du sicher?\n";
+    QTest::newRow("unknown") << 7 << QStringList{"", "", ""} << ""
+                             << "";
+}
+
+void TestOverview::headerAndCloseTexts() {
+    QFETCH(int, language);
+    QFETCH(QStringList, header);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    w->language_index = language;
+    w->dialog_Settings_Admin->daily_report = language == 1;
+    w->Aggiorna_Intestazione_Albero();
+    QTreeWidgetItem *h = w->TREE->headerItem();
+    QCOMPARE((QStringList{h->text(0), h->text(1), h->text(2)}), header);
+    QCOMPARE(w->action_Report->isVisible(), language == 1);
+    QString t = "x", x = "x";
+    w->Chiusura_Titolo_Testo(t, x);
+    QCOMPARE(t, title);
+    QCOMPARE(x, text);
 }
 
 QTEST_MAIN(TestOverview)
