@@ -35,10 +35,15 @@ void Worker_SOUND::do_work() {
 // A machine without audio output still runs: the flag follows the commands, the log says why
 // nothing is heard.
 void Worker_SOUND::Sound_Status_Changed() {
-    if (alarm_sound->status() == QSoundEffect::Error && !audio_failure_logged) {
-        audio_failure_logged = true;
-        qDebug().noquote() << "Worker_SOUND: the alarm tone cannot be played (no audio output?)";
-    }
+    if (alarm_sound->status() == QSoundEffect::Error)
+        Log_Audio_Failure();
+}
+
+void Worker_SOUND::Log_Audio_Failure() {
+    if (audio_failure_logged)
+        return;
+    audio_failure_logged = true;
+    qDebug().noquote() << "Worker_SOUND: the alarm tone cannot be played (no audio output?)";
 }
 
 void Worker_SOUND::Update_data_Worker_SOUND() {
@@ -50,6 +55,8 @@ void Worker_SOUND::Update_data_Worker_SOUND() {
         break;
     case 1:
         alarm_sound->play();
+        if (!alarm_sound->isLoaded())
+            Log_Audio_Failure();
         sound_playing = true;
         sound_command.compare_exchange_strong(command, 0); // a newer command stays for the next tick
         qDebug().noquote() << "Worker_SOUND: tone started";

@@ -27,6 +27,7 @@ public slots:
 
 private:
     void Sound_Status_Changed();
+    void Log_Audio_Failure(); // once per run
 
     QTimer *sound_timer = nullptr;
     QSoundEffect *alarm_sound = nullptr; // made on the worker's thread, where it plays
