@@ -62,6 +62,14 @@ QStringList Mail_Content::Test_Body(const QDateTime &now, int language_index, co
     return {first, second.arg(site_name)};
 }
 
+QStringList Mail_Content::Attachment_Lines(const QByteArray &file) {
+    const QByteArray b64 = file.toBase64();
+    QStringList lines;
+    for (int i = 0; i < b64.size(); i += 76)
+        lines << QString::fromLatin1(b64.mid(i, 76)) + QStringLiteral("\r\n");
+    return lines;
+}
+
 QStringList Mail_Content::Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now) {
     QStringList lines = commonHeaders(job, recipient, QStringLiteral("Subject:REPORT"), now);
     lines << QStringLiteral("MIME-Version: 1.0") << QStringLiteral("Content-Type: multipart/mixed;")

@@ -16,6 +16,9 @@ QByteArray Frame_Data(const QStringList &lines);
 QStringList Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now);
 // The test mail's body: date and time line, then the test sentence with the site name.
 QStringList Test_Body(const QDateTime &now, int language_index, const QString &site_name);
+// A file as attachment lines: standard base64 in pieces of at most 76 characters, each followed
+// by CR LF (what Mail_Job::attachment_lines holds).
+QStringList Attachment_Lines(const QByteArray &file);
 // The daily report: multipart with the job's attachment.
 QStringList Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now);
 

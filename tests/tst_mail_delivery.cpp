@@ -2,6 +2,7 @@
 // the recipient loop, queued jobs and every failure the test dialog can show.
 // ctest-timeout: 180
 #include "Clock.h"
+#include "Mail_Content.h"
 #include "Mail_Job.h"
 #include "Smtp_Test_Peer.h"
 #include "TestSupport.h"
@@ -328,9 +329,7 @@ void TestMailDelivery::reportJobsKeepTheirOwnAttachment() {
         job.email_address_1 = "a@x.test";
         job.report_is_pdf = pdf;
         job.body_lines = QStringList{SITE, QString::fromUtf8("Täglicher Temperaturbericht")};
-        const QByteArray b64 = file.toBase64();
-        for (int i = 0; i < b64.size(); i += 76)
-            job.attachment_lines << QString::fromLatin1(b64.mid(i, 76)) + "\r\n";
+        job.attachment_lines = Mail_Content::Attachment_Lines(file);
         return job;
     };
     const QByteArray csv = QByteArray("Room,Device\n").repeated(20);

@@ -53,6 +53,7 @@ private slots:
     void repliesSplitOverReads();
     void failureTextNeverCarriesThePassword();
     void framingAndDotStuffing();
+    void attachmentLines();
 };
 
 void TestSmtpDialogue::conversations_data() {
@@ -261,6 +262,23 @@ void TestSmtpDialogue::framingAndDotStuffing() {
     const Smtp_Dialogue::Output out = d.Feed("354 go ahead\r\n");
     QCOMPARE(out.send, QList<QByteArray>{framed + "\r\n.\r\n"});
     QVERIFY(out.content_sent);
+}
+
+void TestSmtpDialogue::attachmentLines() {
+    QByteArray file(10000, '\0');
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char(i * 7 + 3);
+    const QStringList lines = Mail_Content::Attachment_Lines(file);
+    QCOMPARE(lines.size(), 176);
+    QString joined;
+    for (const QString &line : lines) {
+        QVERIFY(line.endsWith(QLatin1String("\r\n")));
+        QVERIFY(line.size() <= 78);
+        joined += line.chopped(2);
+    }
+    QCOMPARE(joined.size(), 13336);
+    QCOMPARE(QByteArray::fromBase64(joined.toLatin1()), file);
+    QVERIFY(Mail_Content::Attachment_Lines(QByteArray()).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestSmtpDialogue)
