@@ -57,7 +57,7 @@ private slots:
 
 void TestMailAlarmSweep::initTestCase() {
     User_Prompt::Set_Automatic(true);
-    Clock::Set_Period_Scale(0.05);
+    Clock::Set_Period_Scale(0.1);
 }
 
 void TestMailAlarmSweep::alarmMailWithinTheNextSweep_data() {

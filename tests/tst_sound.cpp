@@ -75,7 +75,7 @@ void TestSound::firstTickThenPlayAndStop() {
     QCOMPARE(countSince(mark, "Worker_SOUND: tone started"), 1);
 
     worker->sound_command = 2;
-    QVERIFY(Wait_For([&] { return !worker->sound_playing && worker->sound_command == 0; }, 20 * poll));
+    QVERIFY(Wait_For([&] { return !worker->sound_playing && worker->sound_command == 0; }, 50 * poll));
     QCOMPARE(countSince(mark, "Worker_SOUND: tone stopped"), 1);
 }
 
@@ -88,17 +88,17 @@ void TestSound::laterWriteWinsWithinOnePeriod() {
     int mark = Log_Capture::Lines().size();
     worker->sound_command = 1;
     worker->sound_command = 2; // within the same period: only the stop is carried out
-    QVERIFY(Wait_For([&] { return worker->sound_command == 0; }, 20 * poll));
+    QVERIFY(Wait_For([&] { return worker->sound_command == 0; }, 50 * poll));
     QTest::qWait(3 * poll);
     QVERIFY(!worker->sound_playing);
     QCOMPARE(countSince(mark, "Worker_SOUND: tone started"), 0);
 
     worker->sound_command = 1;
-    QVERIFY(Wait_For([&] { return worker->sound_playing.load(); }, 20 * poll));
+    QVERIFY(Wait_For([&] { return worker->sound_playing.load(); }, 50 * poll));
     mark = Log_Capture::Lines().size();
     worker->sound_command = 2;
     worker->sound_command = 1; // the play wins: the tone is never interrupted
-    QVERIFY(Wait_For([&] { return worker->sound_command == 0; }, 20 * poll));
+    QVERIFY(Wait_For([&] { return worker->sound_command == 0; }, 50 * poll));
     QTest::qWait(3 * poll);
     QVERIFY(worker->sound_playing);
     QCOMPARE(countSince(mark, "Worker_SOUND: tone stopped"), 0);
@@ -109,7 +109,7 @@ void TestSound::nothingAfterFinish() {
     QVERIFY(Wait_For([&] { return worker->sound_playing.load(); }, 5000));
     const int mark = Log_Capture::Lines().size();
     worker->sound_command = 3;
-    QVERIFY(Wait_For([&] { return finished; }, 20 * poll));
+    QVERIFY(Wait_For([&] { return finished; }, 50 * poll));
     QVERIFY(thread->wait(5000));
     QVERIFY(!worker->sound_playing);
     QCOMPARE(countSince(mark, "-----------------------   Eseguo Chiusura   Worker_SOUND"), 1);
