@@ -98,6 +98,8 @@ void replaceWorker(MainWindow *mw, Connection_Group<W> &g, int k, const Device_R
     QThread *oldThread = g.threads[k];
     QObject::disconnect(old, nullptr, mw, nullptr);
     QObject::disconnect(oldThread, nullptr, mw, nullptr);
+    // Should it ever wake up, it finishes instead of polling beside its replacement.
+    old->start_flag = 0;
     old->stop_flag = true;
     // Queued to the GUI thread, so any late report already posted is dropped before the delete.
     QObject::connect(old, Kind<W>::finished, mw, [old, oldThread](W *) {

@@ -76,21 +76,30 @@ void MainWindow::Crea_Worker(int indice) {
 }
 
 void MainWindow::Chiusura_Worker_TCP(Worker_TCP *worker) {
-    group_TCP.threads[worker->kind_index]->quit();
-    group_TCP.closed_workers.append(worker->kind_index);
+    // Deletion is posted before the quit so that it surely runs on the worker's thread, which may
+    // then delete the worker at once: nothing of it is read after this.
+    const int k = worker->kind_index;
     worker->deleteLater();
+    group_TCP.threads[k]->quit();
+    group_TCP.closed_workers.append(k);
 }
 
 void MainWindow::Chiusura_Worker_RTU(Worker_RTU *worker) {
-    group_RTU.threads[worker->kind_index]->quit();
-    group_RTU.closed_workers.append(worker->kind_index);
+    // Deletion is posted before the quit so that it surely runs on the worker's thread, which may
+    // then delete the worker at once: nothing of it is read after this.
+    const int k = worker->kind_index;
     worker->deleteLater();
+    group_RTU.threads[k]->quit();
+    group_RTU.closed_workers.append(k);
 }
 
 void MainWindow::Chiusura_Worker_PROBE(Worker_PROBE *worker) {
-    group_PROBE.threads[worker->kind_index]->quit();
-    group_PROBE.closed_workers.append(worker->kind_index);
+    // Deletion is posted before the quit so that it surely runs on the worker's thread, which may
+    // then delete the worker at once: nothing of it is read after this.
+    const int k = worker->kind_index;
     worker->deleteLater();
+    group_PROBE.threads[k]->quit();
+    group_PROBE.closed_workers.append(k);
 }
 
 void MainWindow::Delete_Thread_Worker_TCP() {

@@ -637,6 +637,21 @@ void Tst_Cycle::realDevicesPolledSweepAfterSweep() {
     // The units behind the gateway took turns: one complete request chain after the other.
     QCOMPARE(peer.Requests("127.0.0.72").mid(0, 8),
              (QStringList{"5 3 3", "5 9 3", "6 3 3", "6 9 3", "5 3 3", "5 9 3", "6 3 3", "6 9 3"}));
+
+    // Closing: every worker thread ends, the pending samples are written, the window closes.
+    QTimer::singleShot(0, &w, &QWidget::close);
+    QVERIFY(Wait_For([&] { return w.Bool_Chiusura_Approvata; }, 30000));
+    QVERIFY(w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
+            w.group_PROBE.threads.isEmpty());
+    QCOMPARE(w.group_TCP.closed_workers.size() + w.group_RTU.closed_workers.size() +
+                 w.group_PROBE.closed_workers.size(),
+             5);
+    const QString rows = Sqlite_Fixture::Rows(b.dir.path() + "/Database_Corvalenti_v3.sqlite",
+                                              "SELECT COUNT(*) FROM Temperatura_1_1_3_2024")
+                             .value(0)
+                             .value(0);
+    QVERIFY2(rows.toInt() >= 2, qPrintable(rows));
+    QVERIFY(reg[0].pending_measurements.isEmpty());
 }
 
 // A probe whose thread hangs: one warning, its device "not connected", a fresh worker in its place,
