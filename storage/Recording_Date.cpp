@@ -25,13 +25,19 @@ template <typename Char> bool expect(const Char *&p, const Char *end, char c) {
     return true;
 }
 
+int daysInMonth(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 template <typename Char> bool parseFields(const Char *p, const Char *end, Recording_Date::Fields &f) {
     if (!digits(p, end, 4, 4, f.year) || !expect(p, end, '-') || !digits(p, end, 1, 2, f.month) ||
         !expect(p, end, '-') || !digits(p, end, 1, 2, f.day) || !expect(p, end, ' ') ||
         !digits(p, end, 1, 2, f.hour) || !expect(p, end, ':') || !digits(p, end, 1, 2, f.minute) ||
         !expect(p, end, ':') || !digits(p, end, 1, 2, f.second) || p != end)
         return false;
-    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= QDate(f.year, f.month, 1).daysInMonth() &&
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= daysInMonth(f.year, f.month) &&
            f.hour <= 23 && f.minute <= 59 && f.second <= 59;
 }
 
