@@ -366,7 +366,8 @@ Write_Figures writingPass(const QString &dirPath, int writeDevices, int sweeps, 
             q.exec(Database_Schema::Create_Event_Table(id));
         }
         sqlite3 *raw = nullptr;
-        sqlite3_open_v2(writePath.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(writePath.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         std::vector<double> ours, plain;
         for (int round = 0; round < 21; ++round) {
             fillPending(writers, sweeps, now);

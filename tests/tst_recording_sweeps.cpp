@@ -23,33 +23,45 @@ using namespace TestSupport;
 
 namespace {
 QByteArray simulatorConfig() {
-    const QJsonObject standard{
-        {"address", "127.0.0.61"},
-        {"kind", "direct"},
-        {"extended", true},
-        {"A", QJsonObject{{"on", true}, {"temperature", 4.2}, {"setpoint", 4.0}, {"high", 8.0}, {"low", 2.0},
-                          {"door", 1}}}};
-    const QJsonObject combined{
-        {"address", "127.0.0.62"},
-        {"kind", "direct"},
-        {"extended", true},
-        {"A", QJsonObject{{"on", true}, {"temperature", 5.1}, {"setpoint", 4.0}, {"high", 8.0}, {"low", 2.0},
-                          {"door", 0}}},
-        {"B", QJsonObject{{"on", true}, {"temperature", -19.4}, {"setpoint", -20.0}, {"high", -15.0},
-                          {"low", -25.0}, {"door", 1}}}};
+    const QJsonObject standard{{"address", "127.0.0.61"},
+                               {"kind", "direct"},
+                               {"extended", true},
+                               {"A", QJsonObject{{"on", true},
+                                                 {"temperature", 4.2},
+                                                 {"setpoint", 4.0},
+                                                 {"high", 8.0},
+                                                 {"low", 2.0},
+                                                 {"door", 1}}}};
+    const QJsonObject combined{{"address", "127.0.0.62"},
+                               {"kind", "direct"},
+                               {"extended", true},
+                               {"A", QJsonObject{{"on", true},
+                                                 {"temperature", 5.1},
+                                                 {"setpoint", 4.0},
+                                                 {"high", 8.0},
+                                                 {"low", 2.0},
+                                                 {"door", 0}}},
+                               {"B", QJsonObject{{"on", true},
+                                                 {"temperature", -19.4},
+                                                 {"setpoint", -20.0},
+                                                 {"high", -15.0},
+                                                 {"low", -25.0},
+                                                 {"door", 1}}}};
     const QJsonObject gateway{
         {"address", "127.0.0.63"},
         {"kind", "gateway"},
-        {"units", QJsonArray{QJsonObject{{"unit", 2}, {"temperature", -18.0}, {"setpoint", -20.0}, {"door", 1}}}}};
+        {"units",
+         QJsonArray{QJsonObject{{"unit", 2}, {"temperature", -18.0}, {"setpoint", -20.0}, {"door", 1}}}}};
     const QJsonObject probe{{"address", "127.0.0.64"}, {"kind", "probe"}, {"temperature", -10.0}};
     return QJsonDocument(QJsonObject{{"devices", QJsonArray{standard, combined, gateway, probe}}}).toJson();
 }
 
-const char *const kDevices = "INSERT INTO Rooms (NAME) VALUES ('Cold room');"
-                             "INSERT INTO Refrigerator VALUES (3, 'Fridge', '', '127.0.0.61', 1, 0, 0, 0, 0, 1);"
-                             "INSERT INTO Refrigerator VALUES (5, 'Combined', '', '127.0.0.62', 1, 1, 0, 0, 0, 1);"
-                             "INSERT INTO Refrigerator VALUES (8, 'Bus unit', '', '127.0.0.63', 1, 3, 2, 0, 0, 1);"
-                             "INSERT INTO Refrigerator VALUES (9, 'Probe', '', '127.0.0.64', 1, 4, 0, 30, 10, 1);";
+const char *const kDevices =
+    "INSERT INTO Rooms (NAME) VALUES ('Cold room');"
+    "INSERT INTO Refrigerator VALUES (3, 'Fridge', '', '127.0.0.61', 1, 0, 0, 0, 0, 1);"
+    "INSERT INTO Refrigerator VALUES (5, 'Combined', '', '127.0.0.62', 1, 1, 0, 0, 0, 1);"
+    "INSERT INTO Refrigerator VALUES (8, 'Bus unit', '', '127.0.0.63', 1, 3, 2, 0, 0, 1);"
+    "INSERT INTO Refrigerator VALUES (9, 'Probe', '', '127.0.0.64', 1, 4, 0, 30, 10, 1);";
 
 QStringList column(const QString &db, const QString &sql, int c = 0) {
     QStringList out;
@@ -87,17 +99,29 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
              qPrintable(sim.Error_Text()));
     Modbus_Port::Set(sim.port());
 
+    // The start-up steps in order, driven here rather than by the dialog's timer: its check for
+    // another running copy would see any copy of the program on this machine.
     MainWindow w;
     w.dialog_1_Partenza->show();
-    w.dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(250));
-    QVERIFY(Wait_For([&] { return w.isVisible(); }, 30000));
+    QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
+    w.Ciclo_Partenza(0);
+    for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
+        QTest::qWait(Clock::Period(400));
+        w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
+    }
+    QVERIFY(w.isVisible());
     QCOMPARE(w.device_registry.size(), 4);
 
     // The twentieth sweep ends in the periodic write, after which the next sweep begins.
     QVERIFY(Wait_For([&] { return w.Passaggi_Scrittura >= 1 && w.Stato_Main_Loop <= 1; }, 150000));
     const QDate month = w.Ora_Attuale.date();
     auto table = [&](const char *kind, int id, int compartment) {
-        return QString("%1_%2_%3_%4_%5").arg(kind).arg(id).arg(compartment).arg(month.month()).arg(month.year());
+        return QString("%1_%2_%3_%4_%5")
+            .arg(kind)
+            .arg(id)
+            .arg(compartment)
+            .arg(month.month())
+            .arg(month.year());
     };
     // Everything taken so far is in the file: the samples of twenty sweeps, or fewer for a
     // device whose reply failed in a sweep.
@@ -108,6 +132,11 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
         QCOMPARE(column(db, "SELECT COUNT(*) FROM " + table("Temperatura", d.id, 1)),
                  QStringList{QString::number(taken)});
     }
+
+    // Two more sweeps, whose samples only the close can write.
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 2; }, 30000));
+    for (const Refrigerator_Record &d : w.device_registry.devices)
+        QVERIFY(!d.pending_measurements.isEmpty());
 
     // Close: the cycle stops the workers, writes what the last sweeps gathered and closes.
     QVERIFY(w.close());
@@ -132,23 +161,28 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
         const QStringList dates = dateTexts(d.chart_time_temp_a);
         QVERIFY2(dates.size() >= 20, qPrintable(QString::number(dates.size())));
         QCOMPARE(column(db, "SELECT DATE FROM " + table("Temperatura", e.id, 1) + " ORDER BY ID"), dates);
-        QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 1)), QStringList{e.tempA});
+        QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 1)),
+                 QStringList{e.tempA});
         if (e.doorA.isEmpty()) {
             QVERIFY(!tables.contains(table("Porta", e.id, 1)));
         } else {
             QCOMPARE(column(db, "SELECT DATE FROM " + table("Porta", e.id, 1) + " ORDER BY ID"), dates);
-            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Porta", e.id, 1)), QStringList{e.doorA});
+            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Porta", e.id, 1)),
+                     QStringList{e.doorA});
         }
         if (e.tempB.isEmpty()) {
             QVERIFY(!tables.contains(table("Temperatura", e.id, 2)));
         } else {
             QCOMPARE(column(db, "SELECT DATE FROM " + table("Temperatura", e.id, 2) + " ORDER BY ID"),
                      dateTexts(d.chart_time_temp_b));
-            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 2)), QStringList{e.tempB});
-            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Porta", e.id, 2)), QStringList{e.doorB});
+            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 2)),
+                     QStringList{e.tempB});
+            QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Porta", e.id, 2)),
+                     QStringList{e.doorB});
         }
         // The start-up event went in at the first write; the log holds what the device shows.
-        const QStringList events = column(db, QString("SELECT DESCRIPTION FROM Log_Editor_%1 ORDER BY ID").arg(e.id));
+        const QStringList events =
+            column(db, QString("SELECT DESCRIPTION FROM Log_Editor_%1 ORDER BY ID").arg(e.id));
         QCOMPARE(events, d.event_log);
         QVERIFY2(events.value(0).endsWith(" - Start UP Monitoring"), qPrintable(events.join('\n')));
     }
