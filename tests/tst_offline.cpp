@@ -56,7 +56,7 @@ struct Bench {
 class Tst_Offline : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Clock::Set_Test_Time(kStart); }
+    void init() { Clock::Set_Test_Time(kStart, 0.0); } // the clock moves only when told
     void cleanup() { Clock::Reset(); }
 
     void oneTextPerOutage();
