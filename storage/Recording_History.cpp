@@ -13,13 +13,15 @@
 namespace {
 using Kind = Recording_Statements::Table_Kind;
 
+bool handleReading = true;
+
 // Reads (DATE, VALUE) of a measurement table. The connection's own sqlite3 handle is used when
 // the driver hands it out and runs this very library: stepping it directly costs no QVariant or
 // QString per row. Otherwise a forward-only QSqlQuery does the same work.
 class Table_Reader {
 public:
     explicit Table_Reader(QSqlDatabase &db) : db(db) {
-        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        const QVariant h = db.driver() && handleReading ? db.driver()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
             sqlite3 *candidate = *static_cast<sqlite3 *const *>(h.constData());
             QSqlQuery v(db);
@@ -163,6 +165,10 @@ bool Recording_History::Load_Events(QSqlDatabase &db, int deviceId, QStringList 
     while (q.next())
         log.append(q.value(1).toString());
     return true;
+}
+
+void Recording_History::Set_Handle_Reading(bool on) {
+    handleReading = on;
 }
 
 QString Recording_History::Start_Up_Event(const QDateTime &now) {

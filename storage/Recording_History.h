@@ -25,6 +25,10 @@ public:
     // Appends DESCRIPTION of every row of the device's event table; false when it does not exist.
     static bool Load_Events(QSqlDatabase &db, int deviceId, QStringList &log);
 
+    // Reading through the connection's sqlite3 handle is on by default; tests turn it off to run
+    // the QSqlQuery path that serves any other driver build.
+    static void Set_Handle_Reading(bool on);
+
     // "d.M.yyyy - hh:mm - Start UP Monitoring" (day, month and year without leading zeros).
     static QString Start_Up_Event(const QDateTime &now);
 };

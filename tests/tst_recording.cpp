@@ -290,7 +290,8 @@ private slots:
         };
         Refrigerator_Record standard = device(1, MODEL_STANDARD);
         standard.pending_measurements = samples({{true, false}, {false, false}, {true, false}});
-        standard.pending_events = QStringList{"15.3.2024 - 11:00 - Door 'A' \"open\"", "second; DROP TABLE Rooms;--"};
+        standard.pending_events =
+            QStringList{"15.3.2024 - 11:00 - Door 'A' \"open\"", "second; DROP TABLE Rooms;--"};
         Refrigerator_Record silent = device(2, MODEL_STANDARD);
         silent.pending_measurements = samples({{false, true}, {false, true}});
         Refrigerator_Record combined = device(3, MODEL_COMBINED);
@@ -527,7 +528,17 @@ private slots:
 
     // History from January 2018 to the current month, in time order, missing months skipped; the
     // event log comes back with the start-up event appended, which also waits to be written.
+    void historyLoading_data() {
+        QTest::addColumn<bool>("handle");
+        QTest::newRow("through the sqlite3 handle") << true;
+        QTest::newRow("through QSqlQuery") << false;
+    }
     void historyLoading() {
+        QFETCH(bool, handle);
+        Recording_History::Set_Handle_Reading(handle);
+        struct Restore {
+            ~Restore() { Recording_History::Set_Handle_Reading(true); }
+        } restore;
         makeWindow({device(4, MODEL_COMBINED), device(5, MODEL_PROBE)});
         struct Month {
             int month, year, rows;
