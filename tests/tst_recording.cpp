@@ -98,6 +98,7 @@ class TestRecording : public QObject {
                      ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
                      : QSqlDatabase::addDatabase("QSQLITE");
         mw->db.close();
+        mw->db.setConnectOptions();
         mw->db.setDatabaseName(path);
         mw->Ora_Attuale = kNow;
         for (const Refrigerator_Record &d : devices)
@@ -386,6 +387,38 @@ private slots:
                  (QStringList{"alarm two", "alarm three", "alarm four"}));
         QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
         QVERIFY(mw->device_registry[1].pending_events.isEmpty());
+    }
+
+    // The commit at the end of the pass fails (another connection is still reading): every
+    // device gets its samples and events back, in order and ahead of newer ones.
+    void failedCommitPutsEverythingBack() {
+        Refrigerator_Record a = device(1, MODEL_PROBE), b = device(2, MODEL_STANDARD);
+        a.pending_measurements << sample(kNow.addSecs(-90), 1.0f, 0, 0, 0, true, false)
+                               << sample(kNow.addSecs(-60), 2.0f, 0, 0, 0, true, false);
+        a.pending_events << "first";
+        b.pending_measurements << sample(kNow.addSecs(-60), 3.0f, 0, 1, 0, true, false);
+        makeWindow({a, b});
+        mw->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        Raw reader(path);
+        QVERIFY(reader.exec("CREATE TABLE Held (X INTEGER); INSERT INTO Held VALUES (1), (2);"));
+        sqlite3_stmt *held = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(reader.h, "SELECT * FROM Held", -1, &held, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(held), SQLITE_ROW); // a read in progress keeps its shared lock
+
+        runPass();
+        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 2);
+        QCOMPARE(mw->device_registry[0].pending_measurements[0].temp_a, 1.0f);
+        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"first"});
+        QCOMPARE(mw->device_registry[1].pending_measurements.size(), 1);
+        QVERIFY(!reader.exists("Temperatura_1_1_3_2024"));
+
+        sqlite3_finalize(held);
+        mw->device_registry[0].pending_measurements << sample(kNow.addSecs(-30), 4.0f, 0, 0, 0, true, false);
+        runPass();
+        QCOMPARE(reader.rows("SELECT VALUE FROM Temperatura_1_1_3_2024"), (QStringList{"1.0", "2.0", "4.0"}));
+        QCOMPARE(reader.rows("SELECT DESCRIPTION FROM Log_Editor_1"), QStringList{"first"});
+        QCOMPARE(reader.rows("SELECT VALUE FROM Porta_2_1_3_2024"), QStringList{"1"});
+        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
     }
 
     // A statement that fails leaves nothing of that device in the file and keeps its lists; the
