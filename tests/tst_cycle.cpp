@@ -246,6 +246,8 @@ private slots:
     void rtuPhaseStartsOneAtATime();
     void overrunFailsTheSilentWorkerAndCarriesOn_data();
     void overrunFailsTheSilentWorkerAndCarriesOn();
+    void silentGatewayUnitDoesNotHoldTheBus();
+    void stopWaitsForTheSweepButNotForever();
     void endOfSweepHandsOverMail();
     void noDevicesSweepsWithoutWriting();
     void everyTwentiethSweepWrites();
@@ -390,6 +392,57 @@ void Tst_Cycle::overrunFailsTheSilentWorkerAndCarriesOn() {
     // Nothing listens at its address: its error report reaches the window through the new wiring.
     QVERIFY(Wait_For([&] { return doneFlags() == QVector<qint32>{1}; }, 15000));
     QCOMPARE(User_Prompt::Shown().size(), 1);
+}
+
+// The wait for each RTU worker is bounded too: the next unit gets its turn.
+void Tst_Cycle::silentGatewayUnitDoesNotHoldTheBus() {
+    Bench b({{MODEL_RTU, "127.0.0.61", 5}, {MODEL_RTU, "127.0.0.61", 6}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.device_registry[0].status = 1;
+    Worker_RTU *second = w.group_RTU.workers[1];
+    w.Stato_Main_Loop = 2;
+    w.RTU_Libero = true;
+    b.tick();
+    int ticks = 0;
+    while (second->start_flag == 0 && ticks++ < 200)
+        b.tick();
+    QVERIFY(ticks > 51);
+    QCOMPARE(User_Prompt::Shown(),
+             QStringList{"Corvalenti SS - Main_Loop_Case_2|Errore Main Loop ciclico caso 2........"});
+    QCOMPARE(w.device_registry[0].status, 0);
+    QCOMPARE(w.group_RTU.done_flags, (QVector<qint32>{1, 0}));
+    QVERIFY(!w.RTU_Libero);
+    w.Ricezione_Dati_Thread_RTU(second);
+    QCOMPARE(b.tick(), Clock::Period(2500));
+    QCOMPARE(w.Stato_Main_Loop, 3);
+    QCOMPARE(User_Prompt::Shown().size(), 1);
+}
+
+// Stopping waits for the running sweep; a worker that never reports fails after the same bound.
+void Tst_Cycle::stopWaitsForTheSweepButNotForever() {
+    Bench b({{MODEL_STANDARD}, {MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    w.Stato_Main_Loop = 1;
+    b.tick();
+    b.tick();
+    healthyWords(w.group_TCP.workers[1]);
+    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[1]);
+    w.Stato_Main_Loop = 5; // the settings action in the middle of the TCP phase
+    w.Modo_Stop = 0;
+    QCOMPARE(b.tick(), Clock::Period(1500));
+    QVERIFY(!w.group_TCP.workers[1]->stop_flag);
+    const int waited = b.tickUntilStateChanges();
+    QVERIFY(waited > 50);
+    QCOMPARE(w.Stato_Main_Loop, 6);
+    QCOMPARE(User_Prompt::Shown(),
+             QStringList{"Corvalenti SS - Main_Loop_Case_1|Errore Main Loop ciclico caso 1........"});
+    QCOMPARE(w.device_registry[0].status, 0);
+    QCOMPARE(w.device_registry[1].status, 1);
+    // Every worker of the group is asked to stop, the replacement included.
+    QVERIFY(w.group_TCP.workers[0]->stop_flag && w.group_TCP.workers[1]->stop_flag);
+    QVERIFY(!b.inert.contains(w.group_TCP.workers[0]));
 }
 
 void Tst_Cycle::endOfSweepHandsOverMail() {
