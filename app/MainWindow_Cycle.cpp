@@ -336,6 +336,11 @@ void MainWindow::Main_Loop_Slot() {
         dialog_Settings_User->language_index = language_index;
         dialog_Settings_User->sound_active = settings.sound_active;
         dialog_Settings_User->exec();
+        // Closing the dialog restarts the cycle (Closed_Restart_Timer, or accepting it); one that
+        // closes without either must not leave monitoring stopped. An admin dialog still open
+        // restarts it when it closes.
+        if (Stato_Main_Loop == 7 && !Timer_Main_Loop->isActive() && !dialog_Settings_Admin->isVisible())
+            Dialog_Main_Restart_timer();
         break;
 
     case 8: // writing pass; it ends in Aggiornamento_Terminato_MAIN

@@ -252,6 +252,7 @@ private slots:
     void noDevicesSweepsWithoutWriting();
     void everyTwentiethSweepWrites();
     void monthChangeDuringTcpPhase();
+    void settingsPathStopsEveryWorkerAndRebuilds_data();
     void settingsPathStopsEveryWorkerAndRebuilds();
     void closePathStopsWritesAndCloses();
     void realDevicesPolledSweepAfterSweep();
@@ -574,7 +575,14 @@ void Tst_Cycle::monthChangeDuringTcpPhase() {
     QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
 }
 
+void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds_data() {
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("dialog says it closed") << true;
+    QTest::newRow("dialog just closes") << false;
+}
+
 void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds() {
+    QFETCH(bool, signalled);
     Clock::Set_Period_Scale(0.01);
     Bench b({{MODEL_STANDARD}, {MODEL_RTU}, {MODEL_PROBE}, {9}});
     b.makeInert();
@@ -589,7 +597,8 @@ void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds() {
                               w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
                               w.group_PROBE.threads.isEmpty();
         w.dialog_Settings_User->reject();
-        emit w.dialog_Settings_User->Closed_Restart_Timer();
+        if (signalled)
+            emit w.dialog_Settings_User->Closed_Restart_Timer();
     };
     w.Stato_Main_Loop = 0;
     w.Timer_Main_Loop->start(Clock::Period(50));
