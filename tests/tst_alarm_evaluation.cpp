@@ -45,9 +45,9 @@ Direct_Words healthy(Register_Set set) {
 }
 
 // "reg=value,reg=value"; registers 9, 10 and 11 are the gateway's words.
-QVector<QPair<int, int>> parse(const QString &spec) {
+QVector<QPair<int, int>> parse(const QString &assignments) {
     QVector<QPair<int, int>> out;
-    for (const QString &part : spec.split(',', Qt::SkipEmptyParts)) {
+    for (const QString &part : assignments.split(',', Qt::SkipEmptyParts)) {
         const QStringList kv = part.split('=');
         out.append({kv[0].toInt(), kv[1].toInt(nullptr, 0)});
     }

@@ -120,12 +120,12 @@ def probe_registers(dev):
 class Behaviour:
     """What one device (or one gateway unit) answers, rebuilt from the file on every change."""
 
-    def __init__(self, spec, registers):
+    def __init__(self, settings, registers):
         self.registers = registers
-        self.fault = spec.get("fault", "none")
-        self.fault_left = spec.get("fault_count")
-        self.split_ms = int(spec.get("split_ms", 50))
-        self.delay_ms = int(spec.get("delay_ms", 2000))
+        self.fault = settings.get("fault", "none")
+        self.fault_left = settings.get("fault_count")
+        self.split_ms = int(settings.get("split_ms", 50))
+        self.delay_ms = int(settings.get("delay_ms", 2000))
 
     def take_fault(self):
         if self.fault == "none":
