@@ -108,6 +108,21 @@ void finish(Evaluation_Result &res, const QString &valuePart, const Evaluation_C
     }
 }
 
+// Compartment A of a direct controller: an on-device also makes the shared register-set choice.
+void decodeCompartmentA(bool aOn, const Direct_Words &w, Register_Set &choice, Refrigerator_Record &r,
+                        Measurement_Record &s) {
+    if (!aOn) {
+        r.status_a = STATE_OFF;
+        s.valid_a = false;
+        s.temp_a = 0;
+        return;
+    }
+    choice = w.word(3000) == Direct_Words::kInvalid ? Register_Set::A_Block : Register_Set::Extended;
+    s.temp_a = tenths(w, choice == Register_Set::Extended ? 3000 : 999);
+    s.valid_a = true;
+    r.status_a = STATE_NORMAL;
+}
+
 Evaluation_Result evalStandard(const Refrigerator_Record &in, const Direct_Words &w, Register_Set &choice,
                                const Evaluation_Context &c) {
     Evaluation_Result res;
@@ -119,16 +134,7 @@ Evaluation_Result evalStandard(const Refrigerator_Record &in, const Direct_Words
     const bool aOn = w.word(1078) != 0;
     r.status_b = STATE_NOT_CONNECTED;
     s.valid_b = false;
-    if (!aOn) {
-        r.status_a = STATE_OFF;
-        s.valid_a = false;
-        s.temp_a = 0;
-    } else {
-        choice = w.word(3000) == Direct_Words::kInvalid ? Register_Set::A_Block : Register_Set::Extended;
-        s.temp_a = tenths(w, choice == Register_Set::Extended ? 3000 : 999);
-        s.valid_a = true;
-        r.status_a = STATE_NORMAL;
-    }
+    decodeCompartmentA(aOn, w, choice, r, s);
     const bool chosen = choice != Register_Set::None;
     const bool ext = choice == Register_Set::Extended;
     s.door_a = mapDoor(w.word(1075), r.door_alarm_enabled);
@@ -191,16 +197,7 @@ Evaluation_Result evalCombined(const Refrigerator_Record &in, const Direct_Words
 
     const bool aOn = w.word(1078) != 0;
     const bool bOn = w.word(2078) != 0;
-    if (!aOn) {
-        r.status_a = STATE_OFF;
-        s.valid_a = false;
-        s.temp_a = 0;
-    } else {
-        choice = w.word(3000) == Direct_Words::kInvalid ? Register_Set::A_Block : Register_Set::Extended;
-        s.temp_a = tenths(w, choice == Register_Set::Extended ? 3000 : 999);
-        s.valid_a = true;
-        r.status_a = STATE_NORMAL;
-    }
+    decodeCompartmentA(aOn, w, choice, r, s);
     // With A off, B's register follows whatever choice some device made last.
     const bool chosen = choice != Register_Set::None;
     const bool ext = choice == Register_Set::Extended;

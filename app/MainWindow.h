@@ -138,6 +138,8 @@ public:
     void Crea_Worker(int indice);
     // Overrun of a phase: workers that never reported count as failed and are replaced.
     void Gestione_Sforamento(int fase);
+    // One tick of the TCP or probe phase: still running, finished, or overrun.
+    template <typename W> int Fase_Parallela(Connection_Group<W> &group, int &avviati, int endPeriod);
     void Sostituisci_Worker(int fase, int indice_tipo);
     QVector<QPair<QPointer<QObject>, QPointer<QThread>>> Worker_Abbandonati; // replaced, still ending
     void Termina_Worker_Acquisizione(); // window destruction: ends the replaced workers too

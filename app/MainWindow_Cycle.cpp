@@ -22,6 +22,7 @@
 
 namespace {
 enum Phase { PHASE_TCP = 1, PHASE_RTU = 2, PHASE_PROBE = 3 };
+enum Esito_Fase { FASE_IN_CORSO, FASE_FINITA, FASE_SFORATA };
 
 template <typename W> bool anyRunning(const Connection_Group<W> &g) {
     return g.done_flags.contains(0);
@@ -134,6 +135,35 @@ template <typename W> QVector<int> unreported(const Connection_Group<W> &g) {
 
 } // namespace
 
+// One tick of a phase whose workers run in parallel (direct devices, probes): start one worker per
+// tick, then wait until all have reported. An empty group ends at once (200 ms), a finished one
+// after `endPeriod`; past the group size plus 50 waiting ticks the phase is overrun.
+template <typename W>
+int MainWindow::Fase_Parallela(Connection_Group<W> &group, int &avviati, int endPeriod) {
+    if (group.workers.isEmpty()) {
+        Contatore_Attesa = 0;
+        Timer_Main_Loop->start(Clock::Period(200));
+        return FASE_FINITA;
+    }
+    if (avviati < group.workers.size()) {
+        group.workers[avviati]->start_flag = 1;
+        group.done_flags.append(0);
+        ++avviati;
+        Timer_Main_Loop->start(Clock::Period(1000));
+        return FASE_IN_CORSO;
+    }
+    ++Contatore_Attesa;
+    const bool overrun = !allDone(group) && Contatore_Attesa > group.workers.size() + 50;
+    if (!allDone(group) && !overrun) {
+        Timer_Main_Loop->start(Clock::Period(1000));
+        return FASE_IN_CORSO;
+    }
+    avviati = 0;
+    Contatore_Attesa = 0;
+    Timer_Main_Loop->start(Clock::Period(endPeriod));
+    return overrun ? FASE_SFORATA : FASE_FINITA;
+}
+
 void MainWindow::Main_Loop_Slot() {
     Timer_Main_Loop->stop();
     ++Contatore_Tick;
@@ -168,33 +198,16 @@ void MainWindow::Main_Loop_Slot() {
         }
         break;
 
-    case 1: // TCP phase: one start per second, then all run in parallel
-        if (group_TCP.workers.isEmpty()) {
+    case 1: { // TCP phase: one start per second, then all run in parallel
+        const int esito = Fase_Parallela(group_TCP, Avviati_TCP, 2500);
+        if (esito != FASE_IN_CORSO) {
             RTU_Libero = true;
-            Contatore_Attesa = 0;
             Stato_Main_Loop = 2;
-            Timer_Main_Loop->start(Clock::Period(200));
-        } else if (Avviati_TCP < group_TCP.workers.size()) {
-            group_TCP.workers[Avviati_TCP]->start_flag = 1;
-            group_TCP.done_flags.append(0);
-            ++Avviati_TCP;
-            Timer_Main_Loop->start(Clock::Period(1000));
-        } else {
-            ++Contatore_Attesa;
-            const bool overrun = !allDone(group_TCP) && Contatore_Attesa > group_TCP.workers.size() + 50;
-            if (allDone(group_TCP) || overrun) {
-                Avviati_TCP = 0;
-                Contatore_Attesa = 0;
-                RTU_Libero = true;
-                Stato_Main_Loop = 2;
-                Timer_Main_Loop->start(Clock::Period(2500));
-                if (overrun)
-                    Gestione_Sforamento(PHASE_TCP);
-            } else {
-                Timer_Main_Loop->start(Clock::Period(1000));
-            }
         }
+        if (esito == FASE_SFORATA) // after the state moved on: the warning is modal and ticks go on
+            Gestione_Sforamento(PHASE_TCP);
         break;
+    }
 
     case 2: // RTU phase: the gateway serves one request chain at a time
         if (group_RTU.workers.isEmpty()) {
@@ -233,31 +246,14 @@ void MainWindow::Main_Loop_Slot() {
         }
         break;
 
-    case 3: // probe phase: as the TCP phase
-        if (group_PROBE.workers.isEmpty()) {
-            Contatore_Attesa = 0;
+    case 3: { // probe phase: as the TCP phase
+        const int esito = Fase_Parallela(group_PROBE, Avviati_PROBE, 800);
+        if (esito != FASE_IN_CORSO)
             Stato_Main_Loop = 4;
-            Timer_Main_Loop->start(Clock::Period(200));
-        } else if (Avviati_PROBE < group_PROBE.workers.size()) {
-            group_PROBE.workers[Avviati_PROBE]->start_flag = 1;
-            group_PROBE.done_flags.append(0);
-            ++Avviati_PROBE;
-            Timer_Main_Loop->start(Clock::Period(1000));
-        } else {
-            ++Contatore_Attesa;
-            const bool overrun = !allDone(group_PROBE) && Contatore_Attesa > group_PROBE.workers.size() + 50;
-            if (allDone(group_PROBE) || overrun) {
-                Avviati_PROBE = 0;
-                Contatore_Attesa = 0;
-                Stato_Main_Loop = 4;
-                Timer_Main_Loop->start(Clock::Period(800));
-                if (overrun)
-                    Gestione_Sforamento(PHASE_PROBE);
-            } else {
-                Timer_Main_Loop->start(Clock::Period(1000));
-            }
-        }
+        if (esito == FASE_SFORATA)
+            Gestione_Sforamento(PHASE_PROBE);
         break;
+    }
 
     case 4: { // end of sweep
         ++Contatore_Giri;
