@@ -46,6 +46,11 @@ Smtp_Dialogue::Output Smtp_Dialogue::Feed(const QByteArray &data) {
         const QString reply = reply_lines.join(QLatin1Char('\n'));
         reply_lines.clear();
         Handle_Reply(reply, out);
+        if (out.start_tls) {
+            // Whatever came in the clear with the go-ahead is not the encrypted server's word.
+            pending.clear();
+            break;
+        }
     }
     return out;
 }

@@ -208,6 +208,17 @@ void TestSmtpDialogue::startTlsMissingSendsNoCredentials() {
     early.Feed("220 mx\r\n");
     early.Feed("250 STARTTLS\r\n");
     QCOMPARE(actions(early.Feed("250 AUTH LOGIN\r\n")), QStringList{"<CLOSE>"});
+
+    // Plain text that came with the "220" is not the encrypted server's word: a pending
+    // continuation line must not join the reply to the second EHLO.
+    Smtp_Dialogue injected;
+    injected.Start(2, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    injected.Feed("220 mx\r\n");
+    injected.Feed("250 STARTTLS\r\n");
+    QCOMPARE(actions(injected.Feed("220 go ahead\r\n250-AUTH LOGIN\r\n")), QStringList{"<TLS>"});
+    QCOMPARE(actions(injected.Encrypted()), QStringList{"EHLO a.b"});
+    QCOMPARE(actions(injected.Feed("250-mx\r\n250 AUTH CRAM-MD5\r\n")), QStringList{"AUTH CRAM-MD5"});
+    QVERIFY(!injected.last_reply.contains(QLatin1String("LOGIN")));
 }
 
 void TestSmtpDialogue::repliesSplitOverReads() {
