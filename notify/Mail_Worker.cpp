@@ -215,7 +215,7 @@ void Mail_Worker::socketError(QAbstractSocket::SocketError) {
     if (!in_conversation || dialogue.Finished() || timed_out)
         return;
     result_code = 1;
-    error_text = Smtp_Dialogue::Without_Secret(socket->errorString(), job.smtp_password);
+    error_text = socket->errorString(); // Qt's own words: nothing to mask
 }
 
 void Mail_Worker::SOCKET_disconnected() {
@@ -228,7 +228,7 @@ void Mail_Worker::Conversation_Over() {
     security_timer->stop();
     if (!dialogue.Finished() && !timed_out && result_code == 0) {
         result_code = 1;
-        error_text = Smtp_Dialogue::Without_Secret(socket->errorString(), job.smtp_password);
+        error_text = socket->errorString(); // Qt's own words: nothing to mask
     }
     if (result_code == 0)
         qDebug().noquote() << "--- mail to" << current_recipient << "delivered";

@@ -70,8 +70,9 @@ void Smtp_Dialogue::Send(Output &out, const QByteArray &line, const QString &log
     out.log << log;
 }
 
-void Smtp_Dialogue::Fail(Output &out, const QString &text) {
-    error_text = Without_Secret(text, password);
+void Smtp_Dialogue::Fail(Output &out, const QString &text, bool fromServer) {
+    // Only the server's words can echo a credential; masking our own texts would reveal it.
+    error_text = fromServer ? Without_Secret(text, password) : text;
     result_code = 1;
     finished = true;
     out.close = true;
@@ -89,7 +90,7 @@ void Smtp_Dialogue::Choose_Auth(const QString &reply, Output &out) {
         Send(out, "AUTH CRAM-MD5", QStringLiteral("AUTH CRAM-MD5"));
         smtp_step = Step_Auth_Cram;
     } else {
-        Fail(out, QStringLiteral("AUTH Service not Supported"));
+        Fail(out, QStringLiteral("AUTH Service not Supported"), false);
     }
 }
 
@@ -121,7 +122,7 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
                     Send(out, "STARTTLS", QStringLiteral("STARTTLS"));
                     smtp_step = Step_Starttls;
                 } else {
-                    Fail(out, QStringLiteral("STARTTLS not Supported"));
+                    Fail(out, QStringLiteral("STARTTLS not Supported"), false);
                 }
             }
             break;

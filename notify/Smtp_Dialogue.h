@@ -65,7 +65,7 @@ private:
     void Handle_Reply(const QString &reply, Output &out);
     void Choose_Auth(const QString &reply, Output &out);
     void Send(Output &out, const QByteArray &line, const QString &log);
-    void Fail(Output &out, const QString &text);
+    void Fail(Output &out, const QString &text, bool fromServer = true);
 
     int connection_type = 0;
     QString client_name;

@@ -96,6 +96,7 @@ private slots:
     void startTlsMissing();
     void unreachableServer();
     void silentServer();
+    void hangUpShowsTheSocketError();
     void recipientLoop_data();
     void recipientLoop();
     void jobsBackToBackBothArrive();
@@ -248,6 +249,23 @@ void TestMailDelivery::silentServer() {
     QCOMPARE(held.size(), 1);
     // The watchdog (9 s, scaled) judged it, not the connection wait.
     QVERIFY(t.elapsed() >= Clock::Period(9000) * 0.9);
+}
+
+void TestMailDelivery::hangUpShowsTheSocketError() {
+    // Accepts and hangs up at once. The socket's own text reaches the dialog whole, even when
+    // the password is one of its words (masking it would give the password away).
+    QTcpServer rude;
+    QVERIFY(rude.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    connect(&rude, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *s = rude.nextPendingConnection();
+        s->disconnectFromHost();
+        s->deleteLater();
+    });
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(rude.serverPort(), 0, QStringLiteral("remote")));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("The remote host closed the connection"));
 }
 
 void TestMailDelivery::recipientLoop_data() {

@@ -251,6 +251,24 @@ void TestSmtpDialogue::failureTextNeverCarriesThePassword() {
     QVERIFY(d.error_text.startsWith(QLatin1String("535 rejected")));
     QVERIFY(!d.error_text.contains(PASS));
     QVERIFY(!d.error_text.contains(QString::fromLatin1(PASS.toUtf8().toBase64())));
+
+    // The program's own failure texts stay whole even when the password is one of their words:
+    // a masked "Sup********ed" would tell the reader the password.
+    struct Fixed {
+        int type;
+        QString password;
+        QByteArray ehloReply;
+        QString error;
+    };
+    for (const Fixed &f : {Fixed{2, "port", "250 AUTH LOGIN\r\n", "STARTTLS not Supported"},
+                           Fixed{1, "not", "250 SIZE 1000\r\n", "AUTH Service not Supported"}}) {
+        Smtp_Dialogue fixed;
+        fixed.Start(f.type, QStringLiteral("a.b"), USER, f.password, RCPT, CONTENT);
+        fixed.Feed("220 mx\r\n");
+        fixed.Feed(f.ehloReply);
+        QCOMPARE(fixed.result_code, 1);
+        QCOMPARE(fixed.error_text, f.error);
+    }
 }
 
 void TestSmtpDialogue::framingAndDotStuffing() {
