@@ -70,7 +70,7 @@ void Acquisition_Worker::readyRead() {
     reply.append(socket->readAll());
     // A reply may come in several segments: judge each frame once it is complete.
     while (!reply.isEmpty()) {
-        const int length = Modbus_Frame::Frame_Length(reply);
+        const int length = Frame_Length(reply);
         if (length == 0 || reply.size() < length)
             return; // wait for the rest (the request timer bounds the wait)
         if (length < 0) {

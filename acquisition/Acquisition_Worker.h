@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modbus_Frame.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -48,6 +50,9 @@ protected:
     // One complete reply frame to the outstanding request; sets reply_ok and decodes as the kind
     // prescribes.
     virtual void Judge_Reply(const QByteArray &frame) = 0;
+    // Length of the first frame collected in `buffer` (0: not complete yet, -1: no frame). Direct
+    // controllers and probes are judged by their byte count alone, so it frames their replies.
+    virtual int Frame_Length(const QByteArray &buffer) const { return Modbus_Frame::Reply_Length(buffer); }
     virtual void Emit_Data() = 0;
     virtual void Emit_Error() = 0;
     virtual void Emit_Finished() = 0;

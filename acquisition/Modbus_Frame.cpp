@@ -24,6 +24,14 @@ int Frame_Length(const QByteArray &buffer) {
     return 6 + length;
 }
 
+int Reply_Length(const QByteArray &buffer) {
+    if (buffer.size() < kHeaderSize)
+        return 0;
+    if (quint8(buffer[7]) & 0x80)
+        return kHeaderSize;
+    return kHeaderSize + quint8(buffer[8]);
+}
+
 quint16 Register(const QByteArray &reply, int k) {
     const int hi = kHeaderSize + 2 * k;
     return quint16((quint8(reply[hi]) << 8) | quint8(reply[hi + 1]));

@@ -16,6 +16,9 @@ QByteArray Read_Request(quint8 unit, quint16 firstRegister, quint16 count);
 // Length of the first frame in `buffer` as its MBAP length field announces it (6 + length):
 // 0 while fewer than 6 bytes are in, -1 when the announced length cannot be a Modbus frame.
 int Frame_Length(const QByteArray &buffer);
+// Length of the first reply in `buffer` as its byte count announces it (9 + byte 8; 9 for an
+// exception reply): 0 while fewer than 9 bytes are in. The MBAP length plays no part.
+int Reply_Length(const QByteArray &buffer);
 
 // Register k of a function-3 reply (bytes 9 + 2k and 10 + 2k, high byte first). The caller has
 // checked that the reply is long enough.

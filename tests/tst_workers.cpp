@@ -518,6 +518,12 @@ void TestWorkers::simulatorFaults_data() {
                         QJsonArray{QJsonObject{
                             {"unit", 7}, {"temperature", 3.5}, {"fault", "wrong_unit"}, {"fault_count", 1}}}}}
         << QStringList{"7 3 3", "7 3 3", "7 9 3"} << "data";
+    QTest::newRow("direct: a wrong MBAP length is not examined")
+        << 0 << QJsonObject{{"kind", "direct"}, {"A", a}, {"fault", "bad_length"}}
+        << QStringList{"1 3000 41", "1 1999 80", "1 999 80"} << "data";
+    QTest::newRow("probe: a wrong MBAP length is not examined")
+        << 4 << QJsonObject{{"kind", "probe"}, {"temperature", -10.0}, {"fault", "bad_length"}}
+        << QStringList{"1 10 2"} << "data";
     QTest::newRow("direct: always another unit")
         << 0 << QJsonObject{{"kind", "direct"}, {"A", a}, {"fault", "wrong_unit"}}
         << QStringList{"1 3000 41", "1 3000 41", "1 3000 41"} << "error";

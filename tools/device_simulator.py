@@ -45,6 +45,7 @@ Faults, on a device or on one gateway unit ("fault", optional "fault_count"):
     wrong_unit  answers from the unit identifier + 1
     split       sends each reply in two TCP segments, "split_ms" apart (default 50)
     slow        answers after "delay_ms" (default 2000)
+    bad_length  writes 6 into the MBAP length field of every reply, whatever its size
 "fault_count": N applies the fault to the first N requests only (counted from the moment the file
 was last read), then the device answers normally again.
 
@@ -271,7 +272,8 @@ class Device_Connection(asyncio.Protocol):
                 pdu = bytes([reply_unit, 0x83, 0x02])
             else:
                 pdu = bytes([reply_unit, 0x03, 2 * count]) + b"".join(struct.pack(">H", v) for v in regs)
-        reply = tid + b"\x00\x00" + struct.pack(">H", len(pdu)) + pdu
+        length = 6 if fault == "bad_length" else len(pdu)
+        reply = tid + b"\x00\x00" + struct.pack(">H", length) + pdu
         loop = asyncio.get_running_loop()
         if fault == "split":
             cut = 7
