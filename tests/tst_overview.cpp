@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -70,6 +72,7 @@ private slots:
     void treeDoubleClick();
     void headerAndCloseTexts_data();
     void headerAndCloseTexts();
+    void toolbarStatusTipsReachTheStatusBar();
 
 private:
     MainWindow *w = nullptr;
@@ -387,6 +390,20 @@ void TestOverview::headerAndCloseTexts() {
     w->Chiusura_Titolo_Testo(t, x);
     QCOMPARE(t, title);
     QCOMPARE(x, text);
+}
+
+// The window has its (empty) menu and status bars; an action's status tip shows in the latter.
+void TestOverview::toolbarStatusTipsReachTheStatusBar() {
+    QVERIFY(w->findChild<QMenuBar *>());
+    auto *bar = w->findChild<QStatusBar *>();
+    QVERIFY(bar);
+    const QList<QAction *> actions{w->action_Settings, w->action_Ringtone, w->action_Report, w->action_Exit};
+    const QStringList tips{"Settings", "Ringtone", "Send Report", "Exit"};
+    for (int i = 0; i < actions.size(); ++i) {
+        QCOMPARE(actions[i]->statusTip(), tips[i]);
+        actions[i]->showStatusText(w);
+        QCOMPARE(bar->currentMessage(), tips[i]);
+    }
 }
 
 QTEST_MAIN(TestOverview)

@@ -8,7 +8,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -17,6 +19,9 @@
 void MainWindow::Costruisci_Interfaccia() {
     if (TREE)
         return; // built once
+    // Both bars stay empty; the status bar is where the actions' status tips appear.
+    menuBar();
+    statusBar();
     toolBar = new QToolBar(this);
     toolBar->setObjectName("mainToolBar");
     toolBar->setIconSize(QSize(32, 32));
