@@ -89,6 +89,7 @@ private slots:
     void openingProbe();
     void rtuShowsNoLimits();
     void plotsOnlyTheWindow();
+    void doorSeriesOfOtherLengthKeepsItsOwnTimes();
     void emptyWindowFallsBackToLimits();
     void equalValuesKeepThePreviousRange();
     void followingOnCycleRefresh();
@@ -486,6 +487,41 @@ void TestDeviceScreen::plotsOnlyTheWindow() {
     QCOMPARE(w->Grafico_1->yAxis2->range().lower, -3.0);
     QCOMPARE(legendNames(w->Grafico_1),
              (QStringList{"Temperature", "Door Status", "High Limit", "Low Limit"}));
+}
+
+// Older months without door tables: the door series are shorter than the temperature series.
+void TestDeviceScreen::doorSeriesOfOtherLengthKeepsItsOwnTimes() {
+    Refrigerator_Record r = sample(1, 1, 1, 1);
+    r.room_id = 1;
+    const double now = NOW.toSecsSinceEpoch();
+    for (int k = 720; k >= 0; --k) {
+        const double t = now - 60.0 * k;
+        for (auto *v : {&r.chart_time_temp_a, &r.chart_time_temp_b})
+            v->append(t);
+        r.chart_temp_a.append(4);
+        r.chart_temp_b.append(-18);
+        if (k <= 120) { // door rows of the last two hours only
+            r.chart_time_door_a.append(t);
+            r.chart_door_a.append(k % 2);
+            r.chart_time_door_b.append(t);
+            r.chart_door_b.append(k % 3 == 0 ? 1 : 0);
+        }
+    }
+    w->Indice_Frigo_Selezionato = Add_Device(*w, r);
+    w->Mostra_Schermata_Frigo();
+    QCOMPARE(w->Plot_Time_Temp_A.size(), 361);
+    QCOMPARE(w->Plot_Time_Door_A, r.chart_time_door_a);
+    QCOMPARE(w->Plot_Door_A, r.chart_door_a);
+    QCOMPARE(keys(w->Grafico_1->graph(2)), r.chart_time_door_a);
+    QCOMPARE(w->Plot_Time_Door_B, r.chart_time_door_b);
+    QCOMPARE(w->Plot_Door_B, r.chart_door_b);
+    QCOMPARE(keys(w->Grafico_2->graph(1)), r.chart_time_door_b);
+    // A window before the door rows holds temperatures but no door points.
+    w->Inizio_Grafico = NOW.addSecs(-43200);
+    w->Fine_Grafico = NOW.addSecs(-36000);
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    QCOMPARE(w->Plot_Time_Temp_A.size(), 121);
+    QVERIFY(w->Plot_Door_A.isEmpty() && w->Plot_Door_B.isEmpty());
 }
 
 void TestDeviceScreen::emptyWindowFallsBackToLimits() {

@@ -279,25 +279,43 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
         p->clear();
     Bool_Punti_Presenti = false;
 
+    // A door series runs in step with its temperature series. One whose length differs (months
+    // stored under another model, rows skipped as unreadable) cannot be paired by position: its
+    // points are then taken by their own times, so the door line is neither lost nor shifted.
+    auto inStep = [](const QVector<double> &temps, const QVector<double> &doors,
+                     const QVector<double> &doorTimes) {
+        return doors.size() == temps.size() && doorTimes.size() == temps.size();
+    };
+    auto doorsByTime = [start, end](const QVector<double> &doors, const QVector<double> &doorTimes,
+                                    QVector<double> &values, QVector<double> &times) {
+        for (int i = 0; i < doors.size() && i < doorTimes.size(); ++i) {
+            if (doorTimes[i] < start || doorTimes[i] > end)
+                continue;
+            values.append(doors[i]);
+            times.append(doorTimes[i]);
+        }
+    };
     const int nA = d.chart_temp_a.size();
-    const bool doorA =
-        model != MODEL_PROBE && d.chart_door_a.size() >= nA && d.chart_time_door_a.size() >= nA;
+    const bool doorA = model != MODEL_PROBE;
+    const bool doorAInStep = doorA && inStep(d.chart_temp_a, d.chart_door_a, d.chart_time_door_a);
     for (int i = 0; i < nA && i < d.chart_time_temp_a.size(); ++i) {
         const double t = d.chart_time_temp_a[i];
         if (t < start || t > end)
             continue;
         Plot_Temp_A.append(d.chart_temp_a[i]);
         Plot_Time_Temp_A.append(t);
-        if (doorA) {
+        if (doorAInStep) {
             Plot_Door_A.append(d.chart_door_a[i]);
             Plot_Time_Door_A.append(d.chart_time_door_a[i]);
         }
         Bool_Punti_Presenti = true;
     }
+    if (doorA && !doorAInStep)
+        doorsByTime(d.chart_door_a, d.chart_time_door_a, Plot_Door_A, Plot_Time_Door_A);
     const int nB = d.chart_temp_b.size();
     const bool twoTemps = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
-    const bool doorB =
-        model == MODEL_COMBINED && d.chart_door_b.size() >= nB && d.chart_time_door_b.size() >= nB;
+    const bool doorB = model == MODEL_COMBINED;
+    const bool doorBInStep = doorB && inStep(d.chart_temp_b, d.chart_door_b, d.chart_time_door_b);
     for (int i = 0; i < nB && i < d.chart_time_temp_b.size(); ++i) {
         const double t = d.chart_time_temp_b[i];
         if (t < start || t > end)
@@ -306,12 +324,14 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
             Plot_Temp_B.append(d.chart_temp_b[i]);
             Plot_Time_Temp_B.append(t);
         }
-        if (doorB) {
+        if (doorBInStep) {
             Plot_Door_B.append(d.chart_door_b[i]);
             Plot_Time_Door_B.append(d.chart_time_door_b[i]);
         }
         Bool_Punti_Presenti = true;
     }
+    if (doorB && !doorBInStep)
+        doorsByTime(d.chart_door_b, d.chart_time_door_b, Plot_Door_B, Plot_Time_Door_B);
 
     QCustomPlot *p1 = Grafico_1;
     p1->graph(0)->setData(Plot_Time_Temp_A, Plot_Temp_A, true);
