@@ -84,6 +84,7 @@ private slots:
     void panelVisibilityAndCaptions_data();
     void panelVisibilityAndCaptions();
     void panelKeepsWhatItDoesNotKnow();
+    void singleReadingNeverKeepsAnOffGrey();
     void panelOnScreenCombinedBOffAAlarm();
     void openingBloodBank();
     void openingProbe();
@@ -398,6 +399,19 @@ void TestDeviceScreen::panelKeepsWhatItDoesNotKnow() {
     Aggiorna_Pannello(v, sample(2, 1, 1, 1), 1);
     QCOMPARE(v[C::SECONDARY].text, QString::fromUtf8("Temperatura\nProdotto\n-18.5 °C"));
     QCOMPARE(v.from_text, QString("Dal:"));
+}
+
+// The panel is shared by every device shown: a reading greyed for a switched-off compartment must
+// not stay grey on the next device, which has only one reading and sets no colour of its own.
+void TestDeviceScreen::singleReadingNeverKeepsAnOffGrey() {
+    for (int model : {0, 3, 4}) {
+        Panel_View v;
+        Aggiorna_Pannello(v, sample(1, 1, 3, 1), 0); // COMBINED with A off: primary grey
+        QCOMPARE(styleColour(v[C::PRIMARY].style), QString("#373737"));
+        Aggiorna_Pannello(v, sample(model, 1, 1, 0), 0);
+        QCOMPARE(v[C::PRIMARY].text, QString::fromUtf8("Temperature\n4.2 °C"));
+        QVERIFY2(styleColour(v[C::PRIMARY].style) == "#0000C3", qPrintable(QString::number(model)));
+    }
 }
 
 void TestDeviceScreen::panelOnScreenCombinedBOffAAlarm() {

@@ -131,6 +131,10 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
 
     const QString H = M(60), L = M(63);
     const bool live = d.status == STATE_NORMAL || d.status == STATE_ALARM;
+    // Models with one reading never colour it themselves; a grey left by a switched-off compartment
+    // of the device shown before must not carry over.
+    if (d.model == MODEL_STANDARD || d.model == MODEL_RTU || d.model == MODEL_PROBE)
+        v[C::PRIMARY].style = Panel_Style::Reading(READING_BLUE);
     switch (d.model) {
     case MODEL_STANDARD:
         showOnly(v, {C::PRIMARY, C::IP_CAPTION, C::IP_VALUE, C::CONNECTION_CAPTION, C::CONNECTION_VALUE,
