@@ -4,6 +4,7 @@
 #include "Admin_Password.h"
 #include "Clock.h"
 #include "Dialog_1_Partenza.h"
+#include "Dialog_Attesa_Text.h"
 #include "Dialog_Lingua_Iniziale.h"
 #include "Dialog_Settings_Admin.h"
 #include "Dialog_Settings_User.h"
@@ -387,6 +388,28 @@ private slots:
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Dialog_Settings_User_Accepted|"));
         QCOMPARE(w.Stato_Main_Loop, 0); // the cycle restarts all the same
+    }
+
+    // Only the awaited work ends these dialogs: an Escape must not cut the wait (at shutdown that
+    // would close the window before the pending samples are written) nor the start-up.
+    void escapeEndsNeitherTheWaitNorTheStartUp() {
+        Dialog_Attesa_Text wait;
+        bool upAfterEscape = false;
+        QTimer::singleShot(20, &wait, [&] {
+            QTest::keyClick(&wait, Qt::Key_Escape);
+            upAfterEscape = wait.isVisible();
+            QTimer::singleShot(20, &wait, [&] { wait.close(); });
+        });
+        wait.exec();
+        QVERIFY(upAfterEscape);
+        QVERIFY(!wait.isVisible());
+
+        Dialog_1_Partenza start;
+        start.show();
+        QTest::keyClick(&start, Qt::Key_Escape);
+        QVERIFY(start.isVisible());
+        start.close();
+        QVERIFY(!start.isVisible());
     }
 
     void sequenceShowsWindowAndNoAtCloseKeepsRunning() {

@@ -2,6 +2,7 @@
 
 #include "Instance_Check.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 Dialog_1_Partenza::Dialog_1_Partenza(QWidget *parent) : QDialog(parent), Timer_Start_Up(this) {
@@ -43,4 +44,14 @@ void Dialog_1_Partenza::Update_Start_UP() {
             Step_Start_Up = 50;
     }
     emit Dialogo_Start_Up_Finito(Step_Start_Up);
+}
+
+// Escape would reject the dialog and, as the only window, end the program half-way through
+// the start-up; only the sequence hides or closes it.
+void Dialog_1_Partenza::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+class QKeyEvent;
 class QLabel;
 
 // Start-up dialog: logo, then one progress line per step; its timer drives the start-up sequence.
@@ -24,6 +25,9 @@ signals:
 
 public slots:
     void Update_Start_UP();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *label_Dialog_Start = nullptr;

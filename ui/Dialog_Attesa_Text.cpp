@@ -1,5 +1,6 @@
 #include "Dialog_Attesa_Text.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 Dialog_Attesa_Text::Dialog_Attesa_Text(QWidget *parent) : QDialog(parent) {
@@ -22,4 +23,13 @@ void Dialog_Attesa_Text::Imposta_Testo(const QString &text) {
 
 QString Dialog_Attesa_Text::Testo() const {
     return label->text();
+}
+
+// Escape would reject the dialog and cut the wait short; only the awaited work closes it.
+void Dialog_Attesa_Text::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLabel;
 
 // Modal "please wait" line shown while the cycle stops, rebuilds or the program closes.
@@ -11,6 +12,9 @@ public:
     explicit Dialog_Attesa_Text(QWidget *parent = nullptr);
     void Imposta_Testo(const QString &text);
     QString Testo() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *label = nullptr;
