@@ -284,5 +284,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     Timer_Main_Loop->start(Clock::Period(1000));
     dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
     dialog_Attesa_Text->exec();
-    event->accept();
+    // A month change met on the way closes the wait box early; the cycle closes the window itself.
+    if (Bool_Chiusura_Approvata)
+        event->accept();
+    else
+        event->ignore();
 }

@@ -127,6 +127,7 @@ public:
     bool RTU_Libero = true;
     int Stop_Ok_Tick = 0, Stop_Fail_Tick = 0;
     int Modo_Stop = 0;
+    int Modo_Stop_Salvato = 0; // the stop or write under way when a month change cut in
     bool Bool_Ricostruisci_Worker = false;
     int Contatore_Worker = 0;
     bool Bool_Cambio_Mese = false;

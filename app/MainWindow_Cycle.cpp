@@ -174,6 +174,7 @@ void MainWindow::Main_Loop_Slot() {
         monthAhead(Mese_Corrente, Clock::now().addSecs(30))) {
         Bool_Cambio_Mese = true;
         Stato_Salvato = Stato_Main_Loop;
+        Modo_Stop_Salvato = Modo_Stop; // the month's own writing pass borrows it
         Stato_Main_Loop = 9;
         Timer_Main_Loop->start(Clock::Period(5000));
         dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
@@ -375,6 +376,7 @@ void MainWindow::Main_Loop_Slot() {
         Chiudi_Database();
         dialog_Attesa_Text->close();
         Stato_Main_Loop = Stato_Salvato;
+        Modo_Stop = Modo_Stop_Salvato;
         Timer_Main_Loop->start(Clock::Period(1500));
         break;
 

@@ -255,6 +255,8 @@ private slots:
     void settingsPathStopsEveryWorkerAndRebuilds_data();
     void settingsPathStopsEveryWorkerAndRebuilds();
     void closePathStopsWritesAndCloses();
+    void monthChangeWhileStoppingKeepsTheStopMode_data();
+    void monthChangeWhileStoppingKeepsTheStopMode();
     void realDevicesPolledSweepAfterSweep();
     void hungProbeThreadWarnsOnceAndIsReplaced();
 };
@@ -642,6 +644,56 @@ void Tst_Cycle::closePathStopsWritesAndCloses() {
     QVERIFY(w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
             w.group_PROBE.threads.isEmpty());
     QCOMPARE(w.worker_SOUND->sound_command.load(), 3);
+}
+
+void Tst_Cycle::monthChangeWhileStoppingKeepsTheStopMode_data() {
+    QTest::addColumn<int>("stopMode");
+    QTest::newRow("close") << 1;
+    QTest::newRow("periodic write") << 2;
+}
+
+// The month ends while the workers are being stopped or the samples written: the month change
+// runs in between, and what was under way then goes on as it was meant to.
+void Tst_Cycle::monthChangeWhileStoppingKeepsTheStopMode() {
+    QFETCH(int, stopMode);
+    Clock::Set_Period_Scale(0.01);
+    Bench b(QVector<Device>{{MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 40)), 100.0);
+    w.Mese_Corrente = QDate(2024, 3, 31);
+    Responder r(b);
+    int settingsShown = 0;
+    QElapsedTimer running;
+    running.start();
+    r.onPoll = [&] {
+        if (w.dialog_Settings_User->isVisible()) {
+            ++settingsShown;
+            w.dialog_Settings_User->reject();
+        }
+        if (running.elapsed() > 10000) { // stuck: let the waits below fail instead of hanging
+            w.Timer_Main_Loop->stop();
+            w.dialog_Attesa_Text->close();
+        }
+    };
+    if (stopMode == 1) {
+        w.show();
+        QTimer::singleShot(0, &w, &QWidget::close);
+        QVERIFY(Wait_For([&] { return !w.isVisible(); }, 15000));
+        QVERIFY(w.Bool_Chiusura_Approvata);
+    } else {
+        w.Modo_Stop = 2; // as the end of the 20th sweep leaves it
+        w.Stato_Main_Loop = 8;
+        w.Timer_Main_Loop->start(Clock::Period(500));
+        QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 1; }, 15000));
+    }
+    QCOMPARE(settingsShown, 0);
+    QCOMPARE(w.Mese_Corrente.month(), 4);
+    QVERIFY(!w.Bool_Cambio_Mese);
+    QCOMPARE(w.Modo_Stop, stopMode);
+    QCOMPARE(w.Passaggi_Scrittura, 2); // the old month's, then the one that was due
+    const QStringList warnings = User_Prompt::Shown().filter("Corvalenti SS");
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 namespace {
