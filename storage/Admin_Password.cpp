@@ -39,6 +39,9 @@ bool Admin_Password::Is_Hashed(const QString &stored) {
 }
 
 bool Admin_Password::Matches(const QString &stored, const QString &typed) {
+    // No stored password (its row is missing) must not open the admin settings to anyone.
+    if (stored.isEmpty())
+        return false;
     if (!Is_Hashed(stored))
         return sameBytes(stored.toUtf8(), typed.toUtf8());
     const QStringList parts = stored.split('$');

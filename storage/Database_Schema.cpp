@@ -54,6 +54,12 @@ void Database_Schema::Check_Fixed_Tables(QSqlQuery &query) {
     createWhenMissing(query, "SELECT * FROM Settings", kCreateSettings);
 }
 
+bool Database_Schema::Settings_Empty(QSqlQuery &query) {
+    if (!query.prepare("SELECT COUNT(*) FROM Settings;") || !query.exec() || !query.next())
+        return false; // cannot tell: treat the file as it is
+    return query.value(0).toInt() == 0;
+}
+
 bool Database_Schema::Load_Rooms(QSqlQuery &query, QVector<Room_Entry> &rooms) {
     rooms.clear();
     if (!query.prepare("SELECT * FROM Rooms;")) {

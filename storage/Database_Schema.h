@@ -24,6 +24,8 @@ public:
 
     // Creates Rooms, Refrigerator, the DOOR_ALARM column and Settings where missing.
     static void Check_Fixed_Tables(QSqlQuery &query);
+    // True when table Settings holds no row at all (a first start that was cut short).
+    static bool Settings_Empty(QSqlQuery &query);
     // "SELECT * FROM Rooms;" in database order; false when the statement does not prepare.
     static bool Load_Rooms(QSqlQuery &query, QVector<Room_Entry> &rooms);
     // "SELECT * FROM Refrigerator;" into the registry (emptied first); false when it does not prepare.

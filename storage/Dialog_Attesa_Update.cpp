@@ -1,5 +1,7 @@
 #include "Dialog_Attesa_Update.h"
 
+#include <QKeyEvent>
+
 #include "Clock.h"
 
 #include <QLabel>
@@ -50,4 +52,14 @@ void Dialog_Attesa_Update::Timer_Timeout_Emit_Signal() {
     }
     // The receiver writes the device and restarts the timer.
     emit Esegui_Aggiornamento_DB(Contatore_Dispositivi++);
+}
+
+// Escape would end the modal run in the middle of a pass and hand the window back to the user;
+// only the end of the pass closes the dialog.
+void Dialog_Attesa_Update::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

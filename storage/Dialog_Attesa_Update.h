@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 
@@ -30,4 +31,7 @@ signals:
 
 public slots:
     void Timer_Timeout_Emit_Signal();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -54,7 +54,9 @@ void MainWindow::Verifica_Iniziale_DB() {
     query = QSqlQuery(db);
     Database_Schema::Check_Fixed_Tables(query);
 
-    if (nuovo)
+    // A first start cut short (at the language question, say) leaves the tables without a single
+    // settings row; it is finished now instead of running for good without settings.
+    if (nuovo || Database_Schema::Settings_Empty(query))
         Scrittura_Default_Settings();
     Lettura_dati_Settings();
 

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Dialog_1_Partenza.h"
 #include "Dialog_Attesa_Text.h"
+#include "Dialog_Attesa_Update.h"
 #include "Dialog_Lingua_Iniziale.h"
 #include "Dialog_Settings_Admin.h"
 #include "Dialog_Settings_User.h"
@@ -410,6 +411,40 @@ private slots:
         QVERIFY(start.isVisible());
         start.close();
         QVERIFY(!start.isVisible());
+
+        Dialog_Attesa_Update update;
+        update.show();
+        QTest::keyClick(&update, Qt::Key_Escape);
+        QVERIFY(update.isVisible());
+        update.close();
+    }
+
+    void firstStartCutShortIsFinishedAtTheNextStart() {
+        // The tables exist but not one settings row: the program was ended at the language question.
+        QString error;
+        QVERIFY2(Sqlite_Fixture::Exec(
+                     dbPath(),
+                     "CREATE TABLE Rooms ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL);"
+                     "CREATE TABLE Settings ( ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT "
+                     "NULL, VALUE_TEXT_1 TEXT NOT NULL, VALUE_INTEGER_1 INTEGER NOT NULL);",
+                     &error),
+                 qPrintable(error));
+        Language_Answer answer;
+        answer.pressWhenShown("pushButton_DEU");
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QCOMPARE(answer.shown, 1);
+        QCOMPARE(w.language_index, 2);
+        QCOMPARE(w.settings.smtp_server_port, 565);
+        QCOMPARE(w.windowTitle(), QString("Corvalenti Monitoring System"));
+        QVERIFY(Admin_Password::Matches(w.settings.password_admin, "tvqrx"));
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Settings").value(0).value(0),
+                 QString("19"));
+    }
+
+    void missingAdminPasswordOpensForNobody() {
+        QVERIFY(!Admin_Password::Matches(QString(), QString()));
+        QVERIFY(!Admin_Password::Matches(QString(), "tvqrx"));
     }
 
     void sequenceShowsWindowAndNoAtCloseKeepsRunning() {
