@@ -63,6 +63,7 @@ private slots:
     void roomStateTable_data();
     void roomStateTable();
     void treeRowsAndDots();
+    void alarmOfADeviceWithoutRoomStillAlerts();
     void buttonPoolGrowsAndHides();
     void roomScreenRefreshFollowsStates();
     void buttonStylesPerState();
@@ -155,6 +156,20 @@ void TestOverview::treeRowsAndDots() {
     QVERIFY(!w->Bool_Suono_Richiesto);
     QVERIFY(!w->Bool_Suono_Tacitato);
     QVERIFY(w->Bool_Fase_Lampeggio);
+}
+
+// A device whose room is gone is still monitored; its alarm must blink and sound like any other.
+void TestOverview::alarmOfADeviceWithoutRoomStillAlerts() {
+    Screen_Fixture::Add_Room(*w, 1, "Room");
+    Screen_Fixture::Add_Device(*w, Screen_Fixture::Device("In room", 1, 0, 1));
+    Screen_Fixture::Add_Device(*w, Screen_Fixture::Device("Orphan", 99, 0, 2));
+    w->Aggiorna_Stato_Albero();
+    QVERIFY(w->Bool_Allarme_Attivo);
+    QVERIFY(w->Bool_Suono_Richiesto);
+    QCOMPARE(w->Room_List[0].state, 1); // the room itself is fine
+    w->device_registry[1].status = 1;
+    w->Aggiorna_Stato_Albero();
+    QVERIFY(!w->Bool_Allarme_Attivo);
 }
 
 void TestOverview::buttonPoolGrowsAndHides() {

@@ -53,6 +53,9 @@ void MainWindow::Aggiorna_Stato_Albero() {
             roomItem->setIcon(0, Label_Helpers::Icona_Bollino(roomState));
         Room_List[r].state = roomState;
     }
+    // A device without a known room is polled all the same: its alarm must alert too.
+    for (const Refrigerator_Record &d : device_registry.devices)
+        alarm = alarm || d.status == STATE_ALARM;
     if (alarm) {
         Bool_Allarme_Attivo = true;
         Bool_Suono_Richiesto = true;
