@@ -169,7 +169,9 @@ void Settings_Store::Lettura_dati_Settings(QSqlQuery &query, Settings_Values &va
             qDebug().noquote() << QStringLiteral("Errore Lettura_dati Settings %1\n").arg(key);
             continue;
         }
-        query.exec();
+        // A query that did not run says nothing about the row: adding one then could duplicate it.
+        if (!query.exec())
+            continue;
         int rows = 0;
         while (query.next()) {
             ++rows;
