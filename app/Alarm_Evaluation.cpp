@@ -123,6 +123,20 @@ void decodeCompartmentA(bool aOn, const Direct_Words &w, Register_Set &choice, R
     r.status_a = STATE_NORMAL;
 }
 
+// The equipment alarms of compartment A (compressor to freezing protection), shared in this
+// order by the single-compartment and the blood-bank controllers.
+void latchEquipmentRows(Latches &l, const Direct_Words &w, const Evaluation_Context &c) {
+    l.row(w.word(1033) == 1, 1, 0x0080, text(MT::ALARM_COMPRESSOR_USE, c));
+    l.row(w.word(1037) == 1, 1, 0x0200, text(MT::ALARM_DEFROST_TIMEOUT, c));
+    l.row(w.word(1038) == 1, 1, 0x0800, text(MT::ALARM_HIGH_CONDENSER, c));
+    l.row(w.word(1039) == 1, 1, 0x2000, text(MT::ALARM_LOW_EVAPORATION, c));
+    l.row(w.word(1042) == 1, 2, 0x0001, text(MT::ALARM_FAILURE_PROBE_S1, c));
+    l.row(w.word(1043) == 1, 2, 0x0002, text(MT::ALARM_FAILURE_PROBE_S2, c));
+    l.row(w.word(1044) == 1, 2, 0x0004, text(MT::ALARM_FAILURE_PROBE_S3, c));
+    l.row(w.word(1052) == 1, 2, 0x0040, text(MT::ALARM_OVERHEATING, c));
+    l.row(w.word(1054) == 1, 2, 0x0100, text(MT::ALARM_FREEZING, c));
+}
+
 Evaluation_Result evalStandard(const Refrigerator_Record &in, const Direct_Words &w, Register_Set &choice,
                                const Evaluation_Context &c) {
     Evaluation_Result res;
@@ -172,15 +186,7 @@ Evaluation_Result evalStandard(const Refrigerator_Record &in, const Direct_Words
     }
     l.row(w.word(1078) == 0, 2, 0x4000, text(MT::DEVICE_OFF, c));
     l.row(w.word(3026) == 1, 1, 0x0004, text(MT::ALARM_MAINS_FAILURE, c));
-    l.row(w.word(1033) == 1, 1, 0x0080, text(MT::ALARM_COMPRESSOR_USE, c));
-    l.row(w.word(1037) == 1, 1, 0x0200, text(MT::ALARM_DEFROST_TIMEOUT, c));
-    l.row(w.word(1038) == 1, 1, 0x0800, text(MT::ALARM_HIGH_CONDENSER, c));
-    l.row(w.word(1039) == 1, 1, 0x2000, text(MT::ALARM_LOW_EVAPORATION, c));
-    l.row(w.word(1042) == 1, 2, 0x0001, text(MT::ALARM_FAILURE_PROBE_S1, c));
-    l.row(w.word(1043) == 1, 2, 0x0002, text(MT::ALARM_FAILURE_PROBE_S2, c));
-    l.row(w.word(1044) == 1, 2, 0x0004, text(MT::ALARM_FAILURE_PROBE_S3, c));
-    l.row(w.word(1052) == 1, 2, 0x0040, text(MT::ALARM_OVERHEATING, c));
-    l.row(w.word(1054) == 1, 2, 0x0100, text(MT::ALARM_FREEZING, c));
+    latchEquipmentRows(l, w, c);
 
     const QString label = text(MT::TEMPERATURE, c);
     finish(res, aOn ? fmtValue(" - %s: %.1f C", label, s.temp_a) : fmtOff(" - %s: OFF C", label), c);
@@ -359,15 +365,7 @@ Evaluation_Result evalBloodBank(const Refrigerator_Record &in, const Direct_Word
     l.row(w.word(3020) == 1, 1, 0x0040, text(MT::ALARM_LOW_TEMPERATURE, c) + product);
     l.row(w.word(3040) == 1, 2, 0x0800, text(MT::ALARM_HIGH_TEMP_BLACKOUT, c) + product);
     l.row(w.word(3038) == 1, 2, 0x2000, text(MT::ALARM_HIGH_TEMP_OPEN_DOOR, c) + product);
-    l.row(w.word(1033) == 1, 1, 0x0080, text(MT::ALARM_COMPRESSOR_USE, c));
-    l.row(w.word(1037) == 1, 1, 0x0200, text(MT::ALARM_DEFROST_TIMEOUT, c));
-    l.row(w.word(1038) == 1, 1, 0x0800, text(MT::ALARM_HIGH_CONDENSER, c));
-    l.row(w.word(1039) == 1, 1, 0x2000, text(MT::ALARM_LOW_EVAPORATION, c));
-    l.row(w.word(1042) == 1, 2, 0x0001, text(MT::ALARM_FAILURE_PROBE_S1, c));
-    l.row(w.word(1043) == 1, 2, 0x0002, text(MT::ALARM_FAILURE_PROBE_S2, c));
-    l.row(w.word(1044) == 1, 2, 0x0004, text(MT::ALARM_FAILURE_PROBE_S3, c));
-    l.row(w.word(1052) == 1, 2, 0x0040, text(MT::ALARM_OVERHEATING, c));
-    l.row(w.word(1054) == 1, 2, 0x0100, text(MT::ALARM_FREEZING, c));
+    latchEquipmentRows(l, w, c);
 
     const QString label = text(MT::TEMPERATURE, c);
     const QString productLabel = text(MT::PRODUCT, c);
