@@ -112,10 +112,7 @@ void TestMailDelivery::initTestCase() {
     Log_Capture::Install();
     QString error;
     QVERIFY2(certs.Make(dir.path(), &error), qPrintable(error));
-    // The program verifies certificates; the tests trust their own CA and nothing more.
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QVERIFY(conf.addCaCertificates(certs.ca));
-    QSslConfiguration::setDefaultConfiguration(conf);
+    QVERIFY(certs.Trust_Ca());
     Clock::Set_Period_Scale(0.2);
     // The test body is dated: 08:07 on 5 March 2025.
     Clock::Set_Test_Time(QDateTime(QDate(2025, 3, 5), QTime(8, 7, 10)));

@@ -48,9 +48,7 @@ void TestMailMain::initTestCase() {
     User_Prompt::Set_Automatic(true);
     QString error;
     QVERIFY2(certs.Make(dir.path(), &error), qPrintable(error));
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QVERIFY(conf.addCaCertificates(certs.ca));
-    QSslConfiguration::setDefaultConfiguration(conf);
+    QVERIFY(certs.Trust_Ca());
     Clock::Set_Period_Scale(0.2);
     Clock::Set_Test_Time(QDateTime(QDate(2025, 12, 12), QTime(23, 5, 0)));
     QVERIFY(plain.Start({"plain", "", USER, PASSWORD, {}, {}}));

@@ -1,5 +1,7 @@
 #include "Smtp_Test_Peer.h"
 
+#include <QSslConfiguration>
+
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -186,3 +188,11 @@ QStringList Lines() {
 } // namespace Log_Capture
 
 } // namespace TestSupport
+
+bool TestSupport::Test_Certificates::Trust_Ca() const {
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    if (!conf.addCaCertificates(ca))
+        return false;
+    QSslConfiguration::setDefaultConfiguration(conf);
+    return true;
+}

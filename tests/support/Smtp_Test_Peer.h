@@ -56,6 +56,9 @@ struct Test_Certificates {
     QString cert, key;
     QString untrusted_cert, untrusted_key;
     bool Make(const QString &dir, QString *error);
+    // The program verifies certificates; the tests trust their own CA, and nothing more, by
+    // adding it to the default configuration every socket starts from.
+    bool Trust_Ca() const;
 };
 
 // Captures every Qt message of the process (all threads) while installed.
