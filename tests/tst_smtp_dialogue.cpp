@@ -1,4 +1,5 @@
 // The SMTP dialogue on its own: scripted server replies in, commands out.
+#include "Mail_Address.h"
 #include "Mail_Content.h"
 #include "Smtp_Dialogue.h"
 
@@ -54,6 +55,8 @@ private slots:
     void failureTextNeverCarriesThePassword();
     void framingAndDotStuffing();
     void attachmentLines();
+    void addressCheck_data();
+    void addressCheck();
 };
 
 void TestSmtpDialogue::conversations_data() {
@@ -308,6 +311,32 @@ void TestSmtpDialogue::attachmentLines() {
     QCOMPARE(joined.size(), 13336);
     QCOMPARE(QByteArray::fromBase64(joined.toLatin1()), file);
     QVERIFY(Mail_Content::Attachment_Lines(QByteArray()).isEmpty());
+}
+
+void TestSmtpDialogue::addressCheck_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << "ops@site.test" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blank and plus") << "first last+tag@site.test" << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("m\u00fcller@stra\u00dfe.de") << true;
+    QTest::newRow("injected recipient") << "victim@example.org>\r\nRCPT TO:<other@example.net" << false;
+    QTest::newRow("CR only") << "a@b.c\rX" << false;
+    QTest::newRow("LF only") << "a@b.c\nX" << false;
+    QTest::newRow("trailing LF") << "a@b.c\n" << false;
+    QTest::newRow("TAB") << "a\t@b.c" << false;
+    QTest::newRow("NUL") << QString(QChar(0)) + "a@b.c" << false;
+    QTest::newRow("DEL") << QString("a@b.c") + QChar(0x7f) << false;
+    QTest::newRow("NEL (C1)") << QString("a@b.c") + QChar(0x85) + "X" << false;
+    QTest::newRow("escape") << QString("a") + QChar(0x1b) + "@b.c" << false;
+    QTest::newRow("less-than") << "<a@b.c" << false;
+    QTest::newRow("greater-than") << "a@b.c>" << false;
+}
+
+void TestSmtpDialogue::addressCheck() {
+    QFETCH(QString, address);
+    QFETCH(bool, safe);
+    QCOMPARE(Is_Safe_Mail_Address(address), safe);
 }
 
 QTEST_APPLESS_MAIN(TestSmtpDialogue)

@@ -1,0 +1,10 @@
+#include "Mail_Address.h"
+
+bool Is_Safe_Mail_Address(const QString &address) {
+    for (const QChar c : address) {
+        // Category Cc covers C0 (CR, LF, TAB, NUL...), DEL and C1 (NEL...).
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    }
+    return true;
+}
