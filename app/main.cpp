@@ -3,9 +3,12 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[]) {
     QApplication a(argc, argv);
+    a.setWindowIcon(QIcon(":/Images/App_Icon.png"));
+    a.setDesktopFileName("cold-storage-supervisor");
     // Demo and soak runs only: SUPERVISOR_PERIOD_SCALE=0.05 runs every timer of the program 20 times faster.
     bool ok = false;
     const double scale = qEnvironmentVariable("SUPERVISOR_PERIOD_SCALE").toDouble(&ok);

@@ -10,6 +10,7 @@ PKGS=(
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd
   libmodbus-dev umockdev openssl
   xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
+  lintian desktop-file-utils file
 )
 missing=()
 for p in "${PKGS[@]}"; do

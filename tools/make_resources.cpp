@@ -3,15 +3,18 @@
 // and commit what it writes into resources/Images and resources/Sounds.
 #include <QDataStream>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QVector>
 #include <QtMath>
+
+#include <cmath>
 
 namespace {
 
@@ -55,6 +58,76 @@ QImage logo(int w, int h) {
     p.drawText(QRectF(h * 1.02, h * 0.64, w - h * 1.05, h * 0.3), Qt::AlignLeft | Qt::AlignTop,
                "cold storage monitoring");
     return img;
+}
+
+// The program's icon: a white snowflake on a blue tile. Its geometry lives in one place so the
+// PNG sizes and the SVG show the same picture.
+struct Icon_Line {
+    QPointF from, to;
+};
+
+QVector<Icon_Line> iconSnowflake() {
+    QVector<Icon_Line> lines;
+    const QPointF c(128, 128);
+    const double r = 84;
+    for (int i = 0; i < 6; ++i) {
+        const double a = qDegreesToRadians(60.0 * i);
+        auto at = [&](double x, double y) {
+            return c + QPointF(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+        };
+        lines.append({at(0, 0), at(0, -r)});
+        lines.append({at(0, -r * 0.55), at(-r * 0.25, -r * 0.8)});
+        lines.append({at(0, -r * 0.55), at(r * 0.25, -r * 0.8)});
+    }
+    return lines;
+}
+
+const QColor kIconTop(40, 150, 225);
+const QColor kIconBottom(0, 80, 150);
+const double kIconStroke = 14; // on the 256-unit grid
+const double kIconCorner = 48;
+
+QImage appIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    QLinearGradient g(0, 8, 0, 248);
+    g.setColorAt(0, kIconTop);
+    g.setColorAt(1, kIconBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), kIconCorner, kIconCorner);
+    p.setPen(QPen(Qt::white, kIconStroke, Qt::SolidLine, Qt::RoundCap));
+    for (const Icon_Line &l : iconSnowflake())
+        p.drawLine(l.from, l.to);
+    return img;
+}
+
+bool writeAppIconSvg(const QString &path) {
+    QString svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+           "  <defs>\n"
+           "    <linearGradient id=\"tile\" x1=\"0\" y1=\"8\" x2=\"0\" y2=\"248\" "
+           "gradientUnits=\"userSpaceOnUse\">\n";
+    svg += QString("      <stop offset=\"0\" stop-color=\"%1\"/>\n").arg(kIconTop.name());
+    svg += QString("      <stop offset=\"1\" stop-color=\"%1\"/>\n").arg(kIconBottom.name());
+    svg += "    </linearGradient>\n  </defs>\n";
+    svg += QString("  <rect x=\"8\" y=\"8\" width=\"240\" height=\"240\" rx=\"%1\" fill=\"url(#tile)\"/>\n")
+               .arg(kIconCorner);
+    svg +=
+        QString("  <g stroke=\"#ffffff\" stroke-width=\"%1\" stroke-linecap=\"round\">\n").arg(kIconStroke);
+    for (const Icon_Line &l : iconSnowflake())
+        svg += QString("    <line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"/>\n")
+                   .arg(l.from.x(), 0, 'f', 2)
+                   .arg(l.from.y(), 0, 'f', 2)
+                   .arg(l.to.x(), 0, 'f', 2)
+                   .arg(l.to.y(), 0, 'f', 2);
+    svg += "  </g>\n</svg>\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(svg.toUtf8()) == svg.toUtf8().size();
 }
 
 QImage dot(const QColor &c) {
@@ -207,5 +280,15 @@ int main(int argc, char **argv) {
     ok &= exitIcon().save(img + "Esci.png");
     ok &= arrowIcon().save(img + "Balck_Arrow.png");
     ok &= writeAlarmTone(root + "/Sounds/FireAlarm.wav");
+    ok &= appIcon(256).save(img + "App_Icon.png");
+    // Desktop icons, installed into the hicolor theme.
+    const QString icons = root + "/icons/hicolor/";
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = icons + QString("%1x%1/apps").arg(size);
+        QDir().mkpath(dir);
+        ok &= appIcon(size).save(dir + "/cold-storage-supervisor.png");
+    }
+    QDir().mkpath(icons + "scalable/apps");
+    ok &= writeAppIconSvg(icons + "scalable/apps/cold-storage-supervisor.svg");
     return ok ? 0 : 1;
 }
