@@ -26,6 +26,13 @@ void User_Prompt::Information(QWidget *parent, const QString &title, const QStri
         QMessageBox::information(parent, title, text, buttons);
 }
 
+void User_Prompt::Critical(QWidget *parent, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons buttons) {
+    record(title, text);
+    if (!automatic)
+        QMessageBox::critical(parent, title, text, buttons);
+}
+
 QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString &title,
                                                   const QString &text) {
     record(title, text);

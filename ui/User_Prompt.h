@@ -14,6 +14,8 @@ public:
                         QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
     static void Information(QWidget *parent, const QString &title, const QString &text,
                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    static void Critical(QWidget *parent, const QString &title, const QString &text,
+                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // Yes/No question without a default button.
     static QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text);
 
