@@ -33,6 +33,8 @@ class QDateEdit;
 class QGridLayout;
 class QPushButton;
 
+struct Config_Contents;
+
 class Dialog_1_Partenza;
 class Dialog_Attesa_Text;
 class Dialog_Attesa_Update;
@@ -245,6 +247,13 @@ public:
     QCustomPlot *Grafico_Stampa_1 = nullptr;
     QCustomPlot *Grafico_Stampa_2 = nullptr;
     void Costruisci_Pagina_Stampa();
+
+    // ---- Configuration file (app/MainWindow_Config_File.cpp) ---------------------------------
+    Config_Contents Configurazione_Attuale() const; // what a save writes: the values in memory
+    // Stores a loaded file in the tables, then takes it into memory; false when nothing changed.
+    bool Esegui_caricamento_Configurazione(const Config_Contents &loaded);
+    void Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
+                                    const QVector<Refrigerator_Record> &devices);
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep

@@ -21,8 +21,6 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {}
 void MainWindow::Dialog_Remove_Refrigerator_accepted() {}
 void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {}
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {}
-void MainWindow::Save_configuration_MAIN() {}
-void MainWindow::Load_Configuration_MAIN() {}
 void MainWindow::Button_Nav_Print_MAIN() {}
 void MainWindow::Button_Nav_Export_MAIN() {}
 void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
