@@ -57,8 +57,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connect(dialog_1_Partenza, &Dialog_1_Partenza::Dialogo_Start_Up_Finito, this,
             &MainWindow::Ciclo_Partenza);
     connect(dialog_Settings_User, &QDialog::accepted, this, &MainWindow::Dialog_Settings_User_Accepted);
+    // Queued: the admin dialog runs once the user dialog's modal run (inside a cycle tick) is over.
     connect(dialog_Settings_User, &Dialog_Settings_User::Go_to_Admin_Settings, this,
-            &MainWindow::Lanch_Dialogo_Settings_Admin);
+            &MainWindow::Lanch_Dialogo_Settings_Admin, Qt::QueuedConnection);
     connect(dialog_Settings_User, &Dialog_Settings_User::Closed_Restart_Timer, this,
             &MainWindow::Dialog_Main_Restart_timer);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Closed_Restart_Timer, this,

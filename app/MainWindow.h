@@ -111,11 +111,12 @@ public:
     void Lettura_dati_Settings();
     void Aggiorna_DB_Settings_Admin();
     void Dopo_Settings_Accettati();
+    void Prepara_Dialog_Settings_User(); // cycle state 7: the current settings into the dialog
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
     // Recording (storage/MainWindow_Recording.cpp)
-    Recording_Pass Passo_Scrittura;        // the writing pass under way
-    bool Bool_DB_Caricamento = false;      // database available for the start-up history loading
+    Recording_Pass Passo_Scrittura;   // the writing pass under way
+    bool Bool_DB_Caricamento = false; // database available for the start-up history loading
     void Update_Data_DB_SingoloElementoVettore(int index);
     void Cancella_Tabelle_Dispositivo(int id);
 
@@ -256,7 +257,7 @@ public:
                                     const QVector<Refrigerator_Record> &devices);
 
     // ---- Hooks between subsystems -------------------------------------------------------
-    void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
+    void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep
     Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
     Dialog_Insert_Email_Test *Dialog_Email_Test();
     void Aggiorna_Schermate_Fine_Giro();     // end-of-sweep redraw of tree, room and device screens

@@ -329,14 +329,12 @@ void MainWindow::Main_Loop_Slot() {
 
     case 7: // user settings; closing them restarts the cycle through Dialog_Main_Restart_timer
         dialog_Attesa_Text->close();
-        dialog_Settings_User->nome_centrale = settings.nome_centrale;
-        dialog_Settings_User->language_index = language_index;
-        dialog_Settings_User->sound_active = settings.sound_active;
+        Prepara_Dialog_Settings_User();
         dialog_Settings_User->exec();
         // Closing the dialog restarts the cycle (Closed_Restart_Timer, or accepting it); one that
-        // closes without either must not leave monitoring stopped. An admin dialog still open
-        // restarts it when it closes.
-        if (Stato_Main_Loop == 7 && !Timer_Main_Loop->isActive() && !dialog_Settings_Admin->isVisible())
+        // closes without either must not leave monitoring stopped. The way to the admin dialog
+        // leaves it stopped: that dialog restarts it when it ends.
+        if (Stato_Main_Loop == 7 && !Timer_Main_Loop->isActive() && dialog_Settings_User->restart_on_close)
             Dialog_Main_Restart_timer();
         break;
 

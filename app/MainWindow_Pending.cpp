@@ -8,7 +8,6 @@
 #include "Worker_TCP.h"
 
 void MainWindow::Action_Report_Clicked() {}
-void MainWindow::Lanch_Dialogo_Settings_Admin() {}
 void MainWindow::Lanch_Dialogo_room() {}
 void MainWindow::Dialog_Room_accepted() {}
 void MainWindow::Lanch_Dialogo_Remove_Room() {}

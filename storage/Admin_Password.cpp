@@ -50,6 +50,10 @@ bool Admin_Password::Matches(const QString &stored, const QString &typed) {
     return sameBytes(derive(typed, salt, parts[1].toInt()), expected);
 }
 
+QString Admin_Password::Replacement(const QString &stored, const QString &typed) {
+    return typed.isEmpty() ? stored : Hash(typed);
+}
+
 QString Admin_Password::Initial_Password() {
     const QByteArray fromEnv = qgetenv("SUPERVISOR_INITIAL_ADMIN_PASSWORD");
     if (!fromEnv.isEmpty())

@@ -12,6 +12,9 @@ public:
     static bool Is_Hashed(const QString &stored);
     // Compares a typed password with a stored value (hashed or, for old files, clear).
     static bool Matches(const QString &stored, const QString &typed);
+    // The stored value after the admin settings are saved: an empty field keeps it, a typed one
+    // replaces it, hashed.
+    static QString Replacement(const QString &stored, const QString &typed);
     // The password written on the first start: SUPERVISOR_INITIAL_ADMIN_PASSWORD or the build default.
     static QString Initial_Password();
 };

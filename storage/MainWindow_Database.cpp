@@ -105,7 +105,7 @@ void MainWindow::Aggiorna_DB_Settings_Admin() {
 void MainWindow::Dialog_Settings_User_Accepted() {
     qDebug().noquote() << "Dialog_Settings_User_Accepted";
     if (Apri_Database("Dialog_Settings_User_Accepted")) {
-        settings.nome_centrale = dialog_Settings_User->nome_centrale;
+        settings.nome_centrale = dialog_Settings_User->site_name;
         language_index = settings.language_index = dialog_Settings_User->language_index;
         settings.sound_active = dialog_Settings_User->sound_active;
         Settings_Store::Aggiorna_DB_Settings_User(query, settings);

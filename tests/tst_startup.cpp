@@ -286,7 +286,7 @@ private slots:
         {
             MainWindow w;
             w.Ciclo_Partenza(1);
-            w.dialog_Settings_User->nome_centrale = site;
+            w.dialog_Settings_User->site_name = site;
             w.dialog_Settings_User->language_index = 2;
             w.dialog_Settings_User->sound_active = 0;
             w.Dialog_Settings_User_Accepted();
@@ -382,7 +382,7 @@ private slots:
         // The file is replaced by a directory while the program runs.
         QVERIFY(QFile::remove(dbPath()));
         QVERIFY(QDir().mkdir(dbPath()));
-        w.dialog_Settings_User->nome_centrale = "Changed";
+        w.dialog_Settings_User->site_name = "Changed";
         w.Dialog_Settings_User_Accepted();
         QCOMPARE(w.settings.nome_centrale, QString("Test Site"));
         QCOMPARE(w.windowTitle(), QString("Test Site"));

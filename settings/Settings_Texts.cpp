@@ -1,0 +1,18 @@
+#include "Settings_Texts.h"
+
+namespace Settings_Texts {
+Triple SITE_NAME = {"Site Name:", "Nome Impianto:", "Überwachungssystem:"};
+Triple LANGUAGE = {"Language: ENG", "Lingua: ITA", "Sprache: DEU"};
+Triple SAVE = {"Save", "Salvare", "Speichern"};
+Triple CLOSE = {"Close", "Chiudi", "Schließen"};
+Triple SOUND_ON = {"Sound Active", "Suono Attivo", "Sound Aktiv"};
+Triple SOUND_OFF = {"Sound Not Active", "Suono Disattivato", "Sound nicht aktiv"};
+
+QString Pick(Triple &texts, int language) {
+    return QString::fromUtf8(texts[language >= 0 && language <= 2 ? language : 0]);
+}
+
+int Next_Language(int language) {
+    return language == 0 ? 1 : language == 1 ? 2 : 0;
+}
+} // namespace Settings_Texts

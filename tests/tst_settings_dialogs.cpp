@@ -1,0 +1,536 @@
+// The settings path driven through its widgets: the user dialog, the admin password and the
+// admin dialog, against a real database file checked with plain SQL.
+#include "Admin_Password.h"
+#include "Admin_Settings_Form.h"
+#include "Clock.h"
+#include "Dialog_Attesa_Text.h"
+#include "Dialog_Insert_Email_Test.h"
+#include "Dialog_PSW_Admin.h"
+#include "Dialog_Settings_Admin.h"
+#include "Dialog_Settings_User.h"
+#include "MainWindow.h"
+#include "Sqlite_Fixture.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+using TestSupport::Wait_For;
+
+namespace {
+
+// Steps run one after another, each as soon as its dialog is the active modal window; that is
+// how a person would answer the nested modal dialogs of the settings path.
+class Script : public QObject {
+public:
+    using Step = std::function<void(QWidget *)>;
+    explicit Script(QObject *parent = nullptr) : QObject(parent) {
+        connect(&poll, &QTimer::timeout, this, [this] { Run(); });
+        poll.start(10);
+        clock.start();
+    }
+    void When(const char *dialogName, Step step) { steps.append({dialogName, std::move(step)}); }
+    bool Done() const { return steps.isEmpty(); }
+    QString Waiting_For() const { return steps.isEmpty() ? QString() : steps.first().first; }
+
+private:
+    void Run() {
+        QWidget *modal = QApplication::activeModalWidget();
+        // A step that never comes must not hang the test inside a modal loop: give up, close it.
+        if (clock.elapsed() > 15000 && modal) {
+            qWarning("gave up waiting for %s; %s is up", qPrintable(Waiting_For()),
+                     qPrintable(modal->objectName()));
+            steps.clear();
+            modal->hide();
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            return;
+        }
+        if (steps.isEmpty())
+            return;
+        if (!modal || modal->objectName() != steps.first().first || !modal->isVisible())
+            return;
+        // Out of the poll's own timer event: a step that opens a modal dialog keeps running until
+        // that dialog ends, and a timer does not fire again while its handler runs.
+        const Step step = steps.takeFirst().second;
+        QTimer::singleShot(0, modal, [step, modal] { step(modal); });
+    }
+    QTimer poll;
+    QElapsedTimer clock;
+    QList<QPair<QString, Step>> steps;
+};
+
+template <typename T> T *child(QWidget *dialog, const char *name) {
+    T *w = dialog->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning("no widget %s", name);
+    return w;
+}
+
+void click(QWidget *dialog, const char *name) {
+    QPushButton *b = child<QPushButton>(dialog, name);
+    QVERIFY(b);
+    QVERIFY2(b->isVisible() && b->isEnabled(), name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(QWidget *dialog, const char *name, const QString &text) {
+    QLineEdit *e = child<QLineEdit>(dialog, name);
+    QVERIFY(e);
+    e->selectAll();
+    e->del();
+    QTest::keyClicks(e, text);
+}
+
+QString text(QWidget *dialog, const char *name) {
+    if (auto *b = dialog->findChild<QPushButton *>(QLatin1String(name)))
+        return b->text();
+    if (auto *l = dialog->findChild<QLabel *>(QLatin1String(name)))
+        return l->text();
+    if (auto *e = dialog->findChild<QLineEdit *>(QLatin1String(name)))
+        return e->text();
+    return QStringLiteral("<no %1>").arg(name);
+}
+
+} // namespace
+
+class Tst_Settings_Dialogs : public QObject {
+    Q_OBJECT
+    QTemporaryDir *dir = nullptr;
+    MainWindow *w = nullptr;
+    Script *script = nullptr;
+    QString db() const { return dir->filePath("Database_Corvalenti_v3.sqlite"); }
+    QList<QStringList> settingsRows() const {
+        return Sqlite_Fixture::Rows(db(),
+                                    "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings ORDER BY ID");
+    }
+    QStringList row(const char *key) const {
+        return Sqlite_Fixture::Rows(db(), QStringLiteral("SELECT VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings "
+                                                         "WHERE NAME='%1'")
+                                              .arg(key))
+            .value(0);
+    }
+    // The toolbar's Settings action, then the script's steps, until the cycle runs again.
+    void runSettingsPath() {
+        const int ticksBefore = w->Contatore_Tick;
+        QTimer::singleShot(0, w->action_Settings, &QAction::trigger);
+        QVERIFY2(Wait_For(
+                     [&] {
+                         return script->Done() && w->Timer_Main_Loop->isActive() &&
+                                !QApplication::activeModalWidget();
+                     },
+                     20000),
+                 qPrintable("still waiting for " + script->Waiting_For()));
+        QVERIFY(w->Contatore_Tick > ticksBefore);
+    }
+
+private slots:
+    void init() {
+        dir = new QTemporaryDir();
+        QVERIFY(QDir::setCurrent(dir->path()));
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db(), 0, "Adm1n-Pw"));
+        User_Prompt::Set_Automatic(true);
+        User_Prompt::Clear_Shown();
+        Clock::Set_Period_Scale(0.02);
+        w = new MainWindow();
+        w->Ciclo_Partenza(1); // window, database, settings
+        w->Ciclo_Partenza(5); // tree header, Send Report visibility
+        w->Stato_Main_Loop = 0;
+        w->Timer_Main_Loop->start(Clock::Period(500));
+        script = new Script();
+    }
+    void cleanup() {
+        delete script;
+        w->Timer_Main_Loop->stop();
+        delete w;
+        delete dir;
+    }
+
+    void portText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port");
+        QTest::newRow("number") << "587" << 587;
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("one past the highest") << "65536" << 0;
+        QTest::newRow("would wrap to 4464") << "70000" << 0;
+        QTest::newRow("negative") << "-25" << 0;
+        QTest::newRow("not a number") << "abc" << 0;
+        QTest::newRow("trailing letters") << "25x" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void portText() {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        QCOMPARE(Admin_Settings_Form::Port_From_Text(text), port);
+    }
+
+    // Close, the close box and Escape: the same path; language and sound changes are dropped.
+    void userDialogLanguageCyclesAndCloseDropsChanges_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Close button") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Escape") << 2;
+    }
+    void userDialogLanguageCyclesAndCloseDropsChanges() {
+        QFETCH(int, how);
+        const QList<QStringList> before = settingsRows();
+        bool waitBoxSeen = false;
+        QStringList titles, languageTexts, saveTexts;
+        script->When("Dialog_Attesa_Text", [&](QWidget *) { waitBoxSeen = true; });
+        script->When("Dialog_Settings_User", [&](QWidget *d) {
+            QVERIFY(!w->Timer_Main_Loop->isActive()); // the cycle is stopped while it is open
+            for (int press = 0; press <= 3; ++press) {
+                titles << d->windowTitle();
+                languageTexts << text(d, "pushButton_Language");
+                saveTexts << text(d, "pushButton_ok");
+                if (press < 3)
+                    click(d, "pushButton_Language");
+            }
+            click(d, "pushButton_Sound_Active");
+            QCOMPARE(text(d, "pushButton_Sound_Active"), QString("Sound Not Active"));
+            type(d, "lineEdit_Nome_Sito", "Not kept");
+            if (how == 0)
+                click(d, "pushButton_Cancel");
+            else if (how == 1)
+                d->close();
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        runSettingsPath();
+        QVERIFY(waitBoxSeen);
+        QCOMPARE(titles, (QStringList{"User Settings", "Impostazioni Utente", "Benutzereinstellungen",
+                                      "User Settings"}));
+        QCOMPARE(languageTexts,
+                 (QStringList{"Language: ENG", "Lingua: ITA", "Sprache: DEU", "Language: ENG"}));
+        QCOMPARE(saveTexts, (QStringList{"Save", "Salvare", "Speichern", "Save"}));
+        QCOMPARE(w->language_index, 0);
+        QCOMPARE(w->settings.sound_active, 1);
+        QCOMPARE(w->windowTitle(), QString("Test Site"));
+        QCOMPARE(settingsRows(), before);
+        QVERIFY(!w->dialog_Settings_Admin->isVisible());
+        QVERIFY(User_Prompt::Shown().isEmpty());
+    }
+
+    void userOkStoresOnlyTheFirstThreeKeys() {
+        QList<QStringList> expected = settingsRows();
+        QStringList addressStyles;
+        script->When("Dialog_Settings_User", [&](QWidget *d) {
+            QCOMPARE(text(d, "label_Smtp_Server"), QString("SMTP Server: smtp.example.com"));
+            QCOMPARE(text(d, "label_Active_EMAIL_2"), QString("b@example.com"));
+            addressStyles << child<QLabel>(d, "label_Active_EMAIL_1")->styleSheet();
+            type(d, "lineEdit_Nome_Sito", "Cold Store 'North'");
+            click(d, "pushButton_Language"); // Italian
+            click(d, "pushButton_Sound_Active");
+            click(d, "pushButton_ok");
+        });
+        runSettingsPath();
+        expected[0][1] = "Cold Store 'North'";
+        expected[1][2] = "1";
+        expected[2][2] = "0";
+        expected[3][1] = w->settings.password_admin; // hashed at the start, not by the dialog
+        QCOMPARE(settingsRows(), expected);
+        QCOMPARE(w->windowTitle(), QString("Cold Store 'North'"));
+        QCOMPARE(w->language_index, 1);
+        QCOMPARE(w->TREE->headerItem()->text(0), QString("Nome"));
+        QVERIFY(addressStyles.value(0).contains("#C40000")); // disabled address: red
+        QVERIFY(User_Prompt::Shown().isEmpty());
+    }
+
+    // The admin dialog opens only for the right password, after the user dialog's run has
+    // ended and before the cycle ticks again.
+    void adminPassword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("right") << "Adm1n-Pw" << true;
+        QTest::newRow("wrong case") << "adm1n-pw" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void adminPassword() {
+        QFETCH(QString, typed);
+        QFETCH(bool, opens);
+        int ticksAtPassword = -1, ticksAtAdmin = -1;
+        bool userStillOpen = false, adminTimerActive = true;
+        QString pswTitle;
+        script->When("Dialog_Settings_User", [&](QWidget *d) {
+            click(d, "pushButton_Language"); // Italian, not saved
+            click(d, "pushButton_Admin_Setting");
+        });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            pswTitle = d->windowTitle();
+            QCOMPARE(d->focusWidget(), child<QLineEdit>(d, "lineEdit_PSW"));
+            QCOMPARE(child<QLineEdit>(d, "lineEdit_PSW")->echoMode(), QLineEdit::Password);
+            type(d, "lineEdit_PSW", typed);
+            ticksAtPassword = w->Contatore_Tick;
+            click(d, "pushButton_OK_PSW");
+        });
+        if (opens) {
+            script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+                ticksAtAdmin = w->Contatore_Tick;
+                adminTimerActive = w->Timer_Main_Loop->isActive();
+                userStillOpen = w->dialog_Settings_User->isVisible();
+                QCOMPARE(d->windowTitle(), QString("Impostazioni Amministratore"));
+                click(d, "pushButton_Cancel");
+            });
+        } else {
+            script->When("Dialog_Settings_User", [&](QWidget *d) {
+                QVERIFY(!w->Timer_Main_Loop->isActive());
+                ticksAtAdmin = w->Contatore_Tick;
+                click(d, "pushButton_Cancel");
+            });
+        }
+        runSettingsPath();
+        QCOMPARE(pswTitle, QString("Inserire Password Amministratore"));
+        QCOMPARE(ticksAtAdmin, ticksAtPassword);
+        if (opens) {
+            QVERIFY(!adminTimerActive);
+            QVERIFY(!userStillOpen);
+        }
+        QCOMPARE(w->language_index, 0);
+        QVERIFY(User_Prompt::Shown().isEmpty());
+    }
+
+    // OK of the admin dialog writes every key, from the fields, the toggles and the language
+    // carried over from the user dialog; the password field never shows the stored hash.
+    void adminOkStoresAllKeys() {
+        const QString hashBefore = w->settings.password_admin;
+        QVERIFY(Admin_Password::Is_Hashed(hashBefore));
+        QString passwordShown, placeholder;
+        script->When("Dialog_Settings_User", [&](QWidget *d) {
+            click(d, "pushButton_Language");
+            click(d, "pushButton_Admin_Setting");
+        });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            passwordShown = text(d, "lineEdit_Admin_PSW");
+            placeholder = child<QLineEdit>(d, "lineEdit_Admin_PSW")->placeholderText();
+            QCOMPARE(text(d, "lineEdit_Server_Port"), QString("565"));
+            type(d, "lineEdit_Nome_Sito", "Ward 7");
+            type(d, "lineEdit_Admin_PSW", "N3w-Admin!");
+            type(d, "lineEdit_Server_Name", "mail.cold.test");
+            type(d, "lineEdit_Server_Port", "2525");
+            type(d, "lineEdit_Smtp_User_name", "site@cold.test");
+            type(d, "lineEdit_SMTP_PSW", "Smtp-Pw");
+            type(d, "lineEdit_Email_2", "two@cold.test");
+            child<QComboBox>(d, "comboBox_Type_Connection")->setCurrentIndex(1);
+            click(d, "Email_2_Active");
+            QCOMPARE(text(d, "Email_2_Active"), QString("2 Attiva"));
+            click(d, "pushButton_Sound_Active");
+            click(d, "pushButton_Send_Offline_Email");
+            click(d, "pushButton_Report");
+            click(d, "pushButton_Format");
+            QCOMPARE(text(d, "pushButton_Format"), QString("PDF"));
+            child<QTimeEdit>(d, "timeEdit")->setTime(QTime(6, 45));
+            child<QCheckBox>(d, "checkBox")->setChecked(true);
+            click(d, "pushButton_OK");
+        });
+        runSettingsPath();
+        QCOMPARE(passwordShown, QString());
+        QVERIFY(!placeholder.isEmpty());
+        const QList<QStringList> expected{
+            {"NOME_CENTRALE", "Ward 7", "0"},
+            {"LANGUAGE", "---", "1"},
+            {"SOUND_ACTIVE", "---", "0"},
+            {"PASSWORD_ADMIN", w->settings.password_admin, "0"},
+            {"EMAIL_1_ACTIVE", "---", "0"},
+            {"EMAIL_1_ADRESS", "a@example.com", "0"},
+            {"EMAIL_2_ACTIVE", "---", "1"},
+            {"EMAIL_2_ADRESS", "two@cold.test", "0"},
+            {"EMAIL_3_ACTIVE", "---", "0"},
+            {"EMAIL_3_ADRESS", "c@example.com", "0"},
+            {"SMTP_SERVER_NAME", "mail.cold.test", "0"},
+            {"SMTP_SERVER_PORT", "---", "2525"},
+            {"SMTP_TYPE_CONNECTION", "---", "1"},
+            {"SMTP_USER_NAME", "site@cold.test", "0"},
+            {"SMTP_PASSWORD", "Smtp-Pw", "0"},
+            {"SEND_OFFLINE_EMAIL", "---", "1"},
+            {"SEND_DAILY_REPORT", "1", "1"},
+            {"SEND_DAILY_TIME1", "06:45", "1"},
+            {"SEND_DAILY_TIME2", "20:00", "0"},
+        };
+        QCOMPARE(settingsRows(), expected);
+        const QString stored = row("PASSWORD_ADMIN").value(0);
+        QVERIFY(stored != hashBefore);
+        QVERIFY(Admin_Password::Is_Hashed(stored));
+        QVERIFY(Admin_Password::Matches(stored, "N3w-Admin!"));
+        QCOMPARE(w->windowTitle(), QString("Ward 7"));
+        QVERIFY(w->action_Report->isVisible());
+        QCOMPARE(w->language_index, 1);
+    }
+
+    // An empty password field keeps the stored hash; port "abc" and "70000" store 0.
+    void adminEmptyPasswordKeepsTheHashAndBadPortsStoreZero_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("not a number") << "abc";
+        QTest::newRow("out of range") << "70000";
+    }
+    void adminEmptyPasswordKeepsTheHashAndBadPortsStoreZero() {
+        QFETCH(QString, port);
+        const QString hashBefore = row("PASSWORD_ADMIN").value(0);
+        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_Server_Port", port);
+            click(d, "pushButton_OK");
+        });
+        runSettingsPath();
+        QCOMPARE(row("SMTP_SERVER_PORT").value(1), QString("0"));
+        QCOMPARE(row("PASSWORD_ADMIN").value(0), hashBefore);
+        QVERIFY(Admin_Password::Matches(hashBefore, "Adm1n-Pw"));
+    }
+
+    // Keys 16 to 19 live in the dialog: a toggle acts for the run even when the dialog is closed
+    // without saving, and the file keeps the saved value.
+    void reportToggleLiveButNotStoredOnClose() {
+        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            click(d, "pushButton_Report");
+            type(d, "lineEdit_Nome_Sito", "Dropped");
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        const QList<QStringList> before = settingsRows();
+        runSettingsPath();
+        QVERIFY(w->dialog_Settings_Admin->daily_report);
+        QCOMPARE(settingsRows(), before);
+        QCOMPARE(w->settings.nome_centrale, QString("Test Site"));
+    }
+
+    // The room, device and configuration buttons hand their work to the main window.
+    void adminButtonsEmitTheirSignals() {
+        Dialog_Settings_Admin &a = *w->dialog_Settings_Admin;
+        a.Prepara_Dialogo(w->settings, 0);
+        const QList<QPair<const char *, const char *>> table{
+            {"pushButton_Add_Room", SIGNAL(Admin_Setting_Add_Room())},
+            {"pushButton_Remove_Room", SIGNAL(Admin_Setting_Remove_Room())},
+            {"pushButton_Modify_Room", SIGNAL(Admin_Setting_Modify_Room())},
+            {"pushButton_Add_Refrigerator", SIGNAL(Admin_Setting_Add_Refrigerator())},
+            {"pushButton_Remove_Refrigerator", SIGNAL(Admin_Setting_Remove_Refrigerator())},
+            {"pushButton_Modify_Refrigerator", SIGNAL(Admin_Setting_Modify_Refrigerator())},
+        };
+        a.show();
+        for (const auto &entry : table) {
+            QSignalSpy spy(&a, entry.second);
+            a.ready_flag = false;
+            click(&a, entry.first);
+            QCOMPARE(spy.size(), 0);
+            a.ready_flag = true;
+            click(&a, entry.first);
+            QCOMPARE(spy.size(), 1);
+        }
+        QSignalSpy save(&a, &Dialog_Settings_Admin::Save_Configuration_Admin);
+        QSignalSpy load(&a, &Dialog_Settings_Admin::Load_Configuration_Admin);
+        QSignalSpy closed(&a, &Dialog_Settings_Admin::Closed_Restart_Timer);
+        User_Prompt::Queue_Answer(QMessageBox::No);
+        click(&a, "pushButton_Save_config");
+        User_Prompt::Queue_Answer(QMessageBox::No);
+        click(&a, "pushButton_Load_config");
+        QCOMPARE(save.size() + load.size() + closed.size(), 0);
+        QVERIFY(a.isVisible());
+        User_Prompt::Queue_Answer(QMessageBox::Yes);
+        click(&a, "pushButton_Save_config");
+        QCOMPARE(save.size(), 1);
+        QVERIFY(a.isVisible());
+        User_Prompt::Queue_Answer(QMessageBox::Yes);
+        click(&a, "pushButton_Load_config");
+        QCOMPARE(load.size(), 1);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!a.isVisible());
+        const QString saveQuestion = "Save Configuration File?|If you made changes to Settings, remember to "
+                                     "save data before exporting it";
+        const QString loadQuestion =
+            "Load Configuration File?|Loading a configuration file will erase the "
+            "current configuration and all data will be lost.\nDo you want to continue?";
+        QCOMPARE(User_Prompt::Shown(), (QStringList{saveQuestion, loadQuestion, saveQuestion, loadQuestion}));
+    }
+
+    // Test E-Mail opens the test-mail dialog with the server fields as typed, saved or not.
+    void testMailButtonOpensTheTestDialog() {
+        QString testTitle;
+        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            click(d, "pushButton_Language");
+            click(d, "pushButton_Language"); // German
+            type(d, "lineEdit_Server_Port", "2526");
+            type(d, "lineEdit_Server_Name", "typed.cold.test");
+            child<QComboBox>(d, "comboBox_Type_Connection")->setCurrentIndex(0);
+            click(d, "pushButton_Send_Email_Test");
+        });
+        script->When("Dialog_Insert_Email_Test", [&](QWidget *d) {
+            testTitle = d->windowTitle();
+            click(d, "pushButton_Cancel");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) { click(d, "pushButton_Cancel"); });
+        runSettingsPath();
+        QCOMPARE(testTitle, QString("Test-E-Mail Senden"));
+        const Settings_Values &v = w->dialog_Settings_Admin->values;
+        QCOMPARE(v.smtp_server_port, 2526);
+        QCOMPARE(v.smtp_server_name, QString("typed.cold.test"));
+        QCOMPARE(v.smtp_type_connection, 0);
+        QCOMPARE(w->settings.smtp_server_port, 565); // not saved
+    }
+
+    // Assistive technology: entry fields are named by their captions, buttons by their texts,
+    // every window has a title.
+    void everyControlIsNamed() {
+        w->dialog_Settings_Admin->Prepara_Dialogo(w->settings, 0);
+        w->Prepara_Dialog_Settings_User();
+        QWidget *dialogs[3] = {w->dialog_Settings_User, w->dialog_Settings_User->psw_dialog,
+                               w->dialog_Settings_Admin};
+        for (QWidget *d : dialogs) {
+            d->show();
+            QVERIFY2(!d->windowTitle().isEmpty(), qPrintable(d->objectName()));
+            for (QWidget *c : d->findChildren<QWidget *>()) {
+                if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QPushButton *>(c) &&
+                    !qobject_cast<QCheckBox *>(c) && !qobject_cast<QComboBox *>(c) &&
+                    !qobject_cast<QTimeEdit *>(c))
+                    continue;
+                // The editors inside a combo box or time edit are named by their owner.
+                if (qobject_cast<QComboBox *>(c->parentWidget()) ||
+                    qobject_cast<QAbstractSpinBox *>(c->parentWidget()))
+                    continue;
+                QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(c);
+                QVERIFY(ai);
+                const QString name = ai->text(QAccessible::Name);
+                QVERIFY2(!name.trimmed().isEmpty(), qPrintable(c->objectName()));
+                if (auto *b = qobject_cast<QPushButton *>(c))
+                    QCOMPARE(name, b->text());
+            }
+            for (QLabel *l : d->findChildren<QLabel *>()) {
+                if (l->objectName().startsWith("label_") && l->buddy())
+                    QCOMPARE(QAccessible::queryAccessibleInterface(l->buddy())->text(QAccessible::Name),
+                             l->text());
+            }
+            d->hide();
+        }
+    }
+};
+
+QTEST_MAIN(Tst_Settings_Dialogs)
+#include "tst_settings_dialogs.moc"
