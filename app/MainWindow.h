@@ -103,8 +103,12 @@ public:
     QSqlDatabase db;
     QSqlQuery query;
     QString Testo_Messaggio; // shared message text, e.g. the last database error
-    // Opens the connection; on failure shows the database warning titled after `operation`.
-    bool Apri_Database(const QString &operation);
+    // Opens the connection and checks that the file is a database; on failure shows the database
+    // warning titled after `operation`. A busy timeout (ms) other than 0 bounds every wait for a
+    // lock held by another connection from here on.
+    bool Apri_Database(const QString &operation, int busyTimeoutMs = 0);
+    // The database warning: "Corvalenti SS - " + operation, the driver's error in the text.
+    void Avviso_Database(const QString &operation, const QString &driverError);
     void Chiudi_Database();
     void Verifica_Iniziale_DB();
     void Scrittura_Default_Settings();
@@ -260,9 +264,11 @@ public:
     void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep
     Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
     Dialog_Insert_Email_Test *Dialog_Email_Test();
-    void Aggiorna_Schermate_Fine_Giro();     // end-of-sweep redraw of tree, room and device screens
-    void Trigger_Suono();                    // the sound trigger: play when requested, not silenced
-    void Avvia_Scrittura_Dati();             // cycle state 8/9: run the writing pass
+    void Aggiorna_Schermate_Fine_Giro(); // end-of-sweep redraw of tree, room and device screens
+    void Trigger_Suono();                // the sound trigger: play when requested, not silenced
+    // Cycle states 8 and 9: run the writing pass (a month change's pass empties the coming month).
+    void Avvia_Scrittura_Dati(const QDate &monthToEmpty = QDate());
+    void Mostra_Esito_Scrittura();           // a pass that could not store: status bar and event texts
     void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
     void Verifica_Invio_Report();            // daily report time check, every tick
 

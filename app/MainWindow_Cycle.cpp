@@ -9,6 +9,7 @@
 #include "Dialog_Settings_User.h"
 #include "Gateway_Protocol.h"
 #include "Message_Table.h"
+#include "Recording_Date.h"
 #include "User_Prompt.h"
 #include "Worker_PROBE.h"
 #include "Worker_RTU.h"
@@ -45,10 +46,10 @@ template <typename W> void deleteThreads(Connection_Group<W> &g) {
     g.threads.clear();
 }
 
-// The tables in use belong to the month `stored`; true when `t` lies in another month. Year and
-// month are compared separately.
+// The tables in use belong to the month `stored`; true when `t` lies in a later month. A clock
+// set back into an earlier month is no month change: that month's tables are not emptied.
 bool monthAhead(const QDate &stored, const QDateTime &t) {
-    return !(stored.year() >= t.date().year() && stored.month() >= t.date().month());
+    return Recording_Date::Month_Number(t.date()) > Recording_Date::Month_Number(stored);
 }
 
 // The slots and signals of one worker kind, so one replacement routine serves all three.
@@ -358,7 +359,9 @@ void MainWindow::Main_Loop_Slot() {
         dialog_Attesa_Text->close();
         Modo_Stop = 3;
         ++Passaggi_Scrittura;
-        Avvia_Scrittura_Dati();
+        // Whether it runs before or after midnight, the pass files the old month's samples under
+        // the old month and empties the coming month's tables before anything is written there.
+        Avvia_Scrittura_Dati(Clock::now().addSecs(30).date());
         break;
 
     case 10: // month change, second half: wait for the month to begin, then its tables

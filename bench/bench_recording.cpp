@@ -236,13 +236,14 @@ void fillPending(Device_Registry &registry, int sweeps, const QDateTime &now) {
     }
 }
 
-double ourWrite(QSqlDatabase &db, Device_Registry &registry, int month, int year) {
+// The pass files each sample under the month of its time stamp (all of them `now`'s month here).
+double ourWrite(QSqlDatabase &db, Device_Registry &registry) {
     QElapsedTimer t;
     t.start();
     Recording_Pass pass;
     pass.available = true;
     for (int i = 0; i < registry.size(); ++i)
-        pass.Write_Device(db, i, registry[i], month, year);
+        pass.Write_Device(db, i, registry[i]);
     const bool ok = pass.Finish(db, registry);
     const double ms = msSince(t);
     for (const Refrigerator_Record &d : registry.devices) {
@@ -372,7 +373,7 @@ Write_Figures writingPass(const QString &dirPath, int writeDevices, int sweeps, 
         for (int round = 0; round < 21; ++round) {
             fillPending(writers, sweeps, now);
             plain.push_back(plainWrite(raw, writers, month, year));
-            ours.push_back(ourWrite(wdb, writers, month, year));
+            ours.push_back(ourWrite(wdb, writers));
         }
         sqlite3_close(raw);
         figures.ours = median(ours);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -26,13 +27,50 @@ QString Database_Schema::Database_Path() {
 }
 
 bool Database_Schema::Create_If_Missing(const QString &path) {
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly))
+    // A name that is there in any form (a file this user may not read, a link, a directory) is
+    // not missing; and NewOnly creates the file only if it still does not exist when opened.
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     qDebug().noquote() << "File Non Presente   -   Creato";
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+void Database_Schema::Restrict_Permissions(const QString &path) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.exists() || !(file.permissions() & others))
+        return;
+    if (file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        qDebug().noquote() << "Database file permissions set to 0600";
+}
+
+QSqlError Database_Schema::Probe(QSqlDatabase &db) {
+    QSqlQuery q(db);
+    if (q.exec("PRAGMA schema_version") && q.next())
+        return QSqlError();
+    return q.lastError().isValid()
+               ? q.lastError()
+               : QSqlError(QString(), "file is not a database", QSqlError::StatementError);
+}
+
+bool Database_Schema::Is_Lock_Error(const QSqlError &error) {
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+bool Database_Schema::Fixed_Tables_Present(QSqlQuery &query) {
+    for (const char *statement :
+         {"SELECT * FROM Rooms", "SELECT * FROM Refrigerator", "SELECT * FROM Settings"}) {
+        if (!query.prepare(statement))
+            return false;
+    }
+    query.finish();
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "Device_Registry.h"
 #include "Room_Entry.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVector>
 
@@ -19,8 +21,19 @@ public:
 
     // Current directory + "/" + file name.
     static QString Database_Path();
-    // Creates the file empty (owner read/write only) when it cannot be read. True when created.
+    // Creates the file empty (owner read/write only) when no file of that name exists; an existing
+    // file is never touched, whether it can be opened or not. True when created.
     static bool Create_If_Missing(const QString &path);
+    // An existing file that group or others may read or write becomes the owner's alone (it holds
+    // the SMTP password).
+    static void Restrict_Permissions(const QString &path);
+    // Reads the schema of the open connection: fails when the file is not a database, is
+    // truncated or damaged. The returned error is invalid when the file reads well.
+    static QSqlError Probe(QSqlDatabase &db);
+    // True when the error only says that another connection holds a lock.
+    static bool Is_Lock_Error(const QSqlError &error);
+    // True when the three fixed tables can be read.
+    static bool Fixed_Tables_Present(QSqlQuery &query);
 
     // Creates Rooms, Refrigerator, the DOOR_ALARM column and Settings where missing.
     static void Check_Fixed_Tables(QSqlQuery &query);

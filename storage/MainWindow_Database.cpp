@@ -15,17 +15,33 @@
 #include <QSqlError>
 #include <QTreeWidget>
 
-bool MainWindow::Apri_Database(const QString &operation) {
-    if (db.isOpen())
-        return true;
-    if (db.open()) {
-        query = QSqlQuery(db);
-        return true;
+bool MainWindow::Apri_Database(const QString &operation, int busyTimeoutMs) {
+    const bool wasOpen = db.isOpen();
+    QSqlError error;
+    if (wasOpen || db.open()) {
+        if (busyTimeoutMs > 0)
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs));
+        if (wasOpen)
+            return true;
+        // The driver opens anything; only reading the schema tells a database from other bytes.
+        // A lock held elsewhere is no fault of the file: the operation meets it and copes.
+        error = Database_Schema::Probe(db);
+        if (!error.isValid() || Database_Schema::Is_Lock_Error(error)) {
+            query = QSqlQuery(db);
+            return true;
+        }
+        db.close();
+    } else {
+        error = db.lastError();
     }
-    Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
+    Avviso_Database(operation, error.text());
+    return false;
+}
+
+void MainWindow::Avviso_Database(const QString &operation, const QString &driverError) {
+    Testo_Messaggio = Database_Schema::Open_Error_Text(driverError);
     User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio,
                          QMessageBox::Cancel);
-    return false;
 }
 
 void MainWindow::Chiudi_Database() {
@@ -46,13 +62,26 @@ void MainWindow::Verifica_Iniziale_DB() {
                  : QSqlDatabase::addDatabase("QSQLITE");
     db.setDatabaseName(Percorso_Database);
     if (!db.open()) {
-        Testo_Messaggio = Database_Schema::Open_Error_Text(db.lastError().text());
-        User_Prompt::Warning(this, Database_Schema::Open_Error_Title("Verifica_Iniziale_DB"), Testo_Messaggio,
-                             QMessageBox::Cancel);
+        Avviso_Database("Verifica_Iniziale_DB", db.lastError().text());
+        return;
+    }
+    // A file that is not a database (other bytes, cut short, a zeroed header) opens all the same;
+    // it is reported and left exactly as it is: nothing is created in it or written to it.
+    const QSqlError probe = Database_Schema::Probe(db);
+    if (probe.isValid()) {
+        db.close();
+        Avviso_Database("Verifica_Iniziale_DB", probe.text());
         return;
     }
     query = QSqlQuery(db);
     Database_Schema::Check_Fixed_Tables(query);
+    if (!Database_Schema::Fixed_Tables_Present(query)) {
+        const QString why = query.lastError().text();
+        Chiudi_Database();
+        Avviso_Database("Verifica_Iniziale_DB", why);
+        return;
+    }
+    Database_Schema::Restrict_Permissions(Percorso_Database);
 
     // A first start cut short (at the language question, say) leaves the tables without a single
     // settings row; it is finished now instead of running for good without settings.

@@ -6,10 +6,14 @@
 #include "Dialog_Attesa_Update.h"
 #include "Recording_History.h"
 #include "Recording_Tables.h"
+#include "Sample_Header.h"
 
 #include <QDebug>
+#include <QLabel>
+#include <QStatusBar>
 
-void MainWindow::Avvia_Scrittura_Dati() {
+void MainWindow::Avvia_Scrittura_Dati(const QDate &monthToEmpty) {
+    Passo_Scrittura.month_to_empty = monthToEmpty;
     dialog_Attesa_Update->Imposta_Progresso(0);
     dialog_Attesa_Update->Imposta_Lingua(language_index);
     dialog_Attesa_Update->Numero_Dispositivi = device_registry.size();
@@ -28,15 +32,44 @@ void MainWindow::Update_Data_DB_SingoloElementoVettore(int index) {
     if (index == 0) {
         // A pass that never reached its last device still owes its commit.
         Passo_Scrittura.Finish(db, device_registry);
-        Passo_Scrittura.available = Apri_Database("Update_Data_DB_SingoloElementoVettore");
+        Passo_Scrittura.Begin();
+        Passo_Scrittura.available =
+            Apri_Database("Update_Data_DB_SingoloElementoVettore", Recording_Pass::kBusyTimeoutMs);
     }
     qDebug().noquote() << QString::asprintf(
         "----------------     Update_Data_DB_SingoloElementoVettore   %i ", index);
     if (index >= 0 && index < device_registry.size())
-        Passo_Scrittura.Write_Device(db, index, device_registry[index], Ora_Attuale.date().month(),
-                                     Ora_Attuale.date().year());
-    if (index >= device_registry.size() - 1)
+        Passo_Scrittura.Write_Device(db, index, device_registry[index]);
+    if (index >= device_registry.size() - 1) {
         Passo_Scrittura.Finish(db, device_registry);
+        Mostra_Esito_Scrittura();
+    }
+}
+
+// A pass that could not store everything says so once, in the status bar and in every device's
+// events; the next pass that stores everything clears the status bar. The cycle goes on.
+void MainWindow::Mostra_Esito_Scrittura() {
+    auto *label = findChild<QLabel *>("label_Esito_Scrittura");
+    if (!Passo_Scrittura.Failed()) {
+        if (label)
+            label->clear();
+        return;
+    }
+    const QString text = Recording_Pass::Failure_Message(language_index, Passo_Scrittura.Failure_Text());
+    qDebug().noquote() << text;
+    if (!label) {
+        label = new QLabel(this);
+        label->setObjectName("label_Esito_Scrittura");
+        label->setStyleSheet("QLabel { color: rgb(200, 0, 0); font-weight: bold; }");
+        statusBar()->addWidget(label, 1);
+    }
+    label->setText(text);
+    label->setAccessibleName(text);
+    const QString event = Sample_Header(Clock::now()) + text;
+    for (Refrigerator_Record &d : device_registry.devices) {
+        d.event_log.append(event);
+        d.pending_events.append(event);
+    }
 }
 
 void MainWindow::Verifica_Tabelle_Mese() {
@@ -49,10 +82,10 @@ void MainWindow::Verifica_Tabelle_Mese() {
 void MainWindow::Esecuzione_Pulizia_Nuove_Tabelle() {
     if (!Apri_Database("Main_Loop_Wait_New_Mese_10"))
         return;
-    Verifica_Tabelle_Mese();
+    // The new month's tables were emptied by the month change's own writing pass, before it wrote
+    // into them; here they are made where still missing.
     qDebug().noquote() << "Esecuzione_Pulizia_Nuove_Tabelle";
-    for (const Refrigerator_Record &d : device_registry.devices)
-        Recording_Tables::Empty_Month(db, d, Ora_Attuale.date().month(), Ora_Attuale.date().year());
+    Verifica_Tabelle_Mese();
 }
 
 void MainWindow::Cancella_Tabelle_Dispositivo(int id) {

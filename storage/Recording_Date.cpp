@@ -1,5 +1,6 @@
 #include "Recording_Date.h"
 
+#include <QDateTime>
 #include <QTime>
 
 namespace {
@@ -31,14 +32,35 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// Whether the local clock ever showed this time: on the day the clocks go forward, the skipped
+// hour does not exist and QDateTime rejects it. The last day asked about is kept, as rows come
+// in time order; only the rows of such a day pay for a QDateTime.
+bool localTimeExists(const Recording_Date::Fields &f) {
+    thread_local int year = 0, month = 0, day = 0;
+    thread_local bool regular = true;
+    if (f.year != year || f.month != month || f.day != day) {
+        const QDate date(f.year, f.month, f.day);
+        year = f.year;
+        month = f.month;
+        day = f.day;
+        const QDateTime start(date, QTime(0, 0));
+        regular =
+            start.time() == QTime(0, 0) &&
+            QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch() - start.toSecsSinceEpoch() >= 86400;
+    }
+    return regular || QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)).isValid();
+}
+
 template <typename Char> bool parseFields(const Char *p, const Char *end, Recording_Date::Fields &f) {
     if (!digits(p, end, 4, 4, f.year) || !expect(p, end, '-') || !digits(p, end, 1, 2, f.month) ||
         !expect(p, end, '-') || !digits(p, end, 1, 2, f.day) || !expect(p, end, ' ') ||
         !digits(p, end, 1, 2, f.hour) || !expect(p, end, ':') || !digits(p, end, 1, 2, f.minute) ||
         !expect(p, end, ':') || !digits(p, end, 1, 2, f.second) || p != end)
         return false;
-    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= daysInMonth(f.year, f.month) &&
-           f.hour <= 23 && f.minute <= 59 && f.second <= 59;
+    // What QDateTime rejects is no date here either: year 0, and a local time that never was.
+    return f.year >= 1 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
+           f.day <= daysInMonth(f.year, f.month) && f.hour <= 23 && f.minute <= 59 && f.second <= 59 &&
+           localTimeExists(f);
 }
 
 inline void two(char *out, int v) {
@@ -102,4 +124,22 @@ qint64 Recording_Date::Epoch_Converter::Seconds(const Fields &f) {
     if (day_regular)
         return day_start + f.hour * 3600 + f.minute * 60 + f.second;
     return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)).toSecsSinceEpoch();
+}
+
+qint64 Recording_Date::Earliest_Minute_Epoch(const Fields &f) {
+    const QDate date(f.year, f.month, f.day);
+    const QTime time(f.hour, f.minute);
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    // The wall time read as UTC, less each offset in force around it; the candidates the local
+    // clock really showed, the earliest of them.
+    const qint64 wall = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    qint64 best = -1;
+    for (qint64 probe : {wall - 86400, wall, wall + 86400}) {
+        const qint64 candidate = wall - QDateTime::fromSecsSinceEpoch(probe).offsetFromUtc();
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(candidate);
+        if (local.date() == date && local.time() == time && (best < 0 || candidate < best))
+            best = candidate;
+    }
+    return best;
 }

@@ -27,6 +27,15 @@ public:
     }
     static qint64 Minute_Key(const QDateTime &t);
 
+    // Months counted from year 0, so that months compare across a year boundary.
+    static int Month_Number(const QDate &d) { return d.year() * 12 + d.month() - 1; }
+    static int Month_Number(const Fields &f) { return f.year * 12 + f.month - 1; }
+
+    // Seconds since the epoch of the first moment the local clock showed this minute: a time of an
+    // hour that occurs twice (the autumn change) is taken at its first occurrence. -1 when the
+    // minute never occurs locally.
+    static qint64 Earliest_Minute_Epoch(const Fields &f);
+
     // Local time to seconds since the epoch, as QDateTime would compute it. Rows arrive in time
     // order, so the offset of the last day is kept; days with a daylight-saving change take the
     // slow path for every row.

@@ -1,13 +1,16 @@
 #include "Recording_Pass.h"
 
 #include "Database_Schema.h"
+#include "Recording_Date.h"
 #include "Recording_Statements.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <sqlite3.h>
 
 // One line per sample and table; off unless QT_LOGGING_RULES enables "recording.rows".
 Q_LOGGING_CATEGORY(recordingRows, "recording.rows", QtWarningMsg)
@@ -59,8 +62,10 @@ bool prepareOnTable(QSqlDatabase &db, QSqlQuery &q, const QString &statement, co
     QSqlQuery probe(db);
     if (probe.prepare("SELECT * FROM " + table))
         return false; // the table exists, the statement itself is at fault
-    if (!probe.prepare(create) || !probe.exec())
+    if (!probe.prepare(create) || !probe.exec()) {
+        q = probe; // its error tells why
         return false;
+    }
     qDebug().noquote() << create;
     return q.prepare(statement);
 }
@@ -79,37 +84,137 @@ template <typename T> T takeFront(T &list, int n) {
     list.erase(list.begin(), list.begin() + n);
     return front;
 }
+
+// The samples by the month of their time stamp, in list order within each month; one month
+// (the usual case) is the whole list, without a copy.
+struct Month_Samples {
+    int month, year;
+    bool whole;
+    QVector<Measurement_Record> copy;
+};
+QVector<Month_Samples> byMonth(const QVector<Measurement_Record> &samples) {
+    QVector<Month_Samples> out;
+    if (samples.isEmpty())
+        return out;
+    const QDate first = samples.first().time.date();
+    bool oneMonth = true;
+    for (const Measurement_Record &s : samples) {
+        if (Recording_Date::Month_Number(s.time.date()) != Recording_Date::Month_Number(first)) {
+            oneMonth = false;
+            break;
+        }
+    }
+    if (oneMonth) {
+        out.append(Month_Samples{first.month(), first.year(), true, {}});
+        return out;
+    }
+    QMap<int, QVector<Measurement_Record>> months;
+    for (const Measurement_Record &s : samples)
+        months[Recording_Date::Month_Number(s.time.date())].append(s);
+    for (auto it = months.begin(); it != months.end(); ++it)
+        out.append(Month_Samples{it.key() % 12 + 1, it.key() / 12, false, std::move(it.value())});
+    return out;
+}
 } // namespace
 
-bool Recording_Pass::Write_Device(QSqlDatabase &db, int index, Refrigerator_Record &device, int month,
-                                  int year) {
-    if (!available || !db.isOpen())
+bool Recording_Pass::Ends_Pass(const QSqlError &error) {
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
         return false;
+    }
+}
+
+void Recording_Pass::Note_Failure(const QSqlError &error) {
+    if (!failed)
+        failure_text = error.text().trimmed();
+    failed = true;
+    if (Ends_Pass(error))
+        given_up = true;
+}
+
+void Recording_Pass::Begin() {
+    given_up = false;
+    failed = false;
+    failure_text.clear();
+}
+
+bool Recording_Pass::Write_Device(QSqlDatabase &db, int index, Refrigerator_Record &device) {
+    if (!available || !db.isOpen()) {
+        failed = true;
+        return false;
+    }
+    if (given_up) {
+        failed = true;
+        return false;
+    }
     const int samples = device.pending_measurements.size();
     const int events = device.pending_events.size();
-    if (samples == 0 && events == 0)
+    const bool emptying = month_to_empty.isValid();
+    if (samples == 0 && events == 0 && !emptying)
         return true;
     if (!in_transaction) {
         if (!db.transaction()) {
             qDebug().noquote() << "Update_Data_DB_SingoloElementoVettore  BEGIN" << db.lastError().text();
+            Note_Failure(db.lastError());
             return false;
         }
         in_transaction = true;
     }
 
     QSqlQuery q(db);
-    if (!run(q, "SAVEPOINT Dispositivo"))
+    if (!run(q, "SAVEPOINT Dispositivo")) {
+        Note_Failure(q.lastError());
         return false;
+    }
     bool ok = true;
-    if (samples > 0) {
+    QSqlError error;
+    if (emptying) {
+        // Only tables that exist: a missing one has nothing to empty.
+        QSqlQuery probe(db);
+        for (const QString &statement : Recording_Statements::Empty_Month(
+                 device.id, device.model, month_to_empty.month(), month_to_empty.year())) {
+            const QString table = statement.section(' ', 2, 2);
+            if (!probe.prepare("SELECT * FROM " + table)) {
+                if (Ends_Pass(probe.lastError())) {
+                    error = probe.lastError();
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            probe.finish();
+            qDebug().noquote() << statement;
+            if (!run(q, statement)) {
+                error = q.lastError();
+                ok = false;
+                break;
+            }
+            qDebug().noquote() << statement;
+        }
+    }
+    const QVector<Month_Samples> months =
+        ok ? byMonth(device.pending_measurements) : QVector<Month_Samples>();
+    for (const Month_Samples &m : months) {
+        const QVector<Measurement_Record> &list = m.whole ? device.pending_measurements : m.copy;
         for (Kind kind : Recording_Statements::Tables_Of_Model(device.model)) {
-            traceSearch(kind, device.pending_measurements);
-            const QString table = Recording_Statements::Table_Name(kind, device.id, month, year);
-            const QString create = Recording_Statements::Create_Statement(kind, device.id, month, year);
+            traceSearch(kind, list);
+            const QString table = Recording_Statements::Table_Name(kind, device.id, m.month, m.year);
+            const QString create = Recording_Statements::Create_Statement(kind, device.id, m.month, m.year);
             for (const QString &statement :
-                 Recording_Statements::Inserts(kind, device.id, month, year, device.pending_measurements)) {
+                 Recording_Statements::Inserts(kind, device.id, m.month, m.year, list)) {
                 if (!prepareOnTable(db, q, statement, table, create) || !q.exec()) {
                     qDebug().noquote() << failureLine(kind);
+                    error = q.lastError();
                     ok = false;
                     break;
                 }
@@ -117,6 +222,8 @@ bool Recording_Pass::Write_Device(QSqlDatabase &db, int index, Refrigerator_Reco
             if (!ok)
                 break;
         }
+        if (!ok)
+            break;
     }
     if (ok && events > 0) {
         const QString statement = Recording_Statements::Event_Insert(device.id);
@@ -124,6 +231,7 @@ bool Recording_Pass::Write_Device(QSqlDatabase &db, int index, Refrigerator_Reco
                             Database_Schema::Create_Event_Table(device.id))) {
             qDebug().noquote() << "Error 3   Update_Data_DB_Main";
             qDebug().noquote() << statement;
+            error = q.lastError();
             ok = false;
         }
         for (int i = 0; ok && i < events; ++i) {
@@ -131,17 +239,18 @@ bool Recording_Pass::Write_Device(QSqlDatabase &db, int index, Refrigerator_Reco
             if (!q.exec()) {
                 qDebug().noquote() << "Error 3   Update_Data_DB_Main";
                 qDebug().noquote() << statement;
+                error = q.lastError();
                 ok = false;
             }
         }
     }
     q.finish();
-    if (!ok) {
-        run(q, "ROLLBACK TO Dispositivo");
-        run(q, "RELEASE Dispositivo");
-        return false;
+    if (ok && !run(q, "RELEASE Dispositivo")) {
+        error = q.lastError();
+        ok = false;
     }
-    if (!run(q, "RELEASE Dispositivo")) {
+    if (!ok) {
+        Note_Failure(error);
         run(q, "ROLLBACK TO Dispositivo");
         run(q, "RELEASE Dispositivo");
         return false;
@@ -162,6 +271,7 @@ bool Recording_Pass::Finish(QSqlDatabase &db, Device_Registry &registry) {
     bool ok = db.isOpen() && db.commit();
     if (!ok) {
         qDebug().noquote() << "Update_Data_DB_SingoloElementoVettore  COMMIT" << db.lastError().text();
+        Note_Failure(db.lastError());
         if (db.isOpen())
             db.rollback();
         for (Staged &s : staged) {
@@ -174,4 +284,13 @@ bool Recording_Pass::Finish(QSqlDatabase &db, Device_Registry &registry) {
     }
     staged.clear();
     return ok;
+}
+
+QString Recording_Pass::Failure_Message(int language, const QString &reason) {
+    static const char *const texts[3] = {
+        "Data not stored in the database (%1); kept for the next attempt",
+        "Dati non salvati nel database (%1); conservati per il prossimo tentativo",
+        "Daten nicht in der Datenbank gespeichert (%1); für den nächsten Versuch aufbewahrt"};
+    const QString why = reason.isEmpty() ? QStringLiteral("?") : reason;
+    return QString::fromUtf8(texts[language >= 0 && language < 3 ? language : 0]).arg(why);
 }

@@ -20,10 +20,17 @@ QVector<qint64> Recording_Tables::Rows_After(QSqlDatabase &db, const QString &ta
     q.bindValue(0, threshold);
     if (!q.exec())
         return ids;
+    // Compared as instants: a text of the hour that occurs twice in autumn counts at its first
+    // occurrence, so the rows of that hour's first pass survive a restart in its second pass.
     const qint64 nowKey = Recording_Date::Minute_Key(now);
+    const qint64 nowMinute = now.toSecsSinceEpoch() - now.time().second();
     Recording_Date::Fields f;
     while (q.next()) {
-        if (Recording_Date::Parse(q.value(1).toString(), f) && Recording_Date::Minute_Key(f) > nowKey)
+        if (!Recording_Date::Parse(q.value(1).toString(), f))
+            continue;
+        const qint64 earliest = Recording_Date::Earliest_Minute_Epoch(f);
+        const bool after = earliest >= 0 ? earliest > nowMinute : Recording_Date::Minute_Key(f) > nowKey;
+        if (after)
             ids.append(q.value(0).toLongLong());
     }
     return ids;

@@ -222,6 +222,29 @@ private:
     }
 };
 
+// Cycle time that follows the cycle timer: the test clock stands still, and each tick of the
+// cycle timer first moves it on by the tick's unscaled period. The month end can then be met at
+// an exact second, whatever the load of the machine. `before` runs ahead of every tick.
+struct Virtual_Time {
+    MainWindow &w;
+    std::function<void()> before;
+    Virtual_Time(MainWindow &w, const QDateTime &start) : w(w) {
+        Clock::Set_Test_Time(start, 0.0);
+        QObject::disconnect(w.Timer_Main_Loop, &QTimer::timeout, &w, &MainWindow::Main_Loop_Slot);
+        QObject::connect(w.Timer_Main_Loop, &QTimer::timeout, &w, [this] {
+            Clock::Advance(qRound64(this->w.Timer_Main_Loop->interval() / Clock::Period_Scale() / 1000.0));
+            if (before)
+                before();
+            this->w.Main_Loop_Slot();
+        });
+    }
+};
+
+QString count(const QString &db, const QString &table) {
+    const QList<QStringList> rows = Sqlite_Fixture::Rows(db, "SELECT COUNT(*) FROM " + table);
+    return rows.isEmpty() ? QString("<no table>") : rows[0].value(0);
+}
+
 QJsonArray regs(int first, int count, int value = 0) {
     QJsonArray a;
     for (int r = first; r < first + count; ++r)
@@ -259,6 +282,10 @@ private slots:
     void monthChangeWhileStoppingKeepsTheStopMode();
     void realDevicesPolledSweepAfterSweep();
     void hungProbeThreadWarnsOnceAndIsReplaced();
+    void lastSweepBeforeMidnightStaysInItsMonth_data();
+    void lastSweepBeforeMidnightStaysInItsMonth();
+    void settingsOpenAcrossMidnightKeepTheOldMonth();
+    void clockSetBackAcrossTheYearIsNoMonthChange();
 };
 
 void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
@@ -797,6 +824,136 @@ void Tst_Cycle::hungProbeThreadWarnsOnceAndIsReplaced() {
     QCOMPARE(w.device_registry[0].status, 1);
     QCOMPARE(w.device_registry[0].last_temp_a, 5.5f);
     QCOMPARE(w.device_registry[0].pending_measurements.size(), 2);
+}
+
+void Tst_Cycle::lastSweepBeforeMidnightStaysInItsMonth_data() {
+    QTest::addColumn<int>("secondsBefore");
+    QTest::newRow("32 s before midnight") << 32;
+    QTest::newRow("34 s before midnight") << 34;
+    QTest::newRow("50 s before midnight") << 50;
+}
+
+// The last sweep of the year ends half a minute before midnight: the month change is met only at
+// the next tick, after the 30 s wait, and its writing pass runs after midnight. Every sample of
+// December is in December's table, January's table is there and empty.
+void Tst_Cycle::lastSweepBeforeMidnightStaysInItsMonth() {
+    QFETCH(int, secondsBefore);
+    Clock::Set_Period_Scale(0.01);
+    const QDateTime midnight(QDate(2027, 1, 1), QTime(0, 0));
+    Clock::Set_Test_Time(midnight.addSecs(-120), 0.0);
+    Bench b({{MODEL_STANDARD}, {MODEL_PROBE}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    QCOMPARE(w.Mese_Corrente, QDate(2026, 12, 31));
+    Virtual_Time time(w, midnight.addSecs(-80));
+    const QDateTime sweepEnd = midnight.addSecs(-secondsBefore);
+    int decemberSamples = 0;
+    QDateTime passTime;
+    time.before = [&] {
+        // The last sweep's end is put at its second; every sample so far is December's.
+        if (w.Stato_Main_Loop == 4 && Clock::now() < sweepEnd && Clock::now().addSecs(40) > sweepEnd)
+            Clock::Set_Test_Time(sweepEnd, 0.0);
+        if (w.Stato_Main_Loop == 9 && !passTime.isValid() && !w.group_TCP.done_flags.contains(0) &&
+            !w.group_PROBE.done_flags.contains(0))
+            passTime = Clock::now(); // this tick runs the month change's pass
+    };
+    Responder r(b);
+    r.onPoll = [&] {
+        int n = 0;
+        for (const Refrigerator_Record &d : w.device_registry.devices) {
+            for (const Measurement_Record &m : d.pending_measurements)
+                n += m.time < midnight ? 1 : 0;
+        }
+        decemberSamples = qMax(decemberSamples, n);
+    };
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(500));
+    QVERIFY(Wait_For([&] { return w.Mese_Corrente.month() == 1 && !w.Bool_Cambio_Mese; }, 30000));
+    w.Timer_Main_Loop->stop();
+    if (secondsBefore < 35)
+        QVERIFY2(passTime > midnight, qPrintable(passTime.toString())); // the case that used to lose them
+    const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
+    QVERIFY(decemberSamples >= 2);
+    QCOMPARE(count(db, "Temperatura_1_1_12_2026").toInt() + count(db, "Temperatura_2_1_12_2026").toInt(),
+             decemberSamples);
+    QCOMPARE(count(db, "Porta_1_1_12_2026"), count(db, "Temperatura_1_1_12_2026"));
+    QCOMPARE(count(db, "Temperatura_2_1_12_2026"), count(db, "Temperatura_1_1_12_2026"));
+    QCOMPARE(count(db, "Temperatura_1_1_1_2027"), QString("0"));
+    QCOMPARE(count(db, "Porta_1_1_1_2027"), QString("0"));
+    QCOMPARE(count(db, "Temperatura_2_1_1_2027"), QString("0"));
+    for (const Refrigerator_Record &d : w.device_registry.devices) {
+        for (const Measurement_Record &m : d.pending_measurements)
+            QVERIFY(m.time >= midnight);
+    }
+    QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
+}
+
+// The settings dialog stays open across midnight, so the cycle has no tick there: the samples
+// taken before it opened are written into December's tables when it closes.
+void Tst_Cycle::settingsOpenAcrossMidnightKeepTheOldMonth() {
+    Clock::Set_Period_Scale(0.01);
+    const QDateTime midnight(QDate(2027, 1, 1), QTime(0, 0));
+    Clock::Set_Test_Time(midnight.addSecs(-300), 0.0);
+    Bench b(QVector<Device>{{MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Virtual_Time time(w, midnight.addSecs(-150));
+    Responder r(b);
+    bool opened = false;
+    r.onPoll = [&] {
+        if (w.dialog_Settings_User->isVisible() && !opened) {
+            opened = true;
+            QVERIFY(Clock::now() < midnight);
+            Clock::Advance(300); // five minutes into January
+            w.dialog_Settings_User->reject();
+            emit w.dialog_Settings_User->Closed_Restart_Timer();
+        }
+    };
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(500));
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 1; }, 10000));
+    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
+    QVERIFY(Wait_For([&] { return opened && w.Mese_Corrente.month() == 1 && !w.Bool_Cambio_Mese; }, 30000));
+    w.Timer_Main_Loop->stop();
+    const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
+    QCOMPARE(count(db, "Temperatura_1_1_12_2026"), QString("1"));
+    QCOMPARE(count(db, "Porta_1_1_12_2026"), QString("1"));
+    QCOMPARE(count(db, "Temperatura_1_1_1_2027"), QString("0"));
+    QVERIFY(w.device_registry[0].pending_measurements.isEmpty());
+}
+
+// The clock is set back from the middle of January 2025 to December 2024: no month change, and
+// December 2024 keeps every row it had.
+void Tst_Cycle::clockSetBackAcrossTheYearIsNoMonthChange() {
+    Clock::Set_Period_Scale(0.01);
+    Clock::Set_Test_Time(QDateTime(QDate(2025, 1, 15), QTime(10, 0)), 0.0);
+    Bench b(QVector<Device>{{MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
+    QVERIFY(Sqlite_Fixture::Exec(
+        db,
+        "CREATE TABLE Temperatura_1_1_12_2024 ( ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT NOT NULL, "
+        "VALUE REAL NOT NULL);"
+        "INSERT INTO Temperatura_1_1_12_2024 (DATE, VALUE) VALUES ('2024-12-01 08:00:00', 4.5), "
+        "('2024-12-19 23:00:00', 4.6);"));
+    Virtual_Time time(w, QDateTime(QDate(2024, 12, 20), QTime(10, 0)));
+    Responder r(b);
+    bool monthChange = false;
+    r.onPoll = [&] { monthChange = monthChange || w.Bool_Cambio_Mese; };
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(500));
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 2; }, 10000));
+    w.Timer_Main_Loop->stop();
+    QVERIFY(!monthChange);
+    QCOMPARE(w.Mese_Corrente, QDate(2025, 1, 15));
+    w.Modo_Stop = 2;
+    w.Avvia_Scrittura_Dati();
+    w.Timer_Main_Loop->stop();
+    QCOMPARE(count(db, "Temperatura_1_1_12_2024"), QString("4"));
+    QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT VALUE FROM Temperatura_1_1_12_2024 LIMIT 2"),
+             (QList<QStringList>{{"4.5"}, {"4.6"}}));
+    QCOMPARE(count(db, "Temperatura_1_1_1_2025"), QString("0"));
 }
 
 QTEST_MAIN(Tst_Cycle)

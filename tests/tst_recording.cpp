@@ -79,6 +79,14 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &text) {
 }
 
 const QDateTime kNow(QDate(2024, 3, 15), QTime(12, 30, 20));
+
+// The event text a pass that could not store leaves with every device.
+bool isFailureEvent(const QString &text) {
+    static const QRegularExpression form(
+        "^\\d+\\.\\d+\\.\\d+ - \\d\\d:\\d\\d - Data not stored in the database \\(.+\\); kept for the "
+        "next attempt$");
+    return form.match(text).hasMatch();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<Measurement_Record>)
@@ -110,14 +118,20 @@ class TestRecording : public QObject {
         }
     }
 
-    // Runs one writing pass through the progress dialog, as the cycle does every 20th sweep.
-    void runPass() {
-        mw->Modo_Stop = 2;
+    QString statusText() const {
+        auto *label = mw->findChild<QLabel *>("label_Esito_Scrittura");
+        return label ? label->text() : QString();
+    }
+
+    // Runs one writing pass through the progress dialog, as the cycle does every 20th sweep (a
+    // month change's pass empties the coming month first).
+    void runPass(const QDate &monthToEmpty = QDate()) {
+        mw->Modo_Stop = monthToEmpty.isValid() ? 3 : 2;
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, mw->dialog_Attesa_Update, &QDialog::reject);
         guard.start(20000);
-        mw->Avvia_Scrittura_Dati();
+        mw->Avvia_Scrittura_Dati(monthToEmpty);
         QVERIFY2(guard.isActive(), "the pass did not end by itself");
         mw->Timer_Main_Loop->stop();
     }
@@ -228,6 +242,12 @@ private slots:
         QTest::newRow("trailing text") << "2024-03-05 08:07:09x" << false << "";
         QTest::newRow("no seconds") << "2024-03-05 08:07" << false << "";
         QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("year 0") << "0000-01-01 00:00:00" << false << "";
+        QTest::newRow("year 1") << "0001-01-01 00:00:00" << true << "0001-01-01 00:00:00";
+        // The test runs in Europe/Rome: the hour skipped in spring never was; the autumn one was twice.
+        QTest::newRow("skipped hour") << "2024-03-31 02:30:00" << false << "";
+        QTest::newRow("after the skip") << "2024-03-31 03:00:00" << true << "2024-03-31 03:00:00";
+        QTest::newRow("repeated hour") << "2024-10-27 02:30:00" << true << "2024-10-27 02:30:00";
     }
     void dateTexts() {
         QFETCH(QString, text);
@@ -238,6 +258,8 @@ private slots:
         const QByteArray bytes = text.toLatin1();
         Recording_Date::Fields g;
         QCOMPARE(Recording_Date::Parse(bytes.constData(), bytes.size(), g), valid);
+        // Exactly the texts QDateTime reads with the stored pattern.
+        QCOMPARE(QDateTime::fromString(text, "yyyy-M-d h:m:s").isValid(), valid);
         if (valid) {
             const QDateTime t(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
             QCOMPARE(Recording_Date::Format(t), normalised);
@@ -371,20 +393,29 @@ private slots:
         QVERIFY(shown[0].startsWith(
             "Corvalenti SS - Update_Data_DB_SingoloElementoVettore|Errore Apertura DB ----  "));
         QCOMPARE(mw->device_registry[0].pending_measurements.size(), 3);
-        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"alarm 'one'"});
+        QStringList events = mw->device_registry[0].pending_events;
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0], QString("alarm 'one'"));
+        QVERIFY2(isFailureEvent(events[1]), qPrintable(events[1]));
+        QCOMPARE(mw->device_registry[0].event_log, QStringList{events[1]});
         QCOMPARE(mw->device_registry[1].pending_measurements.size(), 3);
-        QCOMPARE(mw->device_registry[1].pending_events, (QStringList{"alarm two", "alarm three"}));
+        events = mw->device_registry[1].pending_events;
+        QCOMPARE(events.mid(0, 2), (QStringList{"alarm two", "alarm three"}));
+        QVERIFY(events.size() == 3 && isFailureEvent(events[2]));
+        const QString failure = events[2];
+        QCOMPARE(statusText(), failure.mid(failure.indexOf("Data not")));
 
         mw->device_registry[1].pending_events << "alarm four";
         mw->db.setDatabaseName(good);
         runPass();
         QCOMPARE(User_Prompt::Shown().size(), 1);
+        QCOMPARE(statusText(), QString());
         Raw raw(good);
         QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_1_1_3_2024"), (QStringList{"1.0", "2.0", "3.0"}));
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024"), QStringList{"3"});
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_2_1_3_2024"), QStringList{"3"});
         QCOMPARE(raw.rows("SELECT DESCRIPTION FROM Log_Editor_2"),
-                 (QStringList{"alarm two", "alarm three", "alarm four"}));
+                 (QStringList{"alarm two", "alarm three", failure, "alarm four"}));
         QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
         QVERIFY(mw->device_registry[1].pending_events.isEmpty());
     }
@@ -408,7 +439,8 @@ private slots:
         runPass();
         QCOMPARE(mw->device_registry[0].pending_measurements.size(), 2);
         QCOMPARE(mw->device_registry[0].pending_measurements[0].temp_a, 1.0f);
-        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"first"});
+        QCOMPARE(mw->device_registry[0].pending_events.value(0), QString("first"));
+        QVERIFY(isFailureEvent(mw->device_registry[0].pending_events.value(1)));
         QCOMPARE(mw->device_registry[1].pending_measurements.size(), 1);
         QVERIFY(!reader.exists("Temperatura_1_1_3_2024"));
 
@@ -416,7 +448,8 @@ private slots:
         mw->device_registry[0].pending_measurements << sample(kNow.addSecs(-30), 4.0f, 0, 0, 0, true, false);
         runPass();
         QCOMPARE(reader.rows("SELECT VALUE FROM Temperatura_1_1_3_2024"), (QStringList{"1.0", "2.0", "4.0"}));
-        QCOMPARE(reader.rows("SELECT DESCRIPTION FROM Log_Editor_1"), QStringList{"first"});
+        const QStringList stored = reader.rows("SELECT DESCRIPTION FROM Log_Editor_1");
+        QVERIFY(stored.size() == 2 && stored[0] == "first" && isFailureEvent(stored[1]));
         QCOMPARE(reader.rows("SELECT VALUE FROM Porta_2_1_3_2024"), QStringList{"1"});
         QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
     }
@@ -440,7 +473,8 @@ private slots:
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024"), QStringList{"0"});
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Log_Editor_1"), QStringList{"0"});
         QCOMPARE(mw->device_registry[0].pending_measurements.size(), 1);
-        QCOMPARE(mw->device_registry[0].pending_events, QStringList{"kept"});
+        QCOMPARE(mw->device_registry[0].pending_events.value(0), QString("kept"));
+        QVERIFY(isFailureEvent(mw->device_registry[0].pending_events.value(1)));
         QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_2_1_3_2024"), QStringList{"4.0"});
         QVERIFY(mw->device_registry[1].pending_measurements.isEmpty());
     }
@@ -503,33 +537,86 @@ private slots:
         QVERIFY(!raw.exists("Porta_2_1_3_2024"));
     }
 
-    // Month change: the new month's tables exist and are empty, also one that already had rows;
-    // the old month keeps its rows.
+    // A restart in the second run of the autumn hour (Europe/Rome, 27 October 2024: 02:00 to
+    // 03:00 twice): the rows of the first run, at 02:40 and 02:50, are not after now and stay;
+    // rows really after now go.
+    void repeatedHourKeepsItsFirstRun() {
+        makeWindow({device(1, MODEL_PROBE)});
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 10, 2024)));
+            QVERIFY(raw.exec("INSERT INTO Temperatura_1_1_10_2024 (DATE,VALUE) VALUES "
+                             "('2024-10-27 02:20:00', 1), ('2024-10-27 02:40:00', 2), "
+                             "('2024-10-27 02:50:00', 3), ('2024-10-27 03:10:00', 4), "
+                             "('2024-10-28 00:00:00', 5)"));
+        }
+        // 02:30 of the second run (01:30 UTC), one hour after 02:30 of the first (00:30 UTC).
+        const QDateTime firstRun = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toLocalTime();
+        const QDateTime secondRun = QDateTime(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC).toLocalTime();
+        QCOMPARE(firstRun.time(), QTime(2, 30));
+        QCOMPARE(secondRun.time(), QTime(2, 30));
+        QVERIFY(secondRun.offsetFromUtc() < firstRun.offsetFromUtc());
+        mw->Ora_Attuale = secondRun;
+        QVERIFY(mw->db.open());
+        mw->Verifica_Tabelle_Mese();
+        mw->Chiudi_Database();
+        Raw raw(path);
+        QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_1_1_10_2024"), (QStringList{"1.0", "2.0", "3.0"}));
+    }
+
+    // Month change: the month change's pass empties the coming month's tables, also one that
+    // already had rows, before it writes; each sample goes to the month of its own time, so a
+    // pass after midnight files the old month's samples under the old month and keeps the new
+    // month's. The new month's missing tables are made afterwards, and nothing written is lost.
     void monthChangeEmptiesAndCreates() {
-        makeWindow({device(1, MODEL_COMBINED), device(2, MODEL_BLOOD_BANK)});
+        Refrigerator_Record combined = device(1, MODEL_COMBINED);
+        const QDateTime lastOfMarch(QDate(2024, 3, 31), QTime(23, 59, 28));
+        const QDateTime firstOfApril(QDate(2024, 4, 1), QTime(0, 0, 3));
+        combined.pending_measurements << sample(lastOfMarch, 4.0f, -20.0f, 0, 1, true, true)
+                                      << sample(firstOfApril, 5.0f, -21.0f, 1, 0, true, true);
+        makeWindow({combined, device(2, MODEL_BLOOD_BANK)});
         {
             Raw raw(path);
             QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
             QVERIFY(raw.exec(
                 "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-31 23:59:00', 1)"));
             QVERIFY(raw.exec(Database_Schema::Create_Door_Table(1, 2, 4, 2024)));
-            QVERIFY(raw.exec("INSERT INTO Porta_1_2_4_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:10', 1)"));
+            QVERIFY(raw.exec("INSERT INTO Porta_1_2_4_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:01', 1)"));
             QVERIFY(raw.exec("INSERT INTO Porta_1_2_4_2024 (DATE,VALUE) VALUES ('2024-03-01 00:00:10', 1)"));
+            QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(2, 2, 4, 2024)));
+            QVERIFY(raw.exec(
+                "INSERT INTO Temperatura_2_2_4_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:00', 9)"));
         }
         mw->Ora_Attuale = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 5));
+        runPass(QDate(2024, 4, 1));
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
         mw->Esecuzione_Pulizia_Nuove_Tabelle();
         QCOMPARE(User_Prompt::Shown(), QStringList());
         mw->Chiudi_Database();
         Raw raw(path);
-        for (const char *t :
-             {"Temperatura_1_1_4_2024", "Temperatura_1_2_4_2024", "Porta_1_1_4_2024", "Porta_1_2_4_2024",
-              "Temperatura_2_1_4_2024", "Temperatura_2_2_4_2024", "Porta_2_1_4_2024"})
+        const QString s = "SELECT DATE, VALUE FROM ";
+        QCOMPARE(raw.rows(s + "Temperatura_1_1_3_2024"),
+                 (QStringList{"2024-03-31 23:59:00|1.0", "2024-03-31 23:59:28|4.0"}));
+        QCOMPARE(raw.rows(s + "Porta_1_2_3_2024"), QStringList{"2024-03-31 23:59:28|1"});
+        QCOMPARE(raw.rows(s + "Temperatura_1_1_4_2024"), QStringList{"2024-04-01 00:00:03|5.0"});
+        QCOMPARE(raw.rows(s + "Temperatura_1_2_4_2024"), QStringList{"2024-04-01 00:00:03|-21.0"});
+        QCOMPARE(raw.rows(s + "Porta_1_1_4_2024"), QStringList{"2024-04-01 00:00:03|1"});
+        QCOMPARE(raw.rows(s + "Porta_1_2_4_2024"), QStringList{"2024-04-01 00:00:03|0"});
+        for (const char *t : {"Temperatura_2_1_4_2024", "Temperatura_2_2_4_2024", "Porta_2_1_4_2024"})
             QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM ") + t), QStringList{"0"});
         QVERIFY(!raw.exists("Porta_2_2_4_2024"));
         QVERIFY(raw.exists("Log_Editor_1") && raw.exists("Log_Editor_2"));
-        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024"), QStringList{"1"});
+
+        // A later pass of the new month empties nothing.
+        mw->device_registry[1].pending_measurements
+            << sample(firstOfApril.addSecs(60), 3.0f, 2.0f, 0, 0, true, true);
+        runPass();
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_4_2024"), QStringList{"1"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_2_2_4_2024"), QStringList{"1"});
 
         // With the database unavailable the month change names itself in the warning.
+        mw->Chiudi_Database();
         mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
         mw->Esecuzione_Pulizia_Nuove_Tabelle();
         QCOMPARE(User_Prompt::Shown().size(), 1);
