@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,30 @@ const char *const kRoomsAndDevices =
     "INSERT INTO Refrigerator VALUES (3, 'Blood', 'bank', '127.0.0.2', 2, 2, 0, 0, 0, 0);"
     "INSERT INTO Refrigerator VALUES (7, 'Lost', 'no room', '127.0.0.3', 99, 1, 0, 0, 0, 1);"
     "INSERT INTO Refrigerator VALUES (8, 'Probe', 'p', '127.0.0.4', 5, 4, 0, 8.5, 2.5, 1);";
+
+// Root reads any file whatever its mode; while this lives the calling thread (the one that opens
+// the database) obeys file permissions like any other user.
+struct Obey_File_Modes {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false;
+    Obey_File_Modes() {
+        if (geteuid() != 0 || syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved[0], saved[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = syscall(SYS_capset, &header, less) == 0;
+    }
+    ~Obey_File_Modes() {
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+    }
+};
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
 
 } // namespace
 
@@ -234,6 +261,77 @@ private slots:
         QVERIFY(w.device_registry.isEmpty());
         QVERIFY(w.Room_List.isEmpty());
         QCOMPARE(w.TREE->topLevelItemCount(), 0);
+    }
+
+    // An existing file is never replaced, whatever is wrong with it: one that may be written but
+    // not read, bytes that are no database, a database cut short or with its header zeroed. Each
+    // gives the database warning and stays byte for byte as it was, mode included.
+    void existingBadFileIsReportedAndLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("mode 0200") << "0200";
+        QTest::newRow("junk bytes") << "junk";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("zeroed header") << "zeroed";
+    }
+    void existingBadFileIsReportedAndLeftAlone() {
+        QFETCH(QString, kind);
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        QString sql = "INSERT INTO Rooms (NAME) VALUES ('Room');"
+                      "INSERT INTO Refrigerator VALUES (1, 'F', '', '127.0.0.1', 1, 0, 0, 0, 0, 1);"
+                      "CREATE TABLE Temperatura_1_1_3_2024 (ID INTEGER PRIMARY KEY AUTOINCREMENT, DATE TEXT "
+                      "NOT NULL, VALUE REAL NOT NULL);";
+        for (int i = 0; i < 400; ++i)
+            sql +=
+                QString("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-01 10:%1:00', %2);")
+                    .arg(i % 60)
+                    .arg(i);
+        QVERIFY(Sqlite_Fixture::Exec(dbPath(), sql));
+        QFile file(dbPath());
+        QByteArray bytes = readAll(dbPath());
+        QVERIFY(bytes.size() > 8192);
+        if (kind == "junk") {
+            bytes = QByteArray(5000, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+        } else if (kind == "truncated") {
+            bytes.truncate(bytes.size() / 2);
+        } else if (kind == "zeroed") {
+            bytes.replace(0, 100, QByteArray(100, '\0'));
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (kind == "0200")
+            mode = QFileDevice::WriteOwner;
+        QVERIFY(file.setPermissions(mode));
+
+        MainWindow w;
+        {
+            Obey_File_Modes modes;
+            w.Ciclo_Partenza(1);
+        }
+        const QStringList shown = User_Prompt::Shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Corvalenti SS - Verifica_Iniziale_DB|Errore Apertura DB ----  "),
+                 qPrintable(shown[0]));
+        QVERIFY(w.device_registry.isEmpty());
+        QVERIFY(w.Room_List.isEmpty());
+        QCOMPARE(QFile::permissions(dbPath()) & 0x7077, mode);
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(readAll(dbPath()) == bytes);
+        QVERIFY(!QFile::exists(dbPath() + "-journal"));
+    }
+
+    // A database that group or others may read becomes the owner's alone at start-up.
+    void openDatabaseBecomesTheOwnersAlone() {
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        QVERIFY(QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        QVERIFY(User_Prompt::Shown().isEmpty());
+        QCOMPARE(QFile::permissions(dbPath()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void roomsAndDevicesLoadInRowidOrder() {
