@@ -53,7 +53,7 @@ public:
     static QString Create_Event_Table(int deviceId);
     // Which tables a model has.
     static bool Has_Temperature_2(int model) { return model == 1 || model == 2; }
-    static bool Has_Door_1(int model) { return model >= 0 && model <= 3; }
+    static bool Has_Door_1(int model) { return model != 4; } // every model but the probe
     static bool Has_Door_2(int model) { return model == 1; }
 
     // "Errore Apertura DB ----  %s \n" with the driver's error.

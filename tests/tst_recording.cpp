@@ -90,6 +90,7 @@ bool isFailureEvent(const QString &text) {
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<Measurement_Record>)
+Q_DECLARE_METATYPE(QVector<Recording_Statements::Table_Kind>)
 
 class TestRecording : public QObject {
     Q_OBJECT
@@ -298,6 +299,25 @@ private slots:
         QFETCH(QDateTime, now);
         QFETCH(QString, text);
         QCOMPARE(Recording_History::Start_Up_Event(now), text);
+    }
+
+    // Door table 1 belongs to every model but the probe, an unknown model included.
+    void tablesOfModel_data() {
+        using K = Recording_Statements::Table_Kind;
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QVector<K>>("tables");
+        QTest::newRow("standard") << 0 << QVector<K>{K::TEMPERATURE_1, K::DOOR_1};
+        QTest::newRow("combined") << 1
+                                  << QVector<K>{K::TEMPERATURE_1, K::DOOR_1, K::TEMPERATURE_2, K::DOOR_2};
+        QTest::newRow("blood bank") << 2 << QVector<K>{K::TEMPERATURE_1, K::DOOR_1, K::TEMPERATURE_2};
+        QTest::newRow("gateway unit") << 3 << QVector<K>{K::TEMPERATURE_1, K::DOOR_1};
+        QTest::newRow("probe") << 4 << QVector<K>{K::TEMPERATURE_1};
+        QTest::newRow("unknown model 7") << 7 << QVector<K>{K::TEMPERATURE_1, K::DOOR_1};
+    }
+    void tablesOfModel() {
+        QFETCH(int, model);
+        QFETCH(QVector<Recording_Statements::Table_Kind>, tables);
+        QCOMPARE(Recording_Statements::Tables_Of_Model(model), tables);
     }
 
     // One pass over every model: each table gets exactly its samples, the missing tables of the
