@@ -104,9 +104,11 @@ void replaceWorker(MainWindow *mw, Connection_Group<W> &g, int k, const Device_R
     old->start_flag = 0;
     old->stop_flag = true;
     // Queued to the GUI thread, so any late report already posted is dropped before the delete.
+    // As in the normal close, the deletion is posted before the quit: posted after it, it could
+    // reach a thread whose loop has already ended and never run.
     QObject::connect(old, Kind<W>::finished, mw, [old, oldThread](W *) {
-        oldThread->quit();
         old->deleteLater();
+        oldThread->quit();
     });
     QObject::connect(oldThread, &QThread::finished, oldThread, &QObject::deleteLater);
     abandoned.append(qMakePair(QPointer<QObject>(old), QPointer<QThread>(oldThread)));
