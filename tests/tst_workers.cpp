@@ -7,6 +7,7 @@
 #include "Modbus_Peer.h"
 #include "Modbus_Port.h"
 #include "TestSupport.h"
+#include "Worker_Harness.h"
 #include "Worker_PROBE.h"
 #include "Worker_RTU.h"
 #include "Worker_TCP.h"
@@ -26,54 +27,6 @@ using TestSupport::Wait_For;
 
 namespace {
 constexpr double kScale = 0.15; // every period and pause at 15 %
-
-// One worker on its own thread; records its signals in the order they arrive.
-struct Harness {
-    QThread thread;
-    QObject context;
-    QStringList events;
-    Acquisition_Worker *worker = nullptr;
-
-    void attach(Worker_TCP *w) {
-        QObject::connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, &context, [this] { events << "data"; });
-        QObject::connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, &context,
-                         [this] { events << "error"; });
-        QObject::connect(w, &Worker_TCP::finished_TCP, &context, [this] { events << "finished"; });
-        run(w);
-    }
-    void attach(Worker_RTU *w) {
-        QObject::connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, &context, [this] { events << "data"; });
-        QObject::connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, &context,
-                         [this] { events << "error"; });
-        QObject::connect(w, &Worker_RTU::finished_RTU, &context, [this] { events << "finished"; });
-        run(w);
-    }
-    void attach(Worker_PROBE *w) {
-        QObject::connect(w, &Worker_PROBE::Invia_Dati_Ricevuti_PROBE, &context, [this] { events << "data"; });
-        QObject::connect(w, &Worker_PROBE::Errore_Connessione_Worker_PROBE, &context,
-                         [this] { events << "error"; });
-        QObject::connect(w, &Worker_PROBE::finished_PROBE, &context, [this] { events << "finished"; });
-        run(w);
-    }
-    void run(Acquisition_Worker *w) {
-        worker = w;
-        w->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::started, w, &Acquisition_Worker::do_work);
-        thread.start();
-    }
-    bool results(int n) {
-        return Wait_For([&] { return events.count("data") + events.count("error") >= n; }, 15000);
-    }
-    ~Harness() {
-        if (!worker)
-            return;
-        worker->stop_flag = true;
-        Wait_For([&] { return events.contains("finished"); }, 10000);
-        thread.quit();
-        thread.wait();
-        delete worker;
-    }
-};
 
 QJsonArray regs(int first, int count) {
     QJsonArray a;
@@ -125,6 +78,7 @@ bool stopAll(MainWindow &mw) {
 QString script(const QString &rel) {
     return TestSupport::Source_Dir() + "/" + rel;
 }
+
 } // namespace
 
 class TestWorkers : public QObject {
@@ -155,7 +109,7 @@ void TestWorkers::directSweepKeepsWordsAndDisconnects() {
              qPrintable(peer.Error_Text()));
     Modbus_Port::Set(peer.port());
 
-    Harness h;
+    Worker_Harness h;
     auto *w = new Worker_TCP(4, "127.0.0.21", 2);
     h.attach(w);
     w->start_flag = 1;
@@ -191,7 +145,7 @@ void TestWorkers::gatewaySweepReadsOnlyItsUnit() {
              qPrintable(peer.Error_Text()));
     Modbus_Port::Set(peer.port());
 
-    Harness h7, h44;
+    Worker_Harness h7, h44;
     auto *w7 = new Worker_RTU(0, "127.0.0.22", 0, 7);
     h7.attach(w7);
     w7->start_flag = 1;
@@ -222,7 +176,7 @@ void TestWorkers::probeSweepDecodesSignedValue() {
              qPrintable(peer.Error_Text()));
     Modbus_Port::Set(peer.port());
 
-    Harness h;
+    Worker_Harness h;
     auto *w = new Worker_PROBE(2, "127.0.0.23", 0);
     h.attach(w);
     w->start_flag = 1;
@@ -270,13 +224,8 @@ void TestWorkers::failedSweepSends() {
              qPrintable(peer.Error_Text()));
     Modbus_Port::Set(peer.port());
 
-    Harness h;
-    if (model == 0)
-        h.attach(new Worker_TCP(0, "127.0.0.24", 0));
-    else if (model == 3)
-        h.attach(new Worker_RTU(0, "127.0.0.24", 0, quint8(unit)));
-    else
-        h.attach(new Worker_PROBE(0, "127.0.0.24", 0));
+    Worker_Harness h;
+    h.attach_model(model, "127.0.0.24", quint8(unit));
     h.worker->start_flag = 1;
     QVERIFY(h.results(1));
     // The error is the sweep's one signal, and the connection is closed after it.
@@ -300,13 +249,8 @@ void TestWorkers::unreachableDevice() {
     QFETCH(int, connectWait);
     Modbus_Port::Set(1); // nothing listens on port 1 of 127.0.0.25
 
-    Harness h;
-    if (model == 0)
-        h.attach(new Worker_TCP(0, address, 0));
-    else if (model == 3)
-        h.attach(new Worker_RTU(0, address, 0, 5));
-    else
-        h.attach(new Worker_PROBE(0, address, 0));
+    Worker_Harness h;
+    h.attach_model(model, address, 5);
     // Each start ends with exactly one error signal, within the connect wait.
     for (int start = 1; start <= 2; ++start) {
         QElapsedTimer t;
@@ -327,7 +271,7 @@ void TestWorkers::stopDuringSweepLetsItFinish() {
              qPrintable(peer.Error_Text()));
     Modbus_Port::Set(peer.port());
 
-    Harness h;
+    Worker_Harness h;
     auto *w = new Worker_TCP(0, "127.0.0.26", 0);
     h.attach(w);
     w->start_flag = 1;
@@ -474,7 +418,7 @@ void TestWorkers::simulatorFollowsItsFile() {
              qPrintable(sim.Error_Text()));
     Modbus_Port::Set(sim.port());
 
-    Harness h;
+    Worker_Harness h;
     auto *w = new Worker_PROBE(0, "127.0.0.29", 0);
     h.attach(w);
     w->start_flag = 1;
@@ -521,6 +465,12 @@ void TestWorkers::simulatorFaults_data() {
     QTest::newRow("direct: a wrong MBAP length is not examined")
         << 0 << QJsonObject{{"kind", "direct"}, {"A", a}, {"fault", "bad_length"}}
         << QStringList{"1 3000 41", "1 1999 80", "1 999 80"} << "data";
+    QTest::newRow("gateway: a wrong MBAP length is not examined")
+        << 3
+        << QJsonObject{{"kind", "gateway"},
+                       {"units", QJsonArray{QJsonObject{{"unit", 7}, {"temperature", 3.5}}}},
+                       {"fault", "bad_length"}}
+        << QStringList{"7 3 3", "7 9 3"} << "data";
     QTest::newRow("probe: a wrong MBAP length is not examined")
         << 4 << QJsonObject{{"kind", "probe"}, {"temperature", -10.0}, {"fault", "bad_length"}}
         << QStringList{"1 10 2"} << "data";
@@ -548,13 +498,8 @@ void TestWorkers::simulatorFaults() {
              qPrintable(sim.Error_Text()));
     Modbus_Port::Set(sim.port());
 
-    Harness h;
-    if (model == 0)
-        h.attach(new Worker_TCP(0, "127.0.0.28", 0));
-    else if (model == 3)
-        h.attach(new Worker_RTU(0, "127.0.0.28", 0, 7));
-    else
-        h.attach(new Worker_PROBE(0, "127.0.0.28", 0));
+    Worker_Harness h;
+    h.attach_model(model, "127.0.0.28", 7);
     h.worker->start_flag = 1;
     QVERIFY(h.results(1));
     QVERIFY(Wait_For([&] { return sim.Lines().endsWith("127.0.0.28 disconnect"); }, 5000));
