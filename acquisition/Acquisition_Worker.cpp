@@ -59,29 +59,27 @@ void Acquisition_Worker::Verifica_Start() {
 
 void Acquisition_Worker::connected() {
     Pause(1000);
+    transactions.Connection_Opened();
+    reply.clear();
     request_frame = Build_Request(1);
     step = 1;
     reply_ok = 0;
-    Write_Request();
+    Write_Request(true);
     request_timer->start(Clock::Period(timing.first_period));
 }
 
 void Acquisition_Worker::readyRead() {
     reply.append(socket->readAll());
-    // A reply may come in several segments: judge each frame once it is complete.
+    // A reply may come in several segments: judge each frame once it is complete. One that
+    // answers an earlier step (a late reply to a repeated request) is dropped unread.
     while (!reply.isEmpty()) {
-        const int length = Frame_Length(reply);
+        const int length = Modbus_Frame::Reply_Length(reply);
         if (length == 0 || reply.size() < length)
             return; // wait for the rest (the request timer bounds the wait)
-        if (length < 0) {
-            // Not a Modbus frame: judge it as it is (it fails) and drop it.
-            Judge_Reply(reply);
-            reply.clear();
-            return;
-        }
         const QByteArray frame = reply.left(length);
         reply.remove(0, length);
-        Judge_Reply(frame);
+        if (transactions.Of_Current_Step(Modbus_Frame::Transaction(frame)))
+            Judge_Reply(frame);
     }
 }
 
@@ -93,10 +91,14 @@ void Acquisition_Worker::Run_Request_Engine() {
     request_timer->stop();
     if (reply_ok == 0) {
         Pause(1000);
+        // A reply that came in during the pause still answers the request: no repeat then.
+        Take_In_Pending();
+    }
+    if (reply_ok == 0) {
         ++repeats;
         if (repeats <= 2) {
             reply_ok = 0;
-            Write_Request();
+            Write_Request(false);
             request_timer->start(Clock::Period(timing.repeat_period));
             return;
         }
@@ -110,7 +112,7 @@ void Acquisition_Worker::Run_Request_Engine() {
         ++step;
         request_frame = Build_Request(step);
         reply_ok = 0;
-        Write_Request();
+        Write_Request(true);
         request_timer->start(Clock::Period(timing.next_period));
         return;
     }
@@ -125,12 +127,20 @@ void Acquisition_Worker::Disconnect_Socket() {
         socket->disconnectFromHost();
 }
 
-void Acquisition_Worker::Write_Request() {
-    // Whatever is left of an earlier reply belongs to no request any more.
-    socket->readAll();
+void Acquisition_Worker::Write_Request(bool newStep) {
+    // A partial frame left over can only be the start of a reply that will not be completed in
+    // time; dropping it keeps the framing in step with the device.
     reply.clear();
+    Modbus_Frame::Set_Transaction(request_frame, transactions.Next_Send(newStep));
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->write(request_frame);
+}
+
+void Acquisition_Worker::Take_In_Pending() {
+    // The pause blocked the thread, so the socket has not been read meanwhile; a zero wait reads
+    // what has arrived and runs readyRead() on it.
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->waitForReadyRead(0);
 }
 
 void Acquisition_Worker::Pause(int ms) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Modbus_Frame.h"
+#include "Modbus_Transactions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -47,12 +47,9 @@ protected:
     virtual QByteArray Build_Request(int step) const = 0;
     // Called once a start is seen, before connecting.
     virtual void Begin_Sweep() {}
-    // One complete reply frame to the outstanding request; sets reply_ok and decodes as the kind
-    // prescribes.
+    // One complete reply frame carrying a transaction of the current step; sets reply_ok and
+    // decodes as the kind prescribes.
     virtual void Judge_Reply(const QByteArray &frame) = 0;
-    // Length of the first frame collected in `buffer` (0: not complete yet, -1: no frame). Direct
-    // controllers and probes are judged by their byte count alone, so it frames their replies.
-    virtual int Frame_Length(const QByteArray &buffer) const { return Modbus_Frame::Reply_Length(buffer); }
     virtual void Emit_Data() = 0;
     virtual void Emit_Error() = 0;
     virtual void Emit_Finished() = 0;
@@ -66,13 +63,15 @@ protected:
     QTimer *request_timer = nullptr;
     QByteArray request_frame;
     QByteArray reply; // bytes collected since the last request was written
+    Modbus_Transactions transactions;
     int step = 0;
     int reply_ok = 0;
     int repeats = 0;
     qint64 bytes_written = 0;
 
 private:
-    void Write_Request();
+    void Write_Request(bool newStep);
+    void Take_In_Pending();
     static void Pause(int ms);
     const Timing timing;
 };

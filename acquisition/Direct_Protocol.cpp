@@ -15,8 +15,12 @@ int Block_Base(int step) {
     }
 }
 
+int Register_Count(int step) {
+    return step == 1 ? 41 : 80;
+}
+
 QByteArray Request(int step) {
-    return Modbus_Frame::Read_Request(kUnit, quint16(Block_Base(step)), step == 1 ? 41 : 80);
+    return Modbus_Frame::Read_Request(kUnit, quint16(Block_Base(step)), quint16(Register_Count(step)));
 }
 
 const QVector<int> &Kept_Offsets(int step) {
@@ -27,10 +31,8 @@ const QVector<int> &Kept_Offsets(int step) {
 }
 
 bool Check_Reply(const QByteArray &reply, int step) {
-    if (!Modbus_Frame::Has_Unit_And_Function(reply, kUnit) || !Modbus_Frame::Byte_Count_Matches(reply))
-        return false;
-    const int lastKept = Kept_Offsets(step).last();
-    return reply.size() >= Modbus_Frame::kHeaderSize + 2 * lastKept + 2;
+    return Modbus_Frame::Has_Unit_And_Function(reply, kUnit) &&
+           Modbus_Frame::Holds_Registers(reply, Register_Count(step));
 }
 
 void Keep(const QByteArray &reply, int step, Direct_Words &words) {

@@ -5,11 +5,12 @@
 namespace Gateway_Protocol {
 
 QByteArray Request(quint8 unit, int step) {
-    return Modbus_Frame::Read_Request(unit, step == 1 ? 3 : 9, 3);
+    return Modbus_Frame::Read_Request(unit, step == 1 ? 3 : 9, kRegisters);
 }
 
-bool Check_Reply(const QByteArray &reply, quint8 unit, int step) {
-    return Modbus_Frame::Has_Unit_And_Function(reply, unit) && reply.size() >= (step == 1 ? 13 : 15);
+bool Check_Reply(const QByteArray &reply, quint8 unit) {
+    return Modbus_Frame::Has_Unit_And_Function(reply, unit) &&
+           Modbus_Frame::Holds_Registers(reply, kRegisters);
 }
 
 float Decode_Temperature(quint16 raw) {

@@ -7,15 +7,16 @@
 // (3..5 and 9..11) addressed to the unit.
 namespace Gateway_Protocol {
 constexpr int kSteps = 2;
+constexpr int kRegisters = 3; // per request
 
 // The unit identifier on the bus: the low 8 bits of the configured Modbus address.
 inline quint8 Unit_Id(int mbAddress) {
     return quint8(mbAddress & 0xFF);
 }
 QByteArray Request(quint8 unit, int step);
-// Same unit, function 3, and long enough to decode (13 bytes in step 1, 15 in step 2). The
-// byte count is not compared.
-bool Check_Reply(const QByteArray &reply, quint8 unit, int step);
+// Same unit, function 3, a byte count of 6 and the 6 bytes after it (15 bytes in all, for
+// either step). The MBAP length is not compared.
+bool Check_Reply(const QByteArray &reply, quint8 unit);
 // The unsigned offset code of set point and temperature: u / 10 - 152 degrees.
 float Decode_Temperature(quint16 raw);
 

@@ -14,14 +14,17 @@ QByteArray Read_Request(quint8 unit, quint16 firstRegister, quint16 count) {
     return f;
 }
 
-int Frame_Length(const QByteArray &buffer) {
-    if (buffer.size() < 6)
+quint16 Transaction(const QByteArray &frame) {
+    if (frame.size() < 2)
         return 0;
-    const int length = (quint8(buffer[4]) << 8) | quint8(buffer[5]);
-    // Unit + function code at least; a PDU never exceeds 253 bytes.
-    if (length < 2 || length > 254)
-        return -1;
-    return 6 + length;
+    return quint16((quint8(frame[0]) << 8) | quint8(frame[1]));
+}
+
+void Set_Transaction(QByteArray &frame, quint16 transaction) {
+    if (frame.size() < 2)
+        return;
+    frame[0] = char(transaction >> 8);
+    frame[1] = char(transaction & 0xFF);
 }
 
 int Reply_Length(const QByteArray &buffer) {

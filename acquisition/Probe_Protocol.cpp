@@ -9,8 +9,7 @@ QByteArray Request() {
 }
 
 bool Check_Reply(const QByteArray &reply) {
-    return Modbus_Frame::Has_Unit_And_Function(reply, 0x01) && Modbus_Frame::Byte_Count_Matches(reply) &&
-           reply.size() >= 11;
+    return Modbus_Frame::Has_Unit_And_Function(reply, 0x01) && Modbus_Frame::Holds_Registers(reply, 2);
 }
 
 qint16 Decode(const QByteArray &reply) {

@@ -26,7 +26,7 @@ QByteArray Worker_RTU::Build_Request(int step) const {
 
 // A reply that fails the checks (another unit, an exception) is ignored: the timer repeats.
 void Worker_RTU::Judge_Reply(const QByteArray &frame) {
-    if (!Gateway_Protocol::Check_Reply(frame, mb_address, step))
+    if (!Gateway_Protocol::Check_Reply(frame, mb_address))
         return;
     reply_ok = 1;
     Gateway_Protocol::Values v{setpoint, temperature, word_9, word_10, word_11};

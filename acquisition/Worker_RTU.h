@@ -27,8 +27,6 @@ protected:
     int Step_Count() const override;
     QByteArray Build_Request(int step) const override;
     void Judge_Reply(const QByteArray &frame) override;
-    // The gateway's byte count is not trusted: its MBAP length frames the reply.
-    int Frame_Length(const QByteArray &buffer) const override { return Modbus_Frame::Frame_Length(buffer); }
     void Emit_Data() override { emit Invia_Dati_Ricevuti_RTU(this); }
     void Emit_Error() override { emit Errore_Connessione_Worker_RTU(this); }
     void Emit_Finished() override { emit finished_RTU(this); }

@@ -2,6 +2,7 @@
 #include "Direct_Protocol.h"
 #include "Gateway_Protocol.h"
 #include "Modbus_Frame.h"
+#include "Modbus_Transactions.h"
 #include "Probe_Protocol.h"
 
 #include <QtTest>
@@ -36,8 +37,10 @@ class TestModbusProtocol : public QObject {
 private slots:
     void requestFrames_data();
     void requestFrames();
-    void frameLength_data();
-    void frameLength();
+    void replyLength_data();
+    void replyLength();
+    void transactionStamp();
+    void transactionsOfTheStep();
     void directReplyCheck_data();
     void directReplyCheck();
     void directKeptWords();
@@ -87,21 +90,63 @@ void TestModbusProtocol::requestFrames() {
     QCOMPARE(frame.toHex(' '), expected.toHex(' '));
 }
 
-void TestModbusProtocol::frameLength_data() {
+void TestModbusProtocol::replyLength_data() {
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<int>("length");
-    QTest::newRow("header not in yet") << QByteArray::fromHex("0000000000") << 0;
-    QTest::newRow("probe reply, first segment only") << reply(1, {250, 0}).left(7) << 13;
+    QTest::newRow("byte count not in yet") << reply(1, {250, 0}).left(8) << 0;
+    QTest::newRow("probe reply, first segment only") << reply(1, {250, 0}).left(9) << 13;
     QTest::newRow("exception reply") << exceptionReply(1) << 9;
     QTest::newRow("two frames: the first one counts") << reply(1, {1}) + reply(1, {2, 3}) << 11;
-    QTest::newRow("length 0 is no frame") << QByteArray::fromHex("000000000000") << -1;
-    QTest::newRow("length beyond any PDU") << QByteArray::fromHex("0000000001ff0103") << -1;
+    QByteArray mbapSaysSix = reply(7, {1, 2, 3});
+    mbapSaysSix[5] = char(6);
+    QTest::newRow("MBAP length 6 on a 15-byte reply: the byte count frames it") << mbapSaysSix << 15;
+    QByteArray mbapSaysMore = reply(7, {1, 2, 3});
+    mbapSaysMore[4] = char(1);
+    QTest::newRow("MBAP length beyond the reply: the byte count frames it") << mbapSaysMore << 15;
 }
 
-void TestModbusProtocol::frameLength() {
+void TestModbusProtocol::replyLength() {
     QFETCH(QByteArray, buffer);
     QFETCH(int, length);
-    QCOMPARE(Modbus_Frame::Frame_Length(buffer), length);
+    QCOMPARE(Modbus_Frame::Reply_Length(buffer), length);
+}
+
+void TestModbusProtocol::transactionStamp() {
+    // Only bytes 0 and 1 change; the rest of the frame stays as listed.
+    QByteArray frame = Direct_Protocol::Request(2);
+    Modbus_Frame::Set_Transaction(frame, 0x1234);
+    QCOMPARE(frame.toHex(' '), QByteArray::fromHex("1234000000060103"
+                                                   "07cf0050")
+                                   .toHex(' '));
+    QCOMPARE(Modbus_Frame::Transaction(frame), quint16(0x1234));
+    Modbus_Frame::Set_Transaction(frame, 0xFFFF);
+    QCOMPARE(Modbus_Frame::Transaction(frame), quint16(0xFFFF));
+    QCOMPARE(Modbus_Frame::Transaction(QByteArray("\x01")), quint16(0)); // too short to carry one
+}
+
+void TestModbusProtocol::transactionsOfTheStep() {
+    Modbus_Transactions t;
+    t.Connection_Opened();
+    QCOMPARE(t.Of_Current_Step(0), false);
+    // Step 1 sent, then repeated twice: any of its three sends may answer it.
+    QCOMPARE(t.Next_Send(true), quint16(1));
+    QCOMPARE(t.Next_Send(false), quint16(2));
+    QCOMPARE(t.Next_Send(false), quint16(3));
+    for (quint16 id : {1, 2, 3})
+        QVERIFY(t.Of_Current_Step(id));
+    QVERIFY(!t.Of_Current_Step(0)); // what every frame carried before
+    QVERIFY(!t.Of_Current_Step(4)); // not sent yet
+    // Step 2: the step-1 sends no longer answer anything.
+    QCOMPARE(t.Next_Send(true), quint16(4));
+    for (quint16 id : {1, 2, 3})
+        QVERIFY(!t.Of_Current_Step(id));
+    QVERIFY(t.Of_Current_Step(4));
+    QCOMPARE(t.Next_Send(false), quint16(5));
+    QVERIFY(t.Of_Current_Step(4) && t.Of_Current_Step(5));
+    // A new connection counts from 1 again and has no step under way.
+    t.Connection_Opened();
+    QVERIFY(!t.Of_Current_Step(4) && !t.Of_Current_Step(1));
+    QCOMPARE(t.Next_Send(true), quint16(1));
 }
 
 void TestModbusProtocol::directReplyCheck_data() {
@@ -125,6 +170,9 @@ void TestModbusProtocol::directReplyCheck_data() {
         << reply(1, ramp(40)) << 1 << false;
     QTest::newRow("steps 2/3 with 79 registers: too short for base + 79") << reply(1, ramp(79)) << 3 << false;
     QTest::newRow("step 2 answered with the step-1 block") << step1 << 2 << false;
+    QTest::newRow("step 1 answered with an 80-register block") << step2 << 1 << false;
+    QTest::newRow("step 1, byte count two larger and consistent") << reply(1, ramp(42)) << 1 << false;
+    QTest::newRow("step 3, byte count two larger and consistent") << reply(1, ramp(81)) << 3 << false;
     QByteArray otherHeader = step1;
     otherHeader[0] = char(0x12);
     otherHeader[3] = char(0x05);
@@ -137,6 +185,7 @@ void TestModbusProtocol::directReplyCheck() {
     QFETCH(int, step);
     QFETCH(bool, valid);
     QCOMPARE(Direct_Protocol::Check_Reply(frame, step), valid);
+    QCOMPARE(Direct_Protocol::Register_Count(step), step == 1 ? 41 : 80);
 }
 
 void TestModbusProtocol::directKeptWords() {
@@ -179,28 +228,29 @@ void TestModbusProtocol::directKeptWords() {
 void TestModbusProtocol::gatewayReplyCheck_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("unit");
-    QTest::addColumn<int>("step");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("step 1 from the unit") << reply(7, {1770, 1800, 0}) << 7 << 1 << true;
-    QTest::newRow("step 2 from the unit") << reply(7, {0, 4, 1}) << 7 << 2 << true;
-    QTest::newRow("another unit") << reply(8, {1770, 1800, 0}) << 7 << 1 << false;
-    QTest::newRow("unit 44 answers for mb_address 300") << reply(44, {1, 2, 3}) << 44 << 1 << true;
-    QTest::newRow("exception 0x83") << exceptionReply(7) << 7 << 1 << false;
-    QTest::newRow("step 1, 12 bytes: temperature missing")
-        << reply(7, {1770, 1800}).left(12) << 7 << 1 << false;
-    QTest::newRow("step 1, 13 bytes: enough") << reply(7, {1770, 1800}) << 7 << 1 << true;
-    QTest::newRow("step 2, 14 bytes: word 11 missing") << reply(7, {1, 2, 3}).left(14) << 7 << 2 << false;
+    QTest::newRow("three registers from the unit") << reply(7, {1770, 1800, 0}) << 7 << true;
+    QTest::newRow("another unit") << reply(8, {1770, 1800, 0}) << 7 << false;
+    QTest::newRow("unit 44 answers for mb_address 300") << reply(44, {1, 2, 3}) << 44 << true;
+    QTest::newRow("exception 0x83") << exceptionReply(7) << 7 << false;
+    QTest::newRow("14 bytes: word 11 missing") << reply(7, {1, 2, 3}).left(14) << 7 << false;
+    QTest::newRow("two registers, count 4: enough bytes to decode step 1, still garbage")
+        << reply(7, {1770, 1800}) << 7 << false;
+    QTest::newRow("byte count two larger and consistent") << reply(7, {1770, 1800, 0, 0}) << 7 << false;
     QByteArray wrongCount = reply(7, {1, 2, 3});
     wrongCount[8] = char(0x40);
-    QTest::newRow("byte count is not compared") << wrongCount << 7 << 2 << true;
+    QTest::newRow("byte count 0x40 on six bytes") << wrongCount << 7 << false;
+    QByteArray wrongLength = reply(7, {1, 2, 3});
+    wrongLength[4] = char(0x01);
+    wrongLength[5] = char(0x23);
+    QTest::newRow("MBAP length is not compared") << wrongLength << 7 << true;
 }
 
 void TestModbusProtocol::gatewayReplyCheck() {
     QFETCH(QByteArray, frame);
     QFETCH(int, unit);
-    QFETCH(int, step);
     QFETCH(bool, valid);
-    QCOMPARE(Gateway_Protocol::Check_Reply(frame, quint8(unit), step), valid);
+    QCOMPARE(Gateway_Protocol::Check_Reply(frame, quint8(unit)), valid);
 }
 
 void TestModbusProtocol::gatewayDecoding_data() {
@@ -229,7 +279,8 @@ void TestModbusProtocol::probeReplyCheck_data() {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<bool>("valid");
     QTest::newRow("two registers") << reply(1, {250, 0}) << true;
-    QTest::newRow("one register: 11 bytes is enough") << reply(1, {250}) << true;
+    QTest::newRow("one register, count 2: consistent but not what was asked") << reply(1, {250}) << false;
+    QTest::newRow("three registers, count 6") << reply(1, {250, 0, 0}) << false;
     QTest::newRow("another unit") << reply(2, {250, 0}) << false;
     QTest::newRow("exception 0x83") << exceptionReply(1) << false;
     QByteArray countMismatch = reply(1, {250, 0});
