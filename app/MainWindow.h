@@ -6,6 +6,7 @@
 #include "Device_Registry.h"
 #include "Panel_View.h"
 #include "Recording_Pass.h"
+#include "Report_Schedule.h"
 #include "Room_Entry.h"
 #include "Settings_Values.h"
 
@@ -271,6 +272,11 @@ public:
     void Mostra_Esito_Scrittura();           // a pass that could not store: status bar and event texts
     void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
     void Verifica_Invio_Report();            // daily report time check, every tick
+
+    // ---- Daily report (notify/MainWindow_Report.cpp) ------------------------------------
+    Report_Schedule report_schedule;
+    void Send_Report(); // builds and hands over the report when it is due
+    void Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines);
 
 public slots:
     void Setting_Gear_Premuto();

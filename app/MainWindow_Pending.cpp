@@ -7,7 +7,6 @@
 #include "Worker_RTU.h"
 #include "Worker_TCP.h"
 
-void MainWindow::Action_Report_Clicked() {}
 void MainWindow::Lanch_Dialogo_room() {}
 void MainWindow::Dialog_Room_accepted() {}
 void MainWindow::Lanch_Dialogo_Remove_Room() {}
@@ -26,4 +25,3 @@ void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
 void MainWindow::Print_Main_Slot() {}
 void MainWindow::Export_Dati_Frigo() {}
 void MainWindow::Export_Eventi_Frigo() {}
-void MainWindow::Verifica_Invio_Report() {}

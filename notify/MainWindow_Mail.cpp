@@ -1,10 +1,12 @@
-// Alarm, offline and test mails: the hand-overs to the mail worker and the test-mail dialog.
+// Alarm, offline, test and report mails: the hand-overs to the mail workers and the test-mail dialog.
 #include "MainWindow.h"
 
 #include "Dialog_Insert_Email_Test.h"
 #include "Dialog_Settings_Admin.h"
 #include "Mail_Job.h"
+#include "Report_Document.h"
 #include "Worker_EMAIL.h"
+#include "Worker_REPORT.h"
 
 #include <QDebug>
 
@@ -87,4 +89,17 @@ void MainWindow::Send_EMAIL_Test_MAIN() {
 
 void MainWindow::Inviata_Mail_Test_MAIN(int result, QString recipient, QString error) {
     Dialog_Email_Test()->Mostra_Risultato(result, recipient, error);
+}
+
+void MainWindow::Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines) {
+    qDebug().noquote() << "--- in Prepara_Worker_REPORT";
+    if (!worker_REPORT)
+        return;
+    Mail_Job job = jobFromSettings(settings);
+    job.kind = Mail_Job::Address_List;
+    job.report_is_pdf = pdf;
+    job.body_lines << job.site_name << Report_Document::Report_Name(job.language_index);
+    qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
+    job.attachment_lines = attachment_lines; // the job owns its attachment
+    worker_REPORT->Hand_Over(job);
 }

@@ -19,6 +19,16 @@ void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &
         QMessageBox::warning(parent, title, text, buttons);
 }
 
+void User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
+                                          QMessageBox::StandardButtons buttons) {
+    record(title, text);
+    if (automatic)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 void User_Prompt::Information(QWidget *parent, const QString &title, const QString &text,
                               QMessageBox::StandardButtons buttons) {
     record(title, text);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Report_Entry.h"
+#include "Room_Entry.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+// The daily report's texts: the title, the HTML that is printed to the PDF, the CSV text and the
+// report's name in the mail. `rooms` and `entries` run side by side (one list per room).
+class Report_Document {
+public:
+    static const char *const kLogo; // ":/Images/Corv_logo_bianco_50.png"
+
+    // "REPORT - yyyy-MM-dd hh:mm" of now.
+    static QString Title(const QDateTime &now);
+    // "Daily Temperature Report" in the language (0 English, 1 Italian, 2 German).
+    static QString Report_Name(int language);
+
+    static QString Html(const QString &title, int language, const QVector<Room_Entry> &rooms,
+                        const Report_Rooms &entries);
+    static QString Csv(const QString &title, int language, const QVector<Room_Entry> &rooms,
+                       const Report_Rooms &entries);
+
+    // One decimal, point as separator: "-18.5".
+    static QString Temperature(double value);
+    // "yyyy-MM-dd hh:mm"; empty for an invalid time.
+    static QString Time_Stamp(const QDateTime &time);
+    // A CSV field: as it is, or quoted (quotes doubled) when it holds a comma, a quote or a line break.
+    static QString Csv_Field(const QString &text);
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Device_Registry.h"
+#include "Report_Entry.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+// The daily report's data: per device and compartment, the lowest and highest temperature of
+// today's rows of the month's table. The caller opens the database.
+class Report_Queries {
+public:
+    // WHERE DATE(DATE)="yyyy-MM-dd"
+    static QString Date_Condition(const QDate &day);
+    // The two aggregates of one table, lowest first.
+    static QString Statement(const QString &table, const QString &condition);
+
+    struct Extremes {
+        double min = 0, max = 0;
+        QDateTime time_min, time_max;
+        bool has_data = false; // a row with a time stamp came back
+    };
+    // Runs the statement on `table` into `out`. False (out untouched) when it does not run, for
+    // example because the table does not exist yet.
+    static bool Read_Extremes(QSqlDatabase &db, const QString &table, const QDate &day, Extremes &out);
+
+    // The entry of one device for now's day, from now's month tables.
+    static Report_Entry Device_Entry(QSqlDatabase &db, const Refrigerator_Record &device,
+                                     const QDateTime &now);
+
+    // Every device, in registry order, into the list of its room (`roomCount` lists). A device
+    // whose room is unknown goes to the first room; with no rooms it is left out.
+    static Report_Rooms Collect(QSqlDatabase &db, const Device_Registry &registry, int roomCount,
+                                const QHash<qint32, int> &roomPositions, const QDateTime &now);
+};
