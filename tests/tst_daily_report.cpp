@@ -130,20 +130,15 @@ Report_Entry entry(const QString &name, bool hasB) {
     return e;
 }
 
-void setA(Report_Entry &e, double min, const char *timeMin, double max, const char *timeMax) {
-    e.has_data_a = true;
-    e.min_a = min;
-    e.max_a = max;
-    e.time_min_a = at(QString::fromLatin1(timeMin));
-    e.time_max_a = at(QString::fromLatin1(timeMax));
-}
-
-void setB(Report_Entry &e, double min, const char *timeMin, double max, const char *timeMax) {
-    e.has_data_b = true;
-    e.min_b = min;
-    e.max_b = max;
-    e.time_min_b = at(QString::fromLatin1(timeMin));
-    e.time_max_b = at(QString::fromLatin1(timeMax));
+// The day's extremes of compartment A or B of the entry.
+void setDay(Report_Entry &e, char compartment, double min, const char *timeMin, double max,
+            const char *timeMax) {
+    const bool a = compartment == 'A';
+    (a ? e.has_data_a : e.has_data_b) = true;
+    (a ? e.min_a : e.min_b) = min;
+    (a ? e.max_a : e.max_b) = max;
+    (a ? e.time_min_a : e.time_min_b) = at(QString::fromLatin1(timeMin));
+    (a ? e.time_max_a : e.time_max_b) = at(QString::fromLatin1(timeMax));
 }
 
 // Three rooms: two devices (one with both compartments, one without data), none, one.
@@ -151,10 +146,10 @@ void sampleRooms(QVector<Room_Entry> &rooms, Report_Rooms &entries) {
     rooms = {
         {1, QStringLiteral("R&D"), 1}, {2, QStringLiteral("Hall, 2"), 1}, {3, QStringLiteral("Last"), 1}};
     Report_Entry combi = entry(QStringLiteral("Combi"), true);
-    setA(combi, -18.5, "2026-12-21 01:00:00", -16.0, "2026-12-21 05:30:00");
-    setB(combi, -20.0, "2026-12-21 02:00:00", -17.5, "2026-12-21 06:45:00");
+    setDay(combi, 'A', -18.5, "2026-12-21 01:00:00", -16.0, "2026-12-21 05:30:00");
+    setDay(combi, 'B', -20.0, "2026-12-21 02:00:00", -17.5, "2026-12-21 06:45:00");
     Report_Entry single = entry(QStringLiteral("Single"), false);
-    setA(single, 4.0, "2026-12-21 03:15:00", 6.5, "2026-12-21 07:40:00");
+    setDay(single, 'A', 4.0, "2026-12-21 03:15:00", 6.5, "2026-12-21 07:40:00");
     entries = {{combi, entry(QStringLiteral("Probe \"7\", east <x>"), false)}, {}, {single}};
 }
 } // namespace
@@ -531,6 +526,9 @@ void TestDailyReport::reportMailed() {
     QVERIFY(raw.open(QIODevice::WriteOnly));
     raw.write(d.data);
     raw.close();
+    if (qEnvironmentVariableIsSet("REPORT_KEEP_DIR")) // for looking at the mail by hand
+        QFile::copy(raw.fileName(),
+                    qEnvironmentVariable("REPORT_KEEP_DIR") + QString("/mail_%1.eml").arg(language));
     QByteArray json;
     QVERIFY(run("/usr/bin/python3", {Source_Dir() + "/tests/peers/report_mail.py", raw.fileName()}, &json));
     const QJsonObject mail = QJsonDocument::fromJson(json).object();
