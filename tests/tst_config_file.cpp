@@ -11,10 +11,13 @@
 #include "Sqlite_Fixture.h"
 #include "User_Prompt.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -242,6 +245,28 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Answers Qt's own file dialog as a person would: when one is up, notes what it shows, types the
+// name and accepts.
+struct File_Dialog_Answer {
+    QStringList seen; // "title|filters|mode"
+    QTimer poll;
+    explicit File_Dialog_Answer(const QString &path) {
+        QObject::connect(&poll, &QTimer::timeout, [this, path] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible())
+                return;
+            seen << dlg->windowTitle() + "|" + dlg->nameFilters().join(";;") + "|" +
+                        (dlg->acceptMode() == QFileDialog::AcceptSave ? "save" : "open");
+            auto *name = dlg->findChild<QLineEdit *>("fileNameEdit");
+            if (!name)
+                return;
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start(20);
+    }
+};
+
 } // namespace
 
 class Config_File_Test : public QObject {
@@ -341,6 +366,32 @@ private slots:
         QCOMPARE(written.left(10).toHex(), QByteArray("000000060032002e0036"));
         QVERIFY(written.contains(QByteArray::fromHex("ffffffff")));
         QVERIFY(written.contains(QByteArray::fromHex("c1780000"))); // -15.5f
+    }
+
+    void savedAndLoadedThroughTheFileDialogs() {
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList devicesBefore = deviceTexts(w->device_registry.devices);
+        File_Prompt::Set_Automatic(false);
+        const QString path = dir->filePath("through the dialog.cfg");
+        const QString shown =
+            "Save CorvalentiMS Configuration|Corvalenti MS Config File (*.cfg);;All Files (*)|";
+        {
+            File_Dialog_Answer answer(path);
+            w->Save_configuration_MAIN();
+            QCOMPARE(answer.seen, QStringList{shown + "save"});
+        }
+        QVERIFY(QFile::exists(path));
+        w->device_registry[0].name = "changed since";
+        {
+            File_Dialog_Answer answer(path);
+            w->Load_Configuration_MAIN();
+            QCOMPARE(answer.seen, QStringList{shown + "open"});
+        }
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(deviceTexts(w->device_registry.devices), devicesBefore);
     }
 
     void saveFailureIsShownWithTheReason() {
