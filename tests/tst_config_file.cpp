@@ -649,7 +649,13 @@ private slots:
 
     // A database that refuses the new rows: the warning box, and the old site stays everywhere,
     // with its history.
+    void databaseFailureChangesNothing_data() {
+        QTest::addColumn<bool>("cannotOpen");
+        QTest::newRow("a refused row") << false;
+        QTest::newRow("a file that cannot be opened") << true;
+    }
     void databaseFailureChangesNothing() {
+        QFETCH(bool, cannotOpen);
         std::unique_ptr<MainWindow> w;
         startOnSite(w);
         if (QTest::currentTestFailed())
@@ -658,6 +664,11 @@ private slots:
                                                "SELECT RAISE(ABORT, 'refused by the test'); END;"));
         const QStringList memoryBefore = memoryState(*w);
         const QStringList dbBefore = databaseDump();
+        const QString aside = dir->filePath("aside.sqlite");
+        if (cannotOpen) {
+            QVERIFY(QFile::rename(dbPath(), aside));
+            QVERIFY(QDir().mkdir(dbPath()));
+        }
         QVERIFY(writeFile(cfgPath(), goldenFile(otherSite()).bytes));
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown().size(), 1);
@@ -665,8 +676,13 @@ private slots:
             User_Prompt::Shown()[0].startsWith("Corvalenti SS - Esegui_caricamento_Configurazione|Errore "
                                                "Apertura DB ----  "),
             qPrintable(User_Prompt::Shown()[0]));
-        QVERIFY(User_Prompt::Shown()[0].contains("refused by the test"));
+        if (!cannotOpen)
+            QVERIFY(User_Prompt::Shown()[0].contains("refused by the test"));
         QCOMPARE(memoryState(*w), memoryBefore);
+        if (cannotOpen) {
+            QVERIFY(QDir().rmdir(dbPath()));
+            QVERIFY(QFile::rename(aside, dbPath()));
+        }
         QCOMPARE(databaseDump(), dbBefore);
         QVERIFY(Sqlite_Fixture::Tables(dbPath()).contains("Temperatura_3_1_1_2026"));
     }
