@@ -4,11 +4,17 @@
 #include "Clock.h"
 #include "Config_File.h"
 #include "Database_Schema.h"
+#include "Dialog_1_Partenza.h"
+#include "Dialog_PSW_Admin.h"
 #include "Dialog_Settings_Admin.h"
+#include "Dialog_Settings_User.h"
 #include "File_Prompt.h"
 #include "MainWindow.h"
+#include "Modbus_Peer.h"
+#include "Modbus_Port.h"
 #include "Recording_History.h"
 #include "Sqlite_Fixture.h"
+#include "TestSupport.h"
 #include "User_Prompt.h"
 
 #include <QApplication>
@@ -17,7 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -394,6 +404,133 @@ private slots:
         QCOMPARE(deviceTexts(w->device_registry.devices), devicesBefore);
     }
 
+    // As the administrator does it: settings, admin password, Save cfg File, Load cfg File, each
+    // through its question and Qt's file dialog, while the device simulator is being polled.
+    void siteKeepsWorkingAfterSaveAndLoadFromTheAdminSettings() {
+        const QJsonObject fridge{{"address", "127.0.0.81"},
+                                 {"kind", "direct"},
+                                 {"extended", true},
+                                 {"A", QJsonObject{{"on", true},
+                                                   {"temperature", 4.2},
+                                                   {"setpoint", 4.0},
+                                                   {"high", 8.0},
+                                                   {"low", 2.0},
+                                                   {"door", 0}}}};
+        const QJsonObject probe{{"address", "127.0.0.82"}, {"kind", "probe"}, {"temperature", -10.0}};
+        Modbus_Peer sim;
+        QVERIFY2(sim.Start(TestSupport::Source_Dir() + "/tools/device_simulator.py",
+                           {"--config", "{config}", "--log", "{log}", "--port", "0"},
+                           QJsonDocument(QJsonObject{{"devices", QJsonArray{fridge, probe}}}).toJson()),
+                 qPrintable(sim.Error_Text()));
+        Modbus_Port::Set(sim.port());
+        Clock::Reset();
+        Clock::Set_Period_Scale(0.03);
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "admin-pw"));
+        QVERIFY(Sqlite_Fixture::Exec(
+            dbPath(),
+            "INSERT INTO Rooms (ID, NAME) VALUES (4, 'Cold room');"
+            "INSERT INTO Refrigerator VALUES (3, 'Fridge', 'left', '127.0.0.81', 4, 0, 0, 0, 0, 0);"
+            "INSERT INTO Refrigerator VALUES (9, 'Probe', 'wall', '127.0.0.82', 4, 4, 0, 0, -20, 1);"));
+
+        // The start-up steps in order, driven here (the dialog's own timer would first look for
+        // other running copies of the program).
+        MainWindow w;
+        w.dialog_1_Partenza->show();
+        QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
+        w.Ciclo_Partenza(0);
+        for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
+            QTest::qWait(Clock::Period(400));
+            w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
+        }
+        QVERIFY(w.isVisible());
+        const auto polled = [&w] {
+            return w.device_registry.size() == 2 && w.device_registry[0].status == STATE_NORMAL &&
+                   w.device_registry[1].status == STATE_NORMAL;
+        };
+        QVERIFY2(
+            TestSupport::Wait_For(polled, 30000),
+            qPrintable(QString("%1 %2").arg(w.device_registry[0].status).arg(w.device_registry[1].status)));
+        const QStringList devicesBefore = deviceTexts(w.device_registry.devices);
+        const QStringList roomsBefore = roomTexts(w.Room_List);
+        const auto fixedRows = [this] {
+            return Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms") +
+                   Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Refrigerator");
+        };
+        const auto rowsBefore = fixedRows();
+
+        // The person at the screen: answers whatever dialog is up next.
+        File_Prompt::Set_Automatic(false);
+        const QString path = dir->filePath("backup.cfg");
+        QStringList steps;
+        bool saved = false, loaded = false;
+        QTimer person;
+        const auto press = [](QPushButton *b) {
+            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+        };
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            QWidget *top = QApplication::activeModalWidget();
+            if (!top || !top->isVisible() || top->property("answered").toBool())
+                return;
+            if (auto *user = qobject_cast<Dialog_Settings_User *>(top)) {
+                steps << "user settings";
+                user->setProperty("answered", true);
+                press(user->pushButton_Admin_Setting);
+            } else if (auto *psw = qobject_cast<Dialog_PSW_Admin *>(top)) {
+                steps << "password";
+                psw->setProperty("answered", true);
+                psw->lineEdit_PSW->setText("admin-pw");
+                press(psw->pushButton_OK_PSW);
+            } else if (auto *admin = qobject_cast<Dialog_Settings_Admin *>(top)) {
+                if (!saved) {
+                    steps << "Save cfg File";
+                    saved = true;
+                    press(admin->pushButton_Save_config);
+                } else if (!loaded) {
+                    steps << "Load cfg File";
+                    loaded = true;
+                    press(admin->pushButton_Load_config);
+                }
+            } else if (auto *files = qobject_cast<QFileDialog *>(top)) {
+                steps << files->windowTitle();
+                files->setProperty("answered", true);
+                auto *name = files->findChild<QLineEdit *>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        person.start(50);
+        const int requestsBefore = sim.Requests("127.0.0.82").size();
+        QMetaObject::invokeMethod(&w, "Setting_Gear_Premuto", Qt::QueuedConnection);
+
+        // The load closes the admin settings; the cycle rebuilds the workers and polls again.
+        QVERIFY(
+            TestSupport::Wait_For([&] { return loaded && !w.dialog_Settings_Admin->isVisible(); }, 60000));
+        QVERIFY(TestSupport::Wait_For(
+            [&] {
+                return polled() && !w.device_registry[0].chart_time_temp_a.isEmpty() &&
+                       !w.device_registry[1].chart_time_temp_a.isEmpty();
+            },
+            30000));
+        person.stop();
+        QCOMPARE(steps,
+                 (QStringList{"user settings", "password", "Save cfg File", "Save CorvalentiMS Configuration",
+                              "Load cfg File", "Save CorvalentiMS Configuration"}));
+        QCOMPARE(
+            User_Prompt::Shown(),
+            (QStringList{"Save Configuration File?|If you made changes to Settings, remember to save data "
+                         "before exporting it",
+                         "Load Configuration File?|Loading a configuration file will erase the current "
+                         "configuration and all data will be lost.\nDo you want to continue?"}));
+        QVERIFY(sim.Requests("127.0.0.82").size() > requestsBefore);
+        QCOMPARE(deviceTexts(w.device_registry.devices), devicesBefore);
+        QCOMPARE(roomTexts(w.Room_List), roomsBefore);
+        QCOMPARE(fixedRows(), rowsBefore);
+        QCOMPARE(w.device_registry[0].event_log.size(), 1);
+        QVERIFY(w.device_registry[0].event_log[0].endsWith(" - Start UP Monitoring"));
+        QVERIFY(w.close());
+        QVERIFY(TestSupport::Wait_For([&] { return !w.isVisible(); }, 30000));
+    }
+
     void saveFailureIsShownWithTheReason() {
         auto w = start();
         File_Prompt::Queue_Name(dir->filePath("missing/dir/site.cfg"));
@@ -551,10 +688,22 @@ private slots:
                 .value(0);
         QVERIFY(Admin_Password::Is_Hashed(stored));
         QCOMPARE(w->settings.password_admin, stored);
-        QVERIFY(Admin_Password::Matches(stored, opens));
-        QVERIFY(!Admin_Password::Matches(stored, "wrong"));
         if (Admin_Password::Is_Hashed(inFile))
             QCOMPARE(stored, inFile);
+
+        // The user settings' way to the admin settings opens with that password only.
+        QObject::disconnect(w->dialog_Settings_User, &Dialog_Settings_User::Go_to_Admin_Settings, w.get(),
+                            nullptr);
+        QSignalSpy toAdmin(w->dialog_Settings_User, &Dialog_Settings_User::Go_to_Admin_Settings);
+        QVector<int> opened;
+        for (const QString &typed : {QString("wrong"), opens}) {
+            w->Prepara_Dialog_Settings_User();
+            w->dialog_Settings_User->psw_dialog->Prepara_Dialogo(0);
+            w->dialog_Settings_User->psw_dialog->lineEdit_PSW->setText(typed);
+            w->dialog_Settings_User->psw_dialog->pushButton_OK_PSW->click();
+            opened << toAdmin.count();
+        }
+        QCOMPARE(opened, (QVector<int>{0, 1}));
     }
 
     void zeroRoomsAndDevicesEmptyEverything() {
@@ -580,59 +729,61 @@ private slots:
     }
 
     // Every refused file: the box says why and neither the database nor memory changes.
-    void badFileChangesNothing_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("box");
+    // Every refused file: the box says why and neither the database nor memory changes. One
+    // window serves all cases, each checked against the state before the first.
+    void badFileChangesNothing() {
+        struct Case {
+            QString name;
+            QByteArray bytes;
+            QString box;
+        };
         const QString version = "Error|This File has been Created by a different version of the program!";
         const QString damaged = "Error|This File is damaged";
         const Config_Contents site = otherSite();
         const Golden good = goldenFile(site);
-        QTest::newRow("marker 2.5") << goldenFile(site, "2.5").bytes << version;
-        QTest::newRow("marker with a blank") << goldenFile(site, "2.6 ").bytes << version;
-        QTest::newRow("empty file") << QByteArray() << damaged;
+        QVector<Case> cases{{"marker 2.5", goldenFile(site, "2.5").bytes, version},
+                            {"marker with a blank", goldenFile(site, "2.6 ").bytes, version},
+                            {"empty file", QByteArray(), damaged}};
         // Cut after every field but the last.
         for (int end : good.ends.mid(0, good.ends.size() - 1))
-            QTest::addRow("cut at %d", end) << good.bytes.left(end) << damaged;
-        QTest::newRow("cut inside a text") << good.bytes.left(good.ends[1] - 3) << damaged;
-        QTest::newRow("odd text length")
-            << QByteArray(good.bytes).replace(good.ends[0], 4, Golden::be32(7)) << damaged;
-
+            cases.append({QString("cut at %1").arg(end), good.bytes.left(end), damaged});
+        cases.append({"cut inside a text", good.bytes.left(good.ends[1] - 3), damaged});
+        cases.append(
+            {"odd text length", QByteArray(good.bytes).replace(good.ends[0], 4, Golden::be32(7)), damaged});
         Config_Contents twice = site;
         twice.rooms[1].id = twice.rooms[0].id;
-        QTest::newRow("room ID twice") << goldenFile(twice).bytes << damaged;
+        cases.append({"room ID twice", goldenFile(twice).bytes, damaged});
         twice = site;
         twice.devices[1].id = twice.devices[0].id;
-        QTest::newRow("device ID twice") << goldenFile(twice).bytes << damaged;
-
-        // Counts: field 24 ends at ends[23], field 26 right after the rooms.
+        cases.append({"device ID twice", goldenFile(twice).bytes, damaged});
+        // The room count starts where field 23 ends, the device count right after the rooms.
         const int roomCount = good.ends[22];
         const int deviceCount = good.ends[23 + 2 * site.rooms.size()];
-        QTest::newRow("negative room count")
-            << QByteArray(good.bytes).replace(roomCount, 4, Golden::be32(quint32(-1))) << damaged;
-        QTest::newRow("room count beyond the file")
-            << QByteArray(good.bytes).replace(roomCount, 4, Golden::be32(100000000)) << damaged;
-        QTest::newRow("negative device count")
-            << QByteArray(good.bytes).replace(deviceCount, 4, Golden::be32(quint32(-5))) << damaged;
-        QTest::newRow("device count one too many")
-            << QByteArray(good.bytes).replace(deviceCount, 4, Golden::be32(3)) << damaged;
-        QTest::newRow("device count beyond the file")
-            << QByteArray(good.bytes).replace(deviceCount, 4, Golden::be32(0x7FFFFFFF)) << damaged;
-    }
-    void badFileChangesNothing() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, box);
+        const auto withCount = [&good](int at, quint32 count) {
+            return QByteArray(good.bytes).replace(at, 4, Golden::be32(count));
+        };
+        cases.append({"negative room count", withCount(roomCount, quint32(-1)), damaged});
+        cases.append({"room count beyond the file", withCount(roomCount, 100000000), damaged});
+        cases.append({"negative device count", withCount(deviceCount, quint32(-5)), damaged});
+        cases.append({"device count one too many", withCount(deviceCount, 3), damaged});
+        cases.append({"device count beyond the file", withCount(deviceCount, 0x7FFFFFFF), damaged});
+
         std::unique_ptr<MainWindow> w;
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
         const QStringList memoryBefore = memoryState(*w);
         const QByteArray dbBefore = fileHash(dbPath());
-        QVERIFY(writeFile(cfgPath(), bytes));
-        load(*w, cfgPath());
-        QCOMPARE(User_Prompt::Shown().size(), 1);
-        QVERIFY2(User_Prompt::Shown()[0].startsWith(box), qPrintable(User_Prompt::Shown()[0]));
-        QCOMPARE(memoryState(*w), memoryBefore);
-        QCOMPARE(fileHash(dbPath()), dbBefore);
+        for (const Case &c : cases) {
+            User_Prompt::Clear_Shown();
+            QVERIFY(writeFile(cfgPath(), c.bytes));
+            load(*w, cfgPath());
+            QVERIFY2(User_Prompt::Shown().size() == 1, qPrintable(c.name));
+            QVERIFY2(User_Prompt::Shown()[0].startsWith(c.box),
+                     qPrintable(c.name + ": " + User_Prompt::Shown()[0]));
+            QVERIFY2(memoryState(*w) == memoryBefore, qPrintable(c.name));
+            QVERIFY2(fileHash(dbPath()) == dbBefore, qPrintable(c.name));
+        }
     }
 
     void unreadableFileChangesNothing() {
