@@ -1,5 +1,6 @@
 #include "Dialog_Insert_Email_Test.h"
 
+#include "Eliding_Label.h"
 #include "Style_Helpers.h"
 
 #include <QCloseEvent>
@@ -37,6 +38,7 @@ Dialog_Insert_Email_Test::Dialog_Insert_Email_Test(QWidget *parent) : QDialog(pa
     pushButton_Send->setAutoDefault(false);
 
     label_email = new QLabel(this);
+    label_email->setTextFormat(Qt::PlainText);
     label_email->setObjectName(QStringLiteral("label_email"));
     label_email->setGeometry(10, 40, 120, 30);
     label_email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -47,7 +49,8 @@ Dialog_Insert_Email_Test::Dialog_Insert_Email_Test(QWidget *parent) : QDialog(pa
     pushButton_Cancel->setStyleSheet(Button_Style(Button_Colour::Red));
     pushButton_Cancel->setAutoDefault(false);
 
-    label_Wait = new QLabel(this);
+    // Shows the server's reply: plain text, and a reply longer than the label ends in "…".
+    label_Wait = new Eliding_Label(this);
     label_Wait->setObjectName(QStringLiteral("label_Wait"));
     label_Wait->setGeometry(10, 10, 510, 20);
     label_Wait->setAlignment(Qt::AlignCenter);
@@ -64,6 +67,7 @@ void Dialog_Insert_Email_Test::Prepara_Dialogo(int language) {
     lineEdit_email_test->show();
     lineEdit_email_test->clear();
     label_email->setText(QString::fromUtf8(PROMPT[l]));
+    fitPromptToText();
     pushButton_Cancel->setText(QString::fromUtf8(CLOSE[l]));
     pushButton_Send->setText(QString::fromUtf8(SEND[l]));
     label_Wait->hide();
@@ -75,6 +79,16 @@ void Dialog_Insert_Email_Test::Prepara_Dialogo(int language) {
     pushButton_Cancel->setGeometry(260, 90, 130, 40);
     setWindowTitle(QString::fromUtf8(TITLE[l]));
     can_close = true;
+}
+
+void Dialog_Insert_Email_Test::fitPromptToText() {
+    // A prompt wider than its 120 pixels ("E-Mail zum Testen:") grows just enough, and the entry
+    // moves along with it; the dialog has the room to its right.
+    label_email->ensurePolished();
+    const int text = label_email->fontMetrics().horizontalAdvance(label_email->text()) + 2;
+    const int width = qMax(120, text);
+    label_email->setGeometry(10, 40, width, 30);
+    lineEdit_email_test->setGeometry(10 + width + 10, 40, 300, 30);
 }
 
 void Dialog_Insert_Email_Test::on_pushButton_Send_clicked() {

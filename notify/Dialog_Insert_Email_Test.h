@@ -37,6 +37,9 @@ private slots:
     void on_pushButton_Cancel_clicked();
     void on_pushButton_Send_clicked();
 
+private:
+    void fitPromptToText();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;

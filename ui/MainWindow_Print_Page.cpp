@@ -38,6 +38,7 @@ void MainWindow::Costruisci_Pagina_Stampa() {
     v->addWidget(line);
 
     label_Intestazione_Stampa = new QLabel();
+    label_Intestazione_Stampa->setTextFormat(Qt::PlainText);
     label_Intestazione_Stampa->setFont(QFont("Sans", 8, 75));
     label_Intestazione_Stampa->setContentsMargins(0, 10, 0, 10);
     v->addWidget(label_Intestazione_Stampa);
@@ -52,6 +53,7 @@ void MainWindow::Costruisci_Pagina_Stampa() {
         dot->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         dot->setContentsMargins(0, 0, 15, 0);
         title = new QLabel("Titolo");
+        title->setTextFormat(Qt::PlainText); // the device name as typed
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         title->setStyleSheet(Panel_Style::Title("#0000C3"));

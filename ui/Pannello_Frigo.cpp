@@ -3,12 +3,18 @@
 #include <QGridLayout>
 #include <QLabel>
 
+namespace {
+// Wider than every value of the design in all three languages ("Allarme Porta Aperta", an IPv4
+// address, "-100.0 °C").
+const int VALUE_SHRINK_LIMIT = 200;
+} // namespace
+
 Pannello_Frigo::Pannello_Frigo(QWidget *parent) : QWidget(parent) {
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     const Panel_View initial;
     for (int c = 0; c < Panel_View::CELL_COUNT; ++c) {
-        auto *l = new QLabel(this);
+        auto *l = new Eliding_Label(this);
         l->setStyleSheet(initial.cells[c].style);
         l->setVisible(false);
         labels[c] = l;
@@ -31,13 +37,17 @@ Pannello_Frigo::Pannello_Frigo(QWidget *parent) : QWidget(parent) {
         {C::LOW_B_CAPTION, 4, 4},      {C::MB_CAPTION, 4, 2}, // shares its cells with high B
     };
     for (const Place &p : places) {
-        QLabel *caption = labels[p.caption];
-        QLabel *value = labels[p.caption + 1];
+        Eliding_Label *caption = labels[p.caption];
+        Eliding_Label *value = labels[p.caption + 1];
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-        value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-        value->setMinimumWidth(110);
+        // A fixed minimum width would let the grid squeeze a value below its text; a floor keeps
+        // the 110 pixels and the text's own width. Only a value wider than any the device gives
+        // (a mistyped address, say) may shrink, and is then shortened with "…".
+        value->setFloorWidth(110);
+        value->setShrinkLimit(VALUE_SHRINK_LIMIT);
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         grid->addWidget(caption, p.row, p.column);
         grid->addWidget(value, p.row, p.column + 1);
     }
@@ -47,7 +57,7 @@ Pannello_Frigo::Pannello_Frigo(QWidget *parent) : QWidget(parent) {
 
 void Pannello_Frigo::Mostra(const Panel_View &view) {
     for (int c = 0; c < Panel_View::CELL_COUNT; ++c) {
-        QLabel *l = labels[c];
+        Eliding_Label *l = labels[c];
         const Panel_View::Entry &e = view.cells[c];
         if (l->text() != e.text)
             l->setText(e.text);

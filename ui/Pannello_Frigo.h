@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Eliding_Label.h"
 #include "Panel_View.h"
 
 #include <QWidget>
 #include <array>
-
-class QLabel;
 
 // The grid of the device information panel; shows a Panel_View. The device screen has one, the
 // print page another.
@@ -17,5 +16,5 @@ public:
     QLabel *label(Panel_View::Cell c) const { return labels[c]; }
 
 private:
-    std::array<QLabel *, Panel_View::CELL_COUNT> labels{};
+    std::array<Eliding_Label *, Panel_View::CELL_COUNT> labels{};
 };

@@ -15,14 +15,21 @@ QString Gradient_Button_Style(const QString &top, const QString &bottom, const Q
     return rule.arg("QPushButton", top, bottom) + "\n" + rule.arg("QPushButton:hover", hoverTop, hoverBottom);
 }
 
+namespace {
+// A disabled button greys out, so a dialog waiting for its work shows that nothing can be pressed.
+const char *const DISABLED_BUTTON =
+    "\nQPushButton:disabled { color: #E6E6E6; border-color: #B4B4B4; "
+    "background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #A8A8A8, stop:1 #8C8C8C); }";
+} // namespace
+
 QString Button_Style(Button_Colour colour) {
     switch (colour) {
     case Button_Colour::Blue:
-        return Gradient_Button_Style("#0049A9", "#00295F", "#06408B", "#142336");
+        return Gradient_Button_Style("#0049A9", "#00295F", "#06408B", "#142336") + DISABLED_BUTTON;
     case Button_Colour::Green:
-        return Gradient_Button_Style("#109F00", "#0C7A00", "#1C8910", "#11470B");
+        return Gradient_Button_Style("#109F00", "#0C7A00", "#1C8910", "#11470B") + DISABLED_BUTTON;
     case Button_Colour::Red:
-        return Gradient_Button_Style("#C10000", "#920000", "#A51313", "#640D0D");
+        return Gradient_Button_Style("#C10000", "#920000", "#A51313", "#640D0D") + DISABLED_BUTTON;
     }
     return QString();
 }
