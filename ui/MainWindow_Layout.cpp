@@ -3,6 +3,8 @@
 
 #include "Clock.h"
 #include "Dialog_Settings_Admin.h"
+#include "Eliding_Label.h"
+#include "Tree_Column_Fit.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -50,8 +52,8 @@ void MainWindow::Costruisci_Interfaccia() {
     TREE->setMaximumWidth(350);
     TREE->setColumnCount(3);
     TREE->setExpandsOnDoubleClick(false);
-    TREE->setColumnWidth(0, 140);
-    TREE->setColumnWidth(1, 100);
+    // Short of room, the description gives way first, then the model; the name last.
+    new Tree_Column_Fit(TREE, {1, 2, 0});
     connect(TREE, &QTreeWidget::itemDoubleClicked, this, &MainWindow::TREE_itemClicked);
     textEdit_Eventi = new QTextEdit();
     textEdit_Eventi->setReadOnly(true);
@@ -84,7 +86,11 @@ void MainWindow::Costruisci_Interfaccia() {
     titleRow->addWidget(springH());
     label_Bollino_Room = new QLabel();
     titleRow->addWidget(label_Bollino_Room);
-    label_Titolo_Room = new QLabel();
+    // The room's name as typed: a long one is shortened rather than widening the screen.
+    auto *roomTitle = new Eliding_Label();
+    roomTitle->setShrinkLimit(500);
+    roomTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    label_Titolo_Room = roomTitle;
     label_Titolo_Room->setAlignment(Qt::AlignCenter);
     label_Titolo_Room->setContentsMargins(20, 0, 0, 0);
     label_Titolo_Room->setText("Schermata Room");
