@@ -66,13 +66,6 @@ QMap<double, QString> doorTicks(QCustomPlot *p) {
     return qSharedPointerDynamicCast<QCPAxisTickerText>(p->yAxis2->ticker())->ticks();
 }
 
-QStringList legendNames(QCustomPlot *p) {
-    QStringList names;
-    for (int i = 0; i < p->legend->itemCount(); ++i)
-        if (auto *item = qobject_cast<QCPPlottableLegendItem *>(p->legend->item(i)))
-            names << item->plottable()->name();
-    return names;
-}
 } // namespace
 
 class TestDeviceScreen : public QObject {
@@ -434,7 +427,7 @@ void TestDeviceScreen::panelOnScreenCombinedBOffAAlarm() {
     QCOMPARE(w->Grafico_2->graph(2)->dataCount(), 0);
     QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 2);
     QCOMPARE(w->Grafico_1->graph(3)->data()->constBegin()->value, 8.0);
-    QCOMPARE(legendNames(w->Grafico_1),
+    QCOMPARE(Legend_Names(w->Grafico_1),
              (QStringList{"Temperature", "Door Status", "High Limit", "Low Limit"}));
     QCOMPARE(w->Grafico_2->graph(0)->dataCount(), 361); // B points of the last six hours
 }
@@ -448,7 +441,7 @@ void TestDeviceScreen::openingBloodBank() {
     QVERIFY(w->Bool_Date_Attive);
     QVERIFY(w->Grafico_2->isHidden() && w->label_Titolo_Frigo_2->isHidden());
     QVERIFY(!w->Grafico_1->legend->visible());
-    QCOMPARE(legendNames(w->Grafico_1),
+    QCOMPARE(Legend_Names(w->Grafico_1),
              (QStringList{"Temperature", "Product", "Door Status", "High Limit", "Low Limit",
                           "High Limit Product", "Low Limit Product"}));
     QCOMPARE(doorTicks(w->Grafico_1),
@@ -470,7 +463,7 @@ void TestDeviceScreen::openingProbe() {
     QVERIFY(!w->Grafico_1->graph(2)->visible());
     QCOMPARE(w->Plot_Door_A.size(), 0);
     QVERIFY(w->Grafico_1->yAxis2->visible());
-    QCOMPARE(legendNames(w->Grafico_1), (QStringList{"Temperature", "High Limit", "Low Limit"}));
+    QCOMPARE(Legend_Names(w->Grafico_1), (QStringList{"Temperature", "High Limit", "Low Limit"}));
     QCOMPARE(w->Grafico_1->graph(3)->data()->constBegin()->value, 30.0); // database limits
     QCOMPARE(w->Grafico_1->graph(1)->dataCount(), 0);
     w->Button_Nav_Hide_Door_Status_MAIN(); // nothing for a probe
@@ -480,7 +473,7 @@ void TestDeviceScreen::openingProbe() {
 void TestDeviceScreen::rtuShowsNoLimits() {
     w->language_index = 1;
     open(sample(3, 2, 2, 0));
-    QCOMPARE(legendNames(w->Grafico_1), (QStringList{"Temperatura", "Stato Porta"}));
+    QCOMPARE(Legend_Names(w->Grafico_1), (QStringList{"Temperatura", "Stato Porta"}));
     QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0);
     QCOMPARE(w->Grafico_1->graph(4)->dataCount(), 0);
     QVERIFY(w->Grafico_2->isHidden());
@@ -499,7 +492,7 @@ void TestDeviceScreen::plotsOnlyTheWindow() {
     QCOMPARE(w->Grafico_1->xAxis->range().lower, start);
     QCOMPARE(w->Grafico_1->xAxis2->range().lower, start);
     QCOMPARE(w->Grafico_1->yAxis2->range().lower, -3.0);
-    QCOMPARE(legendNames(w->Grafico_1),
+    QCOMPARE(Legend_Names(w->Grafico_1),
              (QStringList{"Temperature", "Door Status", "High Limit", "Low Limit"}));
 }
 
@@ -639,7 +632,7 @@ void TestDeviceScreen::hideDoorAndLegend() {
     QTest::mouseClick(w->pushButton_Legend, Qt::LeftButton);
     QCOMPARE(w->pushButton_Legend->text(), QString("Hide Legend"));
     QVERIFY(w->Grafico_1->legend->visible() && w->Grafico_2->legend->visible());
-    QCOMPARE(legendNames(w->Grafico_2),
+    QCOMPARE(Legend_Names(w->Grafico_2),
              (QStringList{"Temperature", "Door Status", "High Limit", "Low Limit"}));
     QTest::mouseClick(w->pushButton_Legend, Qt::LeftButton);
     QVERIFY(!w->Grafico_1->legend->visible() && !w->Grafico_2->legend->visible());

@@ -75,6 +75,15 @@ void Costruisci_Grafico(QCustomPlot *plot, Kind kind, bool forPrint) {
 
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot->legend->setVisible(false);
+    if (kind == SECOND_CHART) {
+        // The second chart is short: a legend of one entry a line in the default font covered a
+        // third of its plot. Small type, all entries on one line.
+        plot->legend->setFont(QFont("Sans", 6));
+        plot->legend->setIconSize(20, 8);
+        plot->legend->setMargins(QMargins(4, 2, 4, 2));
+        plot->legend->setWrap(0);
+        plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    }
 
     const auto solid = QCPGraph::lsLine;
     if (kind == MAIN_CHART) {

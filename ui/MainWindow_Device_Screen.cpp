@@ -4,6 +4,7 @@
 
 #include "Chart_Builder.h"
 #include "Clock.h"
+#include "Eliding_Label.h"
 #include "Label_Helpers.h"
 #include "Message_Table.h"
 #include "Overview_Rules.h"
@@ -22,6 +23,8 @@
 #include <qcustomplot.h>
 
 namespace {
+const int TITLE_SHRINK_LIMIT = 300;
+
 QWidget *springH() {
     auto *w = new QWidget();
     w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -35,12 +38,25 @@ QLabel *dotLabel() {
     return l;
 }
 
+// The device name: a long one is shortened rather than widening the screen past the window.
 QLabel *titleLabel() {
-    auto *l = new QLabel("Titolo");
+    auto *l = new Eliding_Label("Titolo");
+    l->setShrinkLimit(TITLE_SHRINK_LIMIT);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     l->setStyleSheet(Panel_Style::Title("#0000C3"));
     return l;
+}
+
+// A text wider than the button's design width ("Türöffnung ausblenden") widens the button just
+// enough. Every text the button takes counts, so it does not change size when it toggles.
+void growToTexts(QPushButton *b, int designWidth, const QStringList &texts) {
+    b->ensurePolished();
+    const QFontMetrics fm(b->font());
+    int width = designWidth;
+    for (const QString &t : texts)
+        width = qMax(width, fm.horizontalAdvance(t) + 12); // the border and a little air
+    b->setMinimumWidth(width);
 }
 
 // A horizontal line across the window at value v.
@@ -178,6 +194,11 @@ void MainWindow::Mostra_Schermata_Frigo() {
     pushButton_Print->setText(Testo(102));
     pushButton_Export->setText(Testo(105));
     pushButton_Legend->setText(Testo(96));
+    growToTexts(pushButton_Today, 120, {Testo(87)});
+    growToTexts(pushButton_Hide_Door, 120, {Testo(93), Testo(99)});
+    growToTexts(pushButton_Legend, 120, {Testo(96), Testo(90)});
+    growToTexts(pushButton_Print, 120, {Testo(102)});
+    growToTexts(pushButton_Export, 120, {Testo(105)});
 
     Tick_Porta = Door_Ticks_For(device_registry[Indice_Frigo_Selezionato].model, false, language_index);
     Chart_Builder::Imposta_Tick_Porta(Grafico_1, Tick_Porta);
@@ -222,13 +243,17 @@ void MainWindow::Imposta_Nomi_Legenda() {
     default:
         break;
     }
+    // A hidden door series has no entry: the legend lists what is drawn.
+    const int doorMain = 2, doorSecond = 1;
     for (int g : main) {
         Grafico_1->graph(g)->setName(names1[g]);
-        Grafico_1->graph(g)->addToLegend(Grafico_1->legend);
+        if (g != doorMain || !Bool_hide_Door_Status)
+            Grafico_1->graph(g)->addToLegend(Grafico_1->legend);
     }
     for (int g : second) {
         Grafico_2->graph(g)->setName(names2[g]);
-        Grafico_2->graph(g)->addToLegend(Grafico_2->legend);
+        if (g != doorSecond || !Bool_hide_Door_Status)
+            Grafico_2->graph(g)->addToLegend(Grafico_2->legend);
     }
 }
 
@@ -512,6 +537,7 @@ void MainWindow::Button_Nav_Hide_Door_Status_MAIN() {
     Tick_Porta = Door_Ticks_For(model, Bool_hide_Door_Status, language_index);
     Chart_Builder::Imposta_Tick_Porta(Grafico_1, Tick_Porta);
     Chart_Builder::Imposta_Tick_Porta(Grafico_2, Tick_Porta);
+    Imposta_Nomi_Legenda();
     Aggiorna_dati_Schermata_Frigo_Attuale();
 }
 

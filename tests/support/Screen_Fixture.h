@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include <QTreeWidget>
+#include <qcustomplot.h>
 
 // Fills a main window's rooms, devices and tree by hand, as loading them from the database does.
 namespace Screen_Fixture {
@@ -39,6 +40,15 @@ inline Refrigerator_Record Device(const QString &name, qint32 room, int model, i
     d.status = d.status_a = status;
     d.status_b = model == 1 || model == 2 ? status : 0;
     return d;
+}
+
+// The names of a chart's legend entries, in their order.
+inline QStringList Legend_Names(QCustomPlot *p) {
+    QStringList names;
+    for (int i = 0; i < p->legend->itemCount(); ++i)
+        if (auto *item = qobject_cast<QCPPlottableLegendItem *>(p->legend->item(i)))
+            names << item->plottable()->name();
+    return names;
 }
 
 } // namespace Screen_Fixture
