@@ -119,6 +119,8 @@ bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded
         d.event_log = QStringList{startUp};
         d.pending_events = QStringList{startUp};
     }
+    // As after start-up: every device not connected yet, the old site's alarm over.
+    Aggiorna_Stato_Albero();
     Aggiorna_Intestazione_Albero();
     setWindowTitle(settings.nome_centrale);
     return true;

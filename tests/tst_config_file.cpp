@@ -244,7 +244,7 @@ QStringList memoryState(const MainWindow &w) {
     s << v.nome_centrale << v.password_admin << v.smtp_password << v.email_1_adress
       << QString::number(w.language_index) << QString::number(w.dialog_Settings_Admin->daily_report)
       << w.dialog_Settings_Admin->report_time_1.toString() << w.windowTitle()
-      << QString::number(w.Bool_Ricostruisci_Worker);
+      << QString::number(w.Bool_Ricostruisci_Worker) << QString::number(w.Bool_Allarme_Attivo);
     for (const Refrigerator_Record &d : w.device_registry.devices)
         s << d.event_log.join(";") << d.pending_events.join(";");
     return s;
@@ -610,10 +610,16 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
+        // An alarm of the old site stands.
+        w->device_registry[0].status = STATE_ALARM;
+        w->Aggiorna_Stato_Albero();
+        QVERIFY(w->Bool_Allarme_Attivo);
         const Config_Contents site = otherSite();
         QVERIFY(writeFile(cfgPath(), goldenFile(site).bytes));
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
+        QVERIFY(!w->Bool_Allarme_Attivo);
+        QCOMPARE(w->Room_List[0].state, int(STATE_NOT_CONNECTED));
 
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms"),
                  (QList<QStringList>{{"7", "Freezers"}, {"9", ""}}));
