@@ -4,6 +4,7 @@
 #include "Dialog_1_Partenza.h"
 #include "Dialog_Attesa_Text.h"
 #include "Dialog_Attesa_Update.h"
+#include "Dialog_Choose_Export.h"
 #include "Dialog_Lingua_Iniziale.h"
 #include "Dialog_Settings_Admin.h"
 #include "Dialog_Settings_User.h"
@@ -106,6 +107,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     Timer_Lampeggio->start(3000);
     Timer_Print = new QTimer(this);
     connect(Timer_Print, &QTimer::timeout, this, &MainWindow::Print_Main_Slot);
+    dialog_Choose_Export = new Dialog_Choose_Export(this);
+    connect(dialog_Choose_Export, &Dialog_Choose_Export::Export_Event_Chose, this,
+            &MainWindow::Export_Eventi_Frigo);
+    connect(dialog_Choose_Export, &Dialog_Choose_Export::Export_Data_Chose, this,
+            &MainWindow::Export_Dati_Frigo);
 
     Stato_Main_Loop = 1;
 }

@@ -33,12 +33,14 @@ class QCustomPlot;
 class QDateEdit;
 class QGridLayout;
 class QPushButton;
+class QPrinter;
 
 struct Config_Contents;
 
 class Dialog_1_Partenza;
 class Dialog_Attesa_Text;
 class Dialog_Attesa_Update;
+class Dialog_Choose_Export;
 class Dialog_Insert_Email_Test;
 class Dialog_Lingua_Iniziale;
 class Dialog_Settings_Admin;
@@ -240,6 +242,24 @@ public:
     void Calcola_Range_Y();
     void Calcola_Range_Y_2();
     void Imposta_Date_Editor(); // editors to the window's dates, not as a user choice
+    // The device screen is shown with a valid device.
+    bool Schermata_Frigo_Attiva() const;
+    // The widgets one drawing of the charts fills: the screen's or the print page's.
+    struct Chart_Targets {
+        QCustomPlot *main;
+        QCustomPlot *second;
+        QLabel *title;
+        QLabel *title2;
+        QLabel *dot2;
+        QWidget *stretch2;
+        bool legends;
+    };
+    void Disegna_Grafici(const Chart_Targets &t);
+    Window_Points Punti_Mostrati() const; // the plotted vectors of the last refresh
+
+    // ---- Export (ui/MainWindow_Export.cpp) ----------------------------------------------
+    Dialog_Choose_Export *dialog_Choose_Export = nullptr;
+    QString Nome_Stanza(qint32 roomId) const; // empty when no room has the ID
 
     // ---- Print page (built with the screens, filled by the printing) ---------------------
     QWidget *Pagina_Stampa = nullptr;
@@ -253,6 +273,12 @@ public:
     QCustomPlot *Grafico_Stampa_1 = nullptr;
     QCustomPlot *Grafico_Stampa_2 = nullptr;
     void Costruisci_Pagina_Stampa();
+    Panel_View Vista_Pannello_Stampa;
+    QPrinter *printer = nullptr;
+    QString Nome_File_PDF;
+    double Larghezza_Double_Grafico_Print = 0;
+    double Scala_Stampa = 1;
+    void Aggiorna_dati_Schermata_Frigo_Attuale_Print();
 
     // ---- Configuration file (app/MainWindow_Config_File.cpp) ---------------------------------
     Config_Contents Configurazione_Attuale() const; // what a save writes: the values in memory

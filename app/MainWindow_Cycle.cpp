@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Dialog_Attesa_Text.h"
 #include "Dialog_Attesa_Update.h"
+#include "Dialog_Choose_Export.h"
 #include "Dialog_Settings_Admin.h"
 #include "Dialog_Settings_User.h"
 #include "Gateway_Protocol.h"
@@ -531,6 +532,7 @@ void MainWindow::Setting_Gear_Premuto() {
         return;
     if (textEdit_Eventi)
         textEdit_Eventi->hide();
+    dialog_Choose_Export->hide(); // its device may change or go while the settings are open
     if (worker_SOUND)
         worker_SOUND->sound_command = 2;
     if (stackedWidget)

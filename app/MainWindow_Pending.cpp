@@ -19,9 +19,3 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {}
 void MainWindow::Dialog_Remove_Refrigerator_accepted() {}
 void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {}
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {}
-void MainWindow::Button_Nav_Print_MAIN() {}
-void MainWindow::Button_Nav_Export_MAIN() {}
-void MainWindow::Dialog_Print_MAIN_Restart_Timer() {}
-void MainWindow::Print_Main_Slot() {}
-void MainWindow::Export_Dati_Frigo() {}
-void MainWindow::Export_Eventi_Frigo() {}

@@ -22,6 +22,9 @@ private slots:
     void rangeOfOnlyTheOtherSeriesUsesNoPointRule();
     void secondRange();
     void doorTicks();
+    void pointsInWindow_data();
+    void pointsInWindow();
+    void pointsOfOnlyTheOtherSeries();
 };
 
 static const qint64 T0 = 1700000000;
@@ -231,6 +234,82 @@ void TestChartWindow::doorTicks() {
     QCOMPARE(Door_Ticks_For(MODEL_COMBINED, false, 1).labels.first(), QString("Chiusa"));
     QVERIFY(Door_Ticks_For(MODEL_PROBE, false, 0).values.isEmpty());
     QVERIFY(Door_Ticks_For(MODEL_STANDARD, true, 0).labels.isEmpty());
+}
+
+namespace {
+// Eleven points ten seconds apart from T0 in every series; door series of `doorPoints` points
+// (the last ones) when they are not in step.
+Refrigerator_Record seriesRecord(int model, int doorPoints = 11) {
+    Refrigerator_Record d;
+    d.model = model;
+    for (int i = 0; i < 11; ++i) {
+        const double t = double(T0 + 10 * i);
+        d.chart_time_temp_a << t;
+        d.chart_temp_a << i;
+        d.chart_time_temp_b << t;
+        d.chart_temp_b << -i;
+        if (i >= 11 - doorPoints) {
+            d.chart_time_door_a << t;
+            d.chart_door_a << i % 3;
+            d.chart_time_door_b << t;
+            d.chart_door_b << (i + 1) % 3;
+        }
+    }
+    return d;
+}
+} // namespace
+
+void TestChartWindow::pointsInWindow_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("doorPoints");
+    QTest::addColumn<int>("tempB");
+    QTest::addColumn<int>("doorA");
+    QTest::addColumn<int>("doorB");
+    // The window T0+20 .. T0+50 holds points 2 to 5, its ends included.
+    QTest::newRow("standard") << 0 << 11 << 0 << 4 << 0;
+    QTest::newRow("rtu") << 3 << 11 << 0 << 4 << 0;
+    QTest::newRow("probe: no door") << 4 << 11 << 0 << 0 << 0;
+    QTest::newRow("blood bank: product, no door B") << 2 << 11 << 4 << 4 << 0;
+    QTest::newRow("combined") << 1 << 11 << 4 << 4 << 4;
+    // Doors of points 4 to 10 only: taken by their own times (points 4 and 5).
+    QTest::newRow("combined, doors not in step") << 1 << 7 << 4 << 2 << 2;
+}
+
+void TestChartWindow::pointsInWindow() {
+    QFETCH(int, model);
+    QFETCH(int, doorPoints);
+    QFETCH(int, tempB);
+    QFETCH(int, doorA);
+    QFETCH(int, doorB);
+    const Window_Points p = Points_In_Window(seriesRecord(model, doorPoints), {T0 + 20, T0 + 50});
+    QVERIFY(p.any);
+    QCOMPARE(p.temp_a, (QVector<double>{2, 3, 4, 5}));
+    QCOMPARE(p.time_temp_a, (QVector<double>{T0 + 20., T0 + 30., T0 + 40., T0 + 50.}));
+    QCOMPARE(p.temp_b.size(), tempB);
+    QCOMPARE(p.time_temp_b.size(), tempB);
+    QCOMPARE(p.door_a.size(), doorA);
+    QCOMPARE(p.time_door_a.size(), doorA);
+    QCOMPARE(p.door_b.size(), doorB);
+    if (doorA > 0) {
+        QCOMPARE(p.door_a.last(), 5. - 3); // the door value beside temperature point 5
+        QCOMPARE(p.time_door_a.last(), T0 + 50.);
+    }
+    if (tempB > 0)
+        QCOMPARE(p.temp_b.first(), -2.);
+}
+
+// A single-temperature device whose window holds only points of the other series still has
+// points; a window before every point has none.
+void TestChartWindow::pointsOfOnlyTheOtherSeries() {
+    Refrigerator_Record d = seriesRecord(MODEL_STANDARD);
+    d.chart_temp_a.clear();
+    d.chart_time_temp_a.clear();
+    Window_Points p = Points_In_Window(d, {T0, T0 + 100});
+    QVERIFY(p.any);
+    QVERIFY(p.temp_a.isEmpty() && p.temp_b.isEmpty());
+    p = Points_In_Window(seriesRecord(MODEL_COMBINED), {T0 - 100, T0 - 1});
+    QVERIFY(!p.any);
+    QVERIFY(p.temp_a.isEmpty() && p.door_a.isEmpty() && p.temp_b.isEmpty() && p.door_b.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestChartWindow)

@@ -117,18 +117,7 @@ void TestDeviceScreen::cleanup() {
 int TestDeviceScreen::open(const Refrigerator_Record &d) {
     Refrigerator_Record r = d;
     r.room_id = 1;
-    const double now = NOW.toSecsSinceEpoch();
-    for (int k = 720; k >= 0; --k) {
-        const double t = now - 60.0 * k;
-        r.chart_time_temp_a.append(t);
-        r.chart_temp_a.append(4 + (k % 7) * 0.1);
-        r.chart_time_door_a.append(t);
-        r.chart_door_a.append(k % 10 == 0 ? 1 : 0);
-        r.chart_time_temp_b.append(t);
-        r.chart_temp_b.append(-16 - (k % 5) * 0.1);
-        r.chart_time_door_b.append(t);
-        r.chart_door_b.append(k % 10 == 5 ? 1 : 0);
-    }
+    Add_Twelve_Hours(r, NOW);
     const int i = Add_Device(*w, r);
     w->Indice_Frigo_Selezionato = i;
     w->Mostra_Schermata_Frigo();

@@ -72,6 +72,70 @@ void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 
 }
 
 namespace {
+// A door series runs in step with its temperature series. One whose length differs (months
+// stored under another model, rows skipped as unreadable) cannot be paired by position: its
+// points are then taken by their own times, so the door line is neither lost nor shifted.
+bool inStep(const QVector<double> &temps, const QVector<double> &doors, const QVector<double> &doorTimes) {
+    return doors.size() == temps.size() && doorTimes.size() == temps.size();
+}
+
+void doorsByTime(const QVector<double> &doors, const QVector<double> &doorTimes, double start, double end,
+                 QVector<double> &values, QVector<double> &times) {
+    for (int i = 0; i < doors.size() && i < doorTimes.size(); ++i) {
+        if (doorTimes[i] < start || doorTimes[i] > end)
+            continue;
+        values.append(doors[i]);
+        times.append(doorTimes[i]);
+    }
+}
+} // namespace
+
+Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w) {
+    Window_Points p;
+    const double start = static_cast<double>(w.start);
+    const double end = static_cast<double>(w.end);
+    const int model = d.model;
+
+    const bool doorA = model != MODEL_PROBE;
+    const bool doorAInStep = doorA && inStep(d.chart_temp_a, d.chart_door_a, d.chart_time_door_a);
+    for (int i = 0; i < d.chart_temp_a.size() && i < d.chart_time_temp_a.size(); ++i) {
+        const double t = d.chart_time_temp_a[i];
+        if (t < start || t > end)
+            continue;
+        p.temp_a.append(d.chart_temp_a[i]);
+        p.time_temp_a.append(t);
+        if (doorAInStep) {
+            p.door_a.append(d.chart_door_a[i]);
+            p.time_door_a.append(d.chart_time_door_a[i]);
+        }
+        p.any = true;
+    }
+    if (doorA && !doorAInStep)
+        doorsByTime(d.chart_door_a, d.chart_time_door_a, start, end, p.door_a, p.time_door_a);
+
+    const bool twoTemps = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
+    const bool doorB = model == MODEL_COMBINED;
+    const bool doorBInStep = doorB && inStep(d.chart_temp_b, d.chart_door_b, d.chart_time_door_b);
+    for (int i = 0; i < d.chart_temp_b.size() && i < d.chart_time_temp_b.size(); ++i) {
+        const double t = d.chart_time_temp_b[i];
+        if (t < start || t > end)
+            continue;
+        if (twoTemps) {
+            p.temp_b.append(d.chart_temp_b[i]);
+            p.time_temp_b.append(t);
+        }
+        if (doorBInStep) {
+            p.door_b.append(d.chart_door_b[i]);
+            p.time_door_b.append(d.chart_time_door_b[i]);
+        }
+        p.any = true;
+    }
+    if (doorB && !doorBInStep)
+        doorsByTime(d.chart_door_b, d.chart_time_door_b, start, end, p.door_b, p.time_door_b);
+    return p;
+}
+
+namespace {
 bool limitsActive(qint32 state) {
     return state == STATE_NORMAL || state == STATE_ALARM;
 }

@@ -41,6 +41,17 @@ struct Chart_Follow {
 // window to draw and `f` remembers it.
 void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 now, Chart_Window &w);
 
+// The points of a device's chart series that fall into a window (ends included): what the device
+// screen plots, and so what printing and the data export show. The screen, printing and the
+// export read the series only through Points_In_Window.
+struct Window_Points {
+    QVector<double> temp_a, time_temp_a, temp_b, time_temp_b;
+    QVector<double> door_a, time_door_a, door_b, time_door_b;
+    bool any = false; // at least one temperature point of A or B
+};
+// Temperature B only for COMBINED and BLOOD BANK, door A for all but PROBE, door B for COMBINED.
+Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w);
+
 // Lowest value, highest value and margin of a value axis.
 struct Value_Range {
     double lowest = -100;

@@ -5,6 +5,7 @@
 #include "Chart_Builder.h"
 #include "Clock.h"
 #include "Eliding_Label.h"
+#include "Export_Lines.h"
 #include "Label_Helpers.h"
 #include "Message_Table.h"
 #include "Overview_Rules.h"
@@ -294,71 +295,44 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
         Inizio_Grafico = QDateTime::fromSecsSinceEpoch(w.start);
         Fine_Grafico = QDateTime::fromSecsSinceEpoch(w.end);
     }
-    const double start = static_cast<double>(w.start);
-    const double end = static_cast<double>(w.end);
 
     const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
+    Window_Points points = Points_In_Window(d, w);
+    Plot_Temp_A = std::move(points.temp_a);
+    Plot_Time_Temp_A = std::move(points.time_temp_a);
+    Plot_Temp_B = std::move(points.temp_b);
+    Plot_Time_Temp_B = std::move(points.time_temp_b);
+    Plot_Door_A = std::move(points.door_a);
+    Plot_Time_Door_A = std::move(points.time_door_a);
+    Plot_Door_B = std::move(points.door_b);
+    Plot_Time_Door_B = std::move(points.time_door_b);
+    Bool_Punti_Presenti = points.any;
+
+    Calcola_Range_Y();
+    if (d.model == MODEL_COMBINED)
+        Calcola_Range_Y_2();
+    Disegna_Grafici({Grafico_1, Grafico_2, label_Titolo_Frigo, label_Titolo_Frigo_2, label_Bollino_Frigo_2,
+                     stretch_Titolo_2, Bool_Show_Legend});
+
+    // Newest on top. Laying out the text is the dearest part of a refresh, so an unchanged log
+    // is left as it is.
+    const QString events = Export_Lines::Newest_First(d.event_log).join('\n');
+    if (events != Testo_Eventi_Mostrato || textEdit_Eventi->document()->isEmpty() != events.isEmpty()) {
+        textEdit_Eventi->setPlainText(events);
+        Testo_Eventi_Mostrato = events;
+    }
+    textEdit_Eventi->moveCursor(QTextCursor::Start);
+}
+
+// Steps shared by the screen and the print page: the charts from the plotted vectors, window and
+// value ranges of the last refresh.
+void MainWindow::Disegna_Grafici(const Chart_Targets &t) {
+    const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
     const int model = d.model;
-    for (QVector<double> *p : {&Plot_Temp_A, &Plot_Time_Temp_A, &Plot_Temp_B, &Plot_Time_Temp_B, &Plot_Door_A,
-                               &Plot_Time_Door_A, &Plot_Door_B, &Plot_Time_Door_B})
-        p->clear();
-    Bool_Punti_Presenti = false;
+    const double start = Finestra_Follow.window_start;
+    const double end = Finestra_Follow.window_end;
 
-    // A door series runs in step with its temperature series. One whose length differs (months
-    // stored under another model, rows skipped as unreadable) cannot be paired by position: its
-    // points are then taken by their own times, so the door line is neither lost nor shifted.
-    auto inStep = [](const QVector<double> &temps, const QVector<double> &doors,
-                     const QVector<double> &doorTimes) {
-        return doors.size() == temps.size() && doorTimes.size() == temps.size();
-    };
-    auto doorsByTime = [start, end](const QVector<double> &doors, const QVector<double> &doorTimes,
-                                    QVector<double> &values, QVector<double> &times) {
-        for (int i = 0; i < doors.size() && i < doorTimes.size(); ++i) {
-            if (doorTimes[i] < start || doorTimes[i] > end)
-                continue;
-            values.append(doors[i]);
-            times.append(doorTimes[i]);
-        }
-    };
-    const int nA = d.chart_temp_a.size();
-    const bool doorA = model != MODEL_PROBE;
-    const bool doorAInStep = doorA && inStep(d.chart_temp_a, d.chart_door_a, d.chart_time_door_a);
-    for (int i = 0; i < nA && i < d.chart_time_temp_a.size(); ++i) {
-        const double t = d.chart_time_temp_a[i];
-        if (t < start || t > end)
-            continue;
-        Plot_Temp_A.append(d.chart_temp_a[i]);
-        Plot_Time_Temp_A.append(t);
-        if (doorAInStep) {
-            Plot_Door_A.append(d.chart_door_a[i]);
-            Plot_Time_Door_A.append(d.chart_time_door_a[i]);
-        }
-        Bool_Punti_Presenti = true;
-    }
-    if (doorA && !doorAInStep)
-        doorsByTime(d.chart_door_a, d.chart_time_door_a, Plot_Door_A, Plot_Time_Door_A);
-    const int nB = d.chart_temp_b.size();
-    const bool twoTemps = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
-    const bool doorB = model == MODEL_COMBINED;
-    const bool doorBInStep = doorB && inStep(d.chart_temp_b, d.chart_door_b, d.chart_time_door_b);
-    for (int i = 0; i < nB && i < d.chart_time_temp_b.size(); ++i) {
-        const double t = d.chart_time_temp_b[i];
-        if (t < start || t > end)
-            continue;
-        if (twoTemps) {
-            Plot_Temp_B.append(d.chart_temp_b[i]);
-            Plot_Time_Temp_B.append(t);
-        }
-        if (doorBInStep) {
-            Plot_Door_B.append(d.chart_door_b[i]);
-            Plot_Time_Door_B.append(d.chart_time_door_b[i]);
-        }
-        Bool_Punti_Presenti = true;
-    }
-    if (doorB && !doorBInStep)
-        doorsByTime(d.chart_door_b, d.chart_time_door_b, Plot_Door_B, Plot_Time_Door_B);
-
-    QCustomPlot *p1 = Grafico_1;
+    QCustomPlot *p1 = t.main;
     p1->graph(0)->setData(Plot_Time_Temp_A, Plot_Temp_A, true);
     p1->graph(0)->setVisible(Bool_Punti_Presenti);
 
@@ -381,34 +355,33 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
         p1->graph(4)->data()->clear();
     }
 
-    Calcola_Range_Y();
     p1->xAxis->setRange(start, end);
     p1->yAxis->setRange(Range_A.lower(), Range_A.upper());
 
     const bool secondShown = model == MODEL_COMBINED;
-    for (QWidget *wdg : {static_cast<QWidget *>(Grafico_2), static_cast<QWidget *>(label_Bollino_Frigo_2),
-                         static_cast<QWidget *>(label_Titolo_Frigo_2), stretch_Titolo_2})
+    for (QWidget *wdg : {static_cast<QWidget *>(t.second), static_cast<QWidget *>(t.dot2),
+                         static_cast<QWidget *>(t.title2), t.stretch2})
         wdg->setVisible(secondShown);
 
     if (model == MODEL_COMBINED) {
         const QString K = Testo(75);
-        Label_Helpers::Set_Text(label_Titolo_Frigo, d.status_a == STATE_OFF
-                                                        ? QString("%1 - %2 1  --  OFF").arg(d.name, K)
-                                                        : QString("%1 - %2 1").arg(d.name, K));
+        Label_Helpers::Set_Text(t.title, d.status_a == STATE_OFF
+                                             ? QString("%1 - %2 1  --  OFF").arg(d.name, K)
+                                             : QString("%1 - %2 1").arg(d.name, K));
         if (d.status_b == STATE_OFF) {
-            Label_Helpers::Set_Text(label_Titolo_Frigo_2, QString("%1 - %2 2  --  OFF").arg(d.name, K));
-            Label_Helpers::Set_Style(label_Titolo_Frigo_2, Panel_Style::Title("#373737"));
+            Label_Helpers::Set_Text(t.title2, QString("%1 - %2 2  --  OFF").arg(d.name, K));
+            Label_Helpers::Set_Style(t.title2, Panel_Style::Title("#373737"));
         } else {
-            Label_Helpers::Set_Text(label_Titolo_Frigo_2, QString("%1 - %2 2").arg(d.name, K));
-            Label_Helpers::Set_Style(label_Titolo_Frigo_2, Panel_Style::Title("#0000C3"));
+            Label_Helpers::Set_Text(t.title2, QString("%1 - %2 2").arg(d.name, K));
+            Label_Helpers::Set_Style(t.title2, Panel_Style::Title("#0000C3"));
         }
-        Label_Helpers::Mostra_Bollino(label_Bollino_Frigo_2, d.status_b, 30);
+        Label_Helpers::Mostra_Bollino(t.dot2, d.status_b, 30);
         for (int g : {1, 5, 6})
             p1->graph(g)->data()->clear();
-        p1->legend->setVisible(Bool_Show_Legend);
+        p1->legend->setVisible(t.legends);
 
-        QCustomPlot *p2 = Grafico_2;
-        p2->legend->setVisible(Bool_Show_Legend);
+        QCustomPlot *p2 = t.second;
+        p2->legend->setVisible(t.legends);
         if (Bool_hide_Door_Status) {
             p2->graph(1)->setVisible(false);
         } else {
@@ -424,7 +397,6 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
             p2->graph(2)->data()->clear();
             p2->graph(3)->data()->clear();
         }
-        Calcola_Range_Y_2();
         p2->graph(0)->setData(Plot_Time_Temp_B, Plot_Temp_B, true);
         p2->graph(0)->setVisible(Bool_Punti_Presenti);
         p2->xAxis->setRange(start, end);
@@ -439,28 +411,15 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
             p1->graph(5)->data()->clear();
             p1->graph(6)->data()->clear();
         }
-        Grafico_2->legend->setVisible(false);
-        p1->legend->setVisible(Bool_Show_Legend);
+        t.second->legend->setVisible(false);
+        p1->legend->setVisible(t.legends);
     } else { // STANDARD, RTU, PROBE
-        Grafico_2->legend->setVisible(false);
-        p1->legend->setVisible(Bool_Show_Legend);
+        t.second->legend->setVisible(false);
+        p1->legend->setVisible(t.legends);
         for (int g : {1, 5, 6})
             p1->graph(g)->data()->clear();
     }
     p1->replot();
-
-    // Newest on top. Laying out the text is the dearest part of a refresh, so an unchanged log
-    // is left as it is.
-    QStringList newestFirst;
-    newestFirst.reserve(d.event_log.size());
-    for (int i = d.event_log.size() - 1; i >= 0; --i)
-        newestFirst.append(d.event_log[i]);
-    const QString events = newestFirst.join('\n');
-    if (events != Testo_Eventi_Mostrato || textEdit_Eventi->document()->isEmpty() != events.isEmpty()) {
-        textEdit_Eventi->setPlainText(events);
-        Testo_Eventi_Mostrato = events;
-    }
-    textEdit_Eventi->moveCursor(QTextCursor::Start);
 }
 
 // ---- Navigation -----------------------------------------------------------------------------

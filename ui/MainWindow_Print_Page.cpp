@@ -3,10 +3,22 @@
 #include "MainWindow.h"
 
 #include "Chart_Builder.h"
+#include "Clock.h"
+#include "Label_Helpers.h"
+#include "Message_Table.h"
 #include "Pannello_Frigo.h"
+#include "Print_Rules.h"
+#include "User_Prompt.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -75,4 +87,120 @@ void MainWindow::Costruisci_Pagina_Stampa() {
     v->addWidget(Grafico_Stampa_2);
     v->addWidget(spring());
     Pagina_Stampa->hide();
+
+    printer = new QPrinter(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageMargins(QMarginsF(12, 16, 12, 20), QPageLayout::Millimeter);
+    printer->setFullPage(false);
+    printer->setOutputFileName("TESTTTT___output.pdf");
+    connect(Pagina_Stampa, &QObject::destroyed, [p = printer] { delete p; });
+}
+
+void MainWindow::Button_Nav_Print_MAIN() {
+    qDebug().noquote() << "*********      Button_Nav_Print_MAIN";
+    if (!Schermata_Frigo_Attiva())
+        return;
+    Larghezza_Double_Grafico_Print = Finestra_Follow.window_end - Finestra_Follow.window_start;
+    qDebug().noquote() << QString::asprintf("*********      Larghezza_Double_Grafico_Print %f",
+                                            Larghezza_Double_Grafico_Print);
+    // The cycle goes on while the warning or the save dialog waits for the user.
+    if (!Print_Rules::Window_Printable(Larghezza_Double_Grafico_Print)) {
+        User_Prompt::Warning(this, Testo(102), Testo(Message_Table::PRINT_RANGE_TOO_LARGE),
+                             QMessageBox::Cancel);
+        return;
+    }
+    const QString name = User_Prompt::Save_File_Name(this, Testo(240), Testo(243));
+    if (name.isEmpty() || !Schermata_Frigo_Attiva())
+        return;
+    Nome_File_PDF = name;
+    Timer_Main_Loop->stop(); // held until the page is rendered
+    Aggiorna_dati_Schermata_Frigo_Attuale_Print();
+    Timer_Print->start(Clock::Period(500));
+}
+
+void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale_Print() {
+    qDebug().noquote() << "  ***********  Aggiorna_dati_Schermata_Frigo_Attuale_Print   *********  ";
+    qDebug().noquote() << QString::asprintf("Date:%i     T1:%i  ", int(Plot_Time_Temp_A.size()),
+                                            int(Plot_Temp_A.size()));
+    const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
+    label_Intestazione_Stampa->setText(Print_Rules::Header(Nome_Stanza(d.room_id), d.name, Inizio_Grafico,
+                                                           Fine_Grafico, Tempo_Ciclo(), language_index));
+    qDebug().noquote() << QString::asprintf("*********      Bool_hide_Door_Status       %i",
+                                            int(Bool_hide_Door_Status));
+
+    Aggiorna_Pannello(Vista_Pannello_Stampa, d, language_index);
+    pannello_Stampa->Mostra(Vista_Pannello_Stampa);
+    Label_Helpers::Set_Style(label_Titolo_Stampa, Vista_Pannello_Stampa.title_style);
+    Label_Helpers::Set_Text(label_Titolo_Stampa, Vista_Pannello_Stampa.title);
+    Label_Helpers::Mostra_Bollino(label_Bollino_Stampa, Vista_Pannello_Stampa.dot_state, 30);
+
+    const Door_Ticks ticks = Door_Ticks_For(d.model, Bool_hide_Door_Status, language_index);
+    Chart_Builder::Imposta_Tick_Porta(Grafico_Stampa_1, ticks);
+    Chart_Builder::Imposta_Tick_Porta(Grafico_Stampa_2, ticks);
+    Disegna_Grafici({Grafico_Stampa_1, Grafico_Stampa_2, label_Titolo_Stampa, label_Titolo_Stampa_2,
+                     label_Bollino_Stampa_2, stretch_Titolo_Stampa_2, false});
+}
+
+namespace {
+// The printer gives no reason when it cannot write, so it prints into a file of our own and the
+// bytes are then written to the chosen file, whose failures have a reason. Empty when all went well.
+QString renderAndSave(QPrinter *printer, QWidget *page, double &scale, const QString &target) {
+    QTemporaryFile pdf(QDir::tempPath() + "/print_XXXXXX.pdf");
+    if (!pdf.open())
+        return pdf.errorString();
+    pdf.close();
+    printer->setOutputFileName(pdf.fileName());
+    QPainter painter;
+    if (!painter.begin(printer))
+        return QObject::tr("The PDF printer could not be started.");
+    painter.setRenderHint(QPainter::Antialiasing);
+    page->resize(822, 620);
+    scale = printer->pageLayout().paintRectPixels(printer->resolution()).width() / double(page->width());
+    // Drawn straight onto the printer, a widget is first painted into a picture of the page's
+    // size in printer dots (hundreds of megabytes). Recorded as drawing commands it stays small
+    // and its text stays text.
+    QPicture picture;
+    QPainter recorder(&picture);
+    page->render(&recorder, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    recorder.end();
+    // A picture is drawn at the printer's resolution against its own: the scale makes up the rest.
+    const double played = scale * picture.logicalDpiX() / printer->logicalDpiX();
+    painter.scale(played, played);
+    painter.drawPicture(0, 0, picture);
+    painter.end();
+
+    if (!pdf.open())
+        return pdf.errorString();
+    const QByteArray bytes = pdf.readAll();
+    if (bytes.isEmpty())
+        return QObject::tr("The PDF printer wrote nothing.");
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return file.errorString();
+    return QString();
+}
+} // namespace
+
+void MainWindow::Print_Main_Slot() {
+    Timer_Print->stop();
+    const QString failure = renderAndSave(printer, Pagina_Stampa, Scala_Stampa, Nome_File_PDF);
+    for (QCustomPlot *p : {Grafico_Stampa_1, Grafico_Stampa_2}) {
+        for (int g = 0; g < p->graphCount(); ++g)
+            p->graph(g)->data()->clear();
+        p->replot();
+    }
+    // The cycle runs again before any box waits for the user.
+    if (failure.isEmpty()) {
+        Timer_Main_Loop->start(Clock::Period(5000));
+        return;
+    }
+    Dialog_Print_MAIN_Restart_Timer();
+    User_Prompt::Information(this, tr("Unable to write file"), failure, QMessageBox::Ok);
+}
+
+void MainWindow::Dialog_Print_MAIN_Restart_Timer() {
+    qDebug().noquote() << "**************      Dialog_Print_MAIN_Restart_Timer";
+    Timer_Main_Loop->start(Clock::Period(3000));
 }

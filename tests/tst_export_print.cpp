@@ -1,0 +1,557 @@
+// Export and printing from the device screen: the choice dialog, the data and event files as a
+// csv reader sees them, the PDF of the screen, refused and failing targets, and the supervision
+// cycle around the save dialogs.
+#include "Clock.h"
+#include "Dialog_Attesa_Text.h"
+#include "Dialog_Choose_Export.h"
+#include "MainWindow.h"
+#include "Screen_Fixture.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+#include <qcustomplot.h>
+
+using namespace Screen_Fixture;
+using TestSupport::Wait_For;
+
+namespace {
+const QDateTime NOW(QDate(2026, 3, 10), QTime(12, 0, 0));
+
+// Rows of a file as Python's csv module reads it with ";" as delimiter.
+QVector<QStringList> csvRows(const QString &path) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c",
+                                 "import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
+                                 path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {{"python failed: " + QString::fromUtf8(p.readAllStandardError())}};
+    QVector<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue &f : row.toArray())
+            fields << f.toString();
+        rows << fields;
+    }
+    return rows;
+}
+
+// The page as poppler draws it, at 30 dots per inch. The page is one picture of the print page,
+// so what it shows is looked at as pixels.
+QImage pdfPicture(const QString &path) {
+    QProcess p;
+    p.start("pdftoppm", {"-r", "30", "-png", "-singlefile", path, path + "-page"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QImage();
+    return QImage(path + "-page.png");
+}
+
+// First and last row holding ink, as fractions of the page height.
+QPair<double, double> inkRows(const QImage &page) {
+    int first = -1, last = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 200) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {double(first) / page.height(), double(last) / page.height()};
+}
+
+// The lines of the page as poppler reads them (one line of the page is one line), with runs of
+// white space made one space.
+QStringList pdfLines(const QString &path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {"pdftotext failed: " + QString::fromUtf8(p.readAllStandardError())};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        lines << line.simplified();
+    return lines;
+}
+
+int pdfPages(const QString &path) {
+    QProcess p;
+    p.start("pdfinfo", {path});
+    p.waitForFinished(20000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// With KEEP_TEST_OUTPUT set to a directory, the files written are kept there to be looked at.
+void keep(const QString &path, const QString &name) {
+    const QString dir = qEnvironmentVariable("KEEP_TEST_OUTPUT");
+    if (dir.isEmpty())
+        return;
+    QFile::remove(dir + "/" + name);
+    QFile::copy(path, dir + "/" + name);
+}
+} // namespace
+
+class TestExportPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void choiceDialog();
+    void dataExportStandardReadByCsv();
+    void dataExportCombinedAndUtf8();
+    void eventExportNewestFirstWholeLog();
+    void cancelledDialogWritesNothing();
+    void unwritableTargetsReportTheirReason_data();
+    void unwritableTargetsReportTheirReason();
+    void exportKeepsTheWindowShown();
+    void exportOnlyForTheDeviceScreen();
+    void settingsPathHidesTheChoice();
+    void cycleTicksWhileSaveDialogIsOpen_data();
+    void cycleTicksWhileSaveDialogIsOpen();
+    void printRangeLimit_data();
+    void printRangeLimit();
+    void printedPagePerModel_data();
+    void printedPagePerModel();
+
+private:
+    MainWindow *w = nullptr;
+    QTemporaryDir dir;
+    int open(int model, int statusB = STATE_NORMAL);
+    void startIdleCycle();
+};
+
+void TestExportPrint::init() {
+    Clock::Set_Test_Time(NOW, 0.0);
+    User_Prompt::Set_Automatic(true);
+    User_Prompt::Clear_Shown();
+    User_Prompt::Set_File_Answerer(nullptr);
+    w = new MainWindow();
+    w->Costruisci_Interfaccia();
+    w->Stato_Main_Loop = 0;
+    w->Ora_Attuale = NOW;
+    w->Mese_Corrente = NOW.date();
+    w->settings.nome_centrale = "North Depot";
+    Add_Room(*w, 1, "Lab");
+    Add_Room(*w, 2, "Store");
+}
+
+void TestExportPrint::cleanup() {
+    User_Prompt::Set_File_Answerer(nullptr);
+    while (!User_Prompt::Save_File_Name(nullptr, QString(), QString()).isEmpty()) {
+    } // names a test left queued
+    delete w;
+    w = nullptr;
+    Clock::Reset();
+}
+
+// Opens a device of room "Store" with one point a minute over the last 12 hours (the screen's
+// six-hour window holds 361 of them) and three events.
+int TestExportPrint::open(int model, int statusB) {
+    Refrigerator_Record r = Device("Fridge", 2, model, STATE_NORMAL);
+    r.status_b = statusB;
+    r.ip_address = "10.0.0.5";
+    r.mb_address = 7;
+    r.alarm_high_a = 8;
+    r.alarm_low_a = 2;
+    r.alarm_high_b = -15;
+    r.alarm_low_b = -25;
+    r.high_limit = 30;
+    r.low_limit = 10;
+    r.last_temp_a = 4.2f;
+    r.last_temp_b = -18.5f;
+    Add_Twelve_Hours(r, NOW);
+    r.event_log = QStringList{"09.03.2026 10:00 HIGH TEMPERATURE", "09.03.2026 11:00 OPEN DOOR ALARM",
+                              "10.03.2026 11:30 MAINS FAILURE"};
+    const int i = Add_Device(*w, r);
+    w->Indice_Frigo_Selezionato = i;
+    w->Mostra_Schermata_Frigo();
+    return i;
+}
+
+// A cycle that only ticks: the month-change wait re-arms itself while the month has not changed.
+void TestExportPrint::startIdleCycle() {
+    Clock::Set_Period_Scale(0.01);
+    w->Stato_Main_Loop = 10;
+    w->Timer_Main_Loop->start(Clock::Period(1500));
+}
+
+void TestExportPrint::choiceDialog() {
+    open(MODEL_STANDARD);
+    Dialog_Choose_Export *d = w->dialog_Choose_Export;
+    w->language_index = 2;
+    w->Button_Nav_Export_MAIN();
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->isModal());
+    QCOMPARE(d->windowTitle(), QString("Ausführen"));
+    QCOMPARE(d->pushButton_Event->text(), QString("Ereignisse"));
+    QCOMPARE(d->pushButton_Dati->text(), QString("Daten"));
+    QCOMPARE(d->pushButton_Cancel->text(), QString("Schließen"));
+    QCOMPARE(d->size(), QSize(390, 128));
+    QCOMPARE(d->pushButton_Dati->geometry(), QRect(210, 20, 150, 35));
+
+    QSignalSpy data(d, &Dialog_Choose_Export::Export_Data_Chose);
+    QSignalSpy events(d, &Dialog_Choose_Export::Export_Event_Chose);
+    d->pushButton_Dati->click(); // the data export asks for its file (cancelled here)
+    QCOMPARE(data.count(), 1);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(User_Prompt::File_Dialogs(),
+             QStringList{"Save CorvalentiMS Data|Data File (*.csv);;All Files (*)"});
+
+    w->language_index = 0;
+    w->Button_Nav_Export_MAIN();
+    QCOMPARE(d->pushButton_Event->text(), QString("Events"));
+    QCOMPARE(d->windowTitle(), QString("Export"));
+    d->pushButton_Event->click();
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(User_Prompt::File_Dialogs().size(), 2);
+    w->Button_Nav_Export_MAIN();
+    d->pushButton_Cancel->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(data.count() + events.count(), 2);
+    QCOMPARE(User_Prompt::File_Dialogs().size(), 2);
+}
+
+void TestExportPrint::dataExportStandardReadByCsv() {
+    open(MODEL_STANDARD);
+    const QString path = dir.filePath("standard.csv");
+    User_Prompt::Queue_File_Name(path);
+    w->Export_Dati_Frigo();
+    QVERIFY(User_Prompt::Shown().isEmpty()); // no message on success
+    keep(path, "standard.csv");
+    const QVector<QStringList> rows = csvRows(path);
+    QCOMPARE(rows.size(), 4 + 1 + 361);
+    QCOMPARE(rows[0], QStringList{"North Depot  -  10.3.2026  12:00    sw 2.6"});
+    QCOMPARE(rows[1], QStringList{"Room: Store   -   Device: Fridge     IP: 10.0.0.5   ---   STANDARD"});
+    QCOMPARE(rows[2], QStringList{"From:  10.3.2026  Hour:  06:00   ---   To:  10.3.2026  Hour:  12:30"});
+    QCOMPARE(rows[3], QStringList());
+    QCOMPARE(rows[4], (QStringList{"Day", "Month", "Year", "Hour", "Minute", "Temperature", "Door Status"}));
+    // 06:00 is k = 360 (360 % 7 = 3, a door opening every tenth minute); 12:00 is k = 0.
+    QCOMPARE(rows[5], (QStringList{"10", "3", "2026", "06", "00", "4.3", "Open"}));
+    QCOMPARE(rows[6], (QStringList{"10", "3", "2026", "06", "01", "4.2", "Closed"}));
+    QCOMPARE(rows.last(), (QStringList{"10", "3", "2026", "12", "00", "4.0", "Open"}));
+
+    // The same window as a probe: no door column, hours without a leading zero.
+    w->device_registry[w->Indice_Frigo_Selezionato].model = MODEL_PROBE;
+    w->Mostra_Schermata_Frigo();
+    User_Prompt::Queue_File_Name(path);
+    w->Export_Dati_Frigo();
+    const QVector<QStringList> probe = csvRows(path);
+    QCOMPARE(probe.size(), 4 + 1 + 361);
+    QCOMPARE(probe[1].join(';'), QString("Room: Store   -   Device: Fridge     IP: 10.0.0.5   ---   PROBE"));
+    QCOMPARE(probe[5], (QStringList{"10", "3", "2026", "6", "0", "4.3"}));
+}
+
+void TestExportPrint::dataExportCombinedAndUtf8() {
+    w->language_index = 2;
+    w->settings.nome_centrale = "Kühlhaus Süd";
+    const int i = open(MODEL_COMBINED);
+    // Compartment B holds two more points than A in the window.
+    Refrigerator_Record &d = w->device_registry[i];
+    for (int k = 0; k < 2; ++k) {
+        d.chart_time_temp_b.append(NOW.toSecsSinceEpoch() + 60.0 * (k + 1));
+        d.chart_temp_b.append(-20);
+        d.chart_time_door_b.append(NOW.toSecsSinceEpoch() + 60.0 * (k + 1));
+        d.chart_door_b.append(2);
+    }
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    QCOMPARE(w->Plot_Temp_A.size(), 361);
+    QCOMPARE(w->Plot_Temp_B.size(), 363);
+    const QString path = dir.filePath("combined.csv");
+    User_Prompt::Queue_File_Name(path);
+    w->Export_Dati_Frigo();
+    keep(path, "combined.csv");
+    const QVector<QStringList> rows = csvRows(path);
+    QCOMPARE(rows.size(), 4 + 1 + 363);
+    QCOMPARE(rows[0].join(';'), QString("Kühlhaus Süd  -  10.3.2026  12:00    sw 2.6"));
+    QCOMPARE(rows[1].join(';'),
+             QString("Raum: Store   -   Geraet: Fridge     IP: 10.0.0.5   ---   COMBINED"));
+    QCOMPARE(rows[4].size(), 15);
+    QCOMPARE(rows[4][5], QString("Temperatur 1"));
+    QCOMPARE(rows[4][7], QString("  "));
+    QCOMPARE(rows[5], (QStringList{"10", "3", "2026", "06", "00", "4.3", "Offen", "  ", "10", "3", "2026",
+                                   "06", "00", "-16.0", "Geschlossen"}));
+    // The last two rows: the left part blank, compartment B only.
+    QCOMPARE(rows.last(), (QStringList{" ", " ", " ", " ", " ", " ", " ", " ", "10", "3", "2026", "12", "02",
+                                       "-20.0", "Offen Alarm"}));
+}
+
+void TestExportPrint::eventExportNewestFirstWholeLog() {
+    open(MODEL_RTU);
+    // The events reach far outside the chart window: all of them are written.
+    w->device_registry[w->Indice_Frigo_Selezionato].event_log.prepend("01.01.2025 08:00 FAILURE PROBE S1");
+    const QString path = dir.filePath("events.csv");
+    User_Prompt::Queue_File_Name(path);
+    w->Export_Eventi_Frigo();
+    keep(path, "events.csv");
+    const QVector<QStringList> rows = csvRows(path);
+    QCOMPARE(rows.size(), 4 + 4);
+    QCOMPARE(rows[1].join(';'),
+             QString("Room: Store   -   Device: Fridge     IP:10.0.0.5  MB Address: 7   ---   RTU"));
+    QCOMPARE(rows[3], QStringList());
+    QCOMPARE(rows[4], QStringList{"10.03.2026 11:30 MAINS FAILURE"});
+    QCOMPARE(rows[7], QStringList{"01.01.2025 08:00 FAILURE PROBE S1"});
+}
+
+void TestExportPrint::cancelledDialogWritesNothing() {
+    open(MODEL_STANDARD);
+    const QString path = dir.filePath("never.pdf");
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    w->Export_Dati_Frigo(); // no name queued: cancelled
+    w->Export_Eventi_Frigo();
+    w->Button_Nav_Print_MAIN();
+    QCOMPARE(User_Prompt::File_Dialogs().size(), 3);
+    QCOMPARE(User_Prompt::File_Dialogs()[2], QString("Save .pdf|Save (*.pdf);;All Files (*)"));
+    QVERIFY(User_Prompt::Shown().isEmpty());
+    QVERIFY(!w->Timer_Print->isActive());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+void TestExportPrint::unwritableTargetsReportTheirReason_data() {
+    QTest::addColumn<int>("kind"); // 0 data, 1 events, 2 print
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("shown");
+    for (int kind : {0, 1, 2}) {
+        const char *name[] = {"data", "events", "print"};
+        const QString cannotOpen = kind == 2 ? "Unable to write file" : "Unable to open file";
+        QTest::newRow(qPrintable(QString("%1 into a missing folder").arg(name[kind])))
+            << kind << "/nonexistent-folder/out.file" << cannotOpen + "|No such file or directory";
+        QTest::newRow(qPrintable(QString("%1 onto a folder").arg(name[kind])))
+            << kind << "/tmp" << cannotOpen + "|Is a directory";
+        QTest::newRow(qPrintable(QString("%1 onto a full disk").arg(name[kind])))
+            << kind << "/dev/full"
+            << "Unable to write file|No space left on device";
+    }
+}
+
+void TestExportPrint::unwritableTargetsReportTheirReason() {
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    QFETCH(QString, shown);
+    open(MODEL_COMBINED);
+    startIdleCycle();
+    User_Prompt::Queue_File_Name(target);
+    if (kind == 0) {
+        w->Export_Dati_Frigo();
+    } else if (kind == 1) {
+        w->Export_Eventi_Frigo();
+    } else {
+        w->Button_Nav_Print_MAIN();
+        QVERIFY(Wait_For([&] { return !User_Prompt::Shown().isEmpty(); }, 20000));
+        // The cycle runs again (from the failed render) and the print page is emptied.
+        QVERIFY(w->Timer_Main_Loop->isActive());
+        QCOMPARE(w->Timer_Main_Loop->interval(), Clock::Period(3000));
+        QCOMPARE(w->Grafico_Stampa_1->graph(0)->dataCount(), 0);
+    }
+    QCOMPARE(User_Prompt::Shown(), QStringList{shown});
+}
+
+// Following moved the window to another day without touching the editors; the export puts the
+// editors right without taking that as a choice of the user, so the window stays as shown.
+void TestExportPrint::exportKeepsTheWindowShown() {
+    open(MODEL_STANDARD);
+    w->Inizio_Grafico = QDateTime(QDate(2026, 3, 9), QTime(20, 0));
+    w->Fine_Grafico = QDateTime(QDate(2026, 3, 10), QTime(2, 0));
+    w->Aggiorna_dati_Schermata_Frigo_Attuale(); // as the cycle's refresh leaves it: editors untouched
+    QCOMPARE(w->dateEdit_Inizio->date(), NOW.date());
+    QVERIFY(w->Bool_Date_Attive);
+    const QString path = dir.filePath("window.csv");
+    User_Prompt::Queue_File_Name(path);
+    w->Export_Dati_Frigo();
+    QCOMPARE(w->dateEdit_Inizio->date(), QDate(2026, 3, 9));
+    QCOMPARE(w->Inizio_Grafico, QDateTime(QDate(2026, 3, 9), QTime(20, 0)));
+    QCOMPARE(w->Fine_Grafico, QDateTime(QDate(2026, 3, 10), QTime(2, 0)));
+    const QVector<QStringList> rows = csvRows(path);
+    QCOMPARE(rows[2].join(';'),
+             QString("From:  9.3.2026  Hour:  20:00   ---   To:  10.3.2026  Hour:  02:00"));
+    QCOMPARE(rows.size(), 4 + 1 + 121); // the series begins at midnight
+    // A date chosen afterwards is still the user's choice.
+    QVERIFY(w->Bool_Date_Attive);
+    w->dateEdit_Inizio->setDate(QDate(2026, 3, 8));
+    QCOMPARE(w->Inizio_Grafico, QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
+}
+
+void TestExportPrint::exportOnlyForTheDeviceScreen() {
+    open(MODEL_STANDARD);
+    w->Button_Nav_Export_MAIN();
+    w->stackedWidget->setCurrentIndex(1); // a room opened meanwhile
+    User_Prompt::Queue_File_Name(dir.filePath("stale.csv"));
+    w->dialog_Choose_Export->pushButton_Dati->click();
+    QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+    QVERIFY(!w->dialog_Choose_Export->isVisible());
+    w->stackedWidget->setCurrentIndex(2);
+    w->Indice_Frigo_Selezionato = 5; // a device that is gone
+    w->Export_Eventi_Frigo();
+    w->Button_Nav_Print_MAIN();
+    QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+    QVERIFY(User_Prompt::Shown().isEmpty());
+}
+
+void TestExportPrint::settingsPathHidesTheChoice() {
+    open(MODEL_STANDARD);
+    w->Button_Nav_Export_MAIN();
+    QVERIFY(w->dialog_Choose_Export->isVisible());
+    bool hiddenWhenWaiting = false;
+    // The settings path waits in its dialog; look there, then stop the cycle before it goes on.
+    QTimer::singleShot(0, w, &MainWindow::Setting_Gear_Premuto);
+    QTimer::singleShot(50, w, [&] {
+        hiddenWhenWaiting = w->dialog_Attesa_Text->isVisible() && !w->dialog_Choose_Export->isVisible();
+        w->Timer_Main_Loop->stop();
+        w->dialog_Attesa_Text->close();
+    });
+    QVERIFY(Wait_For([&] { return !w->dialog_Attesa_Text->isVisible() && w->Stato_Main_Loop == 5; }, 5000));
+    QVERIFY(hiddenWhenWaiting);
+}
+
+void TestExportPrint::cycleTicksWhileSaveDialogIsOpen_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("data export") << 0;
+    QTest::newRow("event export") << 1;
+    QTest::newRow("print") << 2;
+}
+
+void TestExportPrint::cycleTicksWhileSaveDialogIsOpen() {
+    QFETCH(int, kind);
+    open(MODEL_STANDARD);
+    startIdleCycle();
+    const QString path = dir.filePath(kind == 2 ? "cycle.pdf" : "cycle.csv");
+    int ticksWhileOpen = 0;
+    bool runningWhileOpen = false;
+    User_Prompt::Set_File_Answerer([&](const QString &, const QString &) {
+        const int before = w->Contatore_Tick;
+        runningWhileOpen = w->Timer_Main_Loop->isActive();
+        Wait_For([&] { return w->Contatore_Tick >= before + 5; }, 10000);
+        ticksWhileOpen = w->Contatore_Tick - before;
+        return path;
+    });
+    if (kind == 0)
+        w->Export_Dati_Frigo();
+    else if (kind == 1)
+        w->Export_Eventi_Frigo();
+    else
+        w->Button_Nav_Print_MAIN();
+    QVERIFY(runningWhileOpen);
+    QVERIFY(ticksWhileOpen >= 5);
+    if (kind == 2) {
+        // Held for the render only; it runs again once the page is written.
+        QVERIFY(!w->Timer_Main_Loop->isActive());
+        QVERIFY(w->Timer_Print->isActive());
+        const int ticks = w->Contatore_Tick;
+        QVERIFY(Wait_For([&] { return !w->Timer_Print->isActive(); }, 20000));
+        QCOMPARE(w->Contatore_Tick, ticks);
+        QCOMPARE(w->Timer_Main_Loop->interval(), Clock::Period(5000));
+        QVERIFY(w->Timer_Main_Loop->isActive());
+        QVERIFY(Wait_For([&] { return w->Contatore_Tick > ticks; }, 5000));
+    } else {
+        QVERIFY(w->Timer_Main_Loop->isActive());
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(4), QByteArray(kind == 2 ? "%PDF" : "Nort"));
+    QVERIFY(User_Prompt::Shown().isEmpty());
+}
+
+void TestExportPrint::printRangeLimit_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("exactly 2000000 s") << qint64(2000000) << true;
+    QTest::newRow("2000001 s") << qint64(2000001) << false;
+}
+
+void TestExportPrint::printRangeLimit() {
+    QFETCH(qint64, length);
+    QFETCH(bool, allowed);
+    w->language_index = 1;
+    open(MODEL_STANDARD);
+    w->Fine_Grafico = NOW.addSecs(1800);
+    w->Inizio_Grafico = w->Fine_Grafico.addSecs(-length);
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    startIdleCycle();
+    w->Button_Nav_Print_MAIN(); // a name is never given: cancelled when asked
+    QCOMPARE(w->Larghezza_Double_Grafico_Print, double(length));
+    if (allowed) {
+        QVERIFY(User_Prompt::Shown().isEmpty());
+        QCOMPARE(User_Prompt::File_Dialogs(), QStringList{"Salvare .pdf|Salvare (*.pdf);;All Files (*)"});
+    } else {
+        QCOMPARE(User_Prompt::Shown(),
+                 QStringList{
+                     "Stampa|Intervallo temporale troppo grande per la stampa, per favore ridurre grafico."});
+        QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+    }
+    // Neither the warning nor the dialog held the cycle.
+    QVERIFY(w->Timer_Main_Loop->isActive());
+    QVERIFY(!w->Timer_Print->isActive());
+}
+
+void TestExportPrint::printedPagePerModel_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("statusB");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("combined, compartment 2 off") << int(MODEL_COMBINED) << int(STATE_OFF) << "combined.pdf";
+    QTest::newRow("blood bank") << int(MODEL_BLOOD_BANK) << int(STATE_NORMAL) << "bloodbank.pdf";
+    QTest::newRow("standard") << int(MODEL_STANDARD) << int(STATE_NOT_CONNECTED) << "standard.pdf";
+}
+
+void TestExportPrint::printedPagePerModel() {
+    QFETCH(int, model);
+    QFETCH(int, statusB);
+    QFETCH(QString, file);
+    open(model, statusB);
+    w->Button_Nav_Show_legend_MAIN(); // legends on the screen are not printed
+    QVERIFY(w->Grafico_1->legend->visible());
+    // The cycle time of the print header.
+    w->Ora_Attuale = NOW.addSecs(-125);
+    const QString path = dir.filePath(file);
+    User_Prompt::Queue_File_Name(path);
+    w->Button_Nav_Print_MAIN();
+
+    // The page as filled for the render.
+    QCOMPARE(w->label_Intestazione_Stampa->text(),
+             QString("Store -- Fridge - From: 10.3.2026  6:0   To: 10.3.2026  12:30           "
+                     "Printed: 10.3.2026  11:57"));
+    QVERIFY(!w->Grafico_Stampa_1->legend->visible() && !w->Grafico_Stampa_2->legend->visible());
+    QCOMPARE(w->Grafico_Stampa_1->graph(0)->dataCount(), 361);
+    QCOMPARE(w->Grafico_Stampa_1->xAxis->range().lower, w->Grafico_1->xAxis->range().lower);
+    QCOMPARE(w->Grafico_Stampa_1->yAxis->range(), w->Grafico_1->yAxis->range());
+    const bool combined = model == MODEL_COMBINED;
+    QCOMPARE(w->Grafico_Stampa_2->isHidden(), !combined);
+    QCOMPARE(w->label_Titolo_Stampa_2->isHidden(), !combined);
+    QCOMPARE(w->Grafico_Stampa_1->graph(1)->dataCount(), model == MODEL_BLOOD_BANK ? 361 : 0);
+
+    QVERIFY(Wait_For([&] { return !w->Timer_Print->isActive(); }, 20000));
+    QVERIFY(User_Prompt::Shown().isEmpty());
+    QCOMPARE(w->Grafico_Stampa_1->graph(0)->dataCount(), 0); // emptied after the render
+    keep(path, file);
+    QCOMPARE(pdfPages(path), 1);
+    // The page starts under the top margin and the 822 x 620 page fills the page's width, so it
+    // reaches about half way down.
+    const QImage page = pdfPicture(path);
+    QVERIFY(!page.isNull());
+    const QPair<double, double> ink = inkRows(page);
+    QVERIFY2(ink.first > 0.04 && ink.first < 0.12, qPrintable(QString::number(ink.first)));
+    QVERIFY2(ink.second > 0.45 && ink.second < 0.6, qPrintable(QString::number(ink.second)));
+    // Its texts are text.
+    const QStringList lines = pdfLines(path);
+    const QString text = lines.join('\n');
+    QVERIFY2(
+        lines.contains("Store -- Fridge - From: 10.3.2026 6:0 To: 10.3.2026 12:30 Printed: 10.3.2026 11:57"),
+        qPrintable(text));
+    QVERIFY2(text.contains("IP Address: 10.0.0.5"), qPrintable(text));
+    QCOMPARE(lines.contains("Fridge - Compartment 1"), combined);
+    QCOMPARE(lines.contains("Fridge - Compartment 2 -- OFF"), combined);
+    QCOMPARE(lines.contains("Fridge"), !combined);
+}
+
+QTEST_MAIN(TestExportPrint)
+#include "tst_export_print.moc"
