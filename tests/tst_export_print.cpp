@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dialog_Attesa_Text.h"
 #include "Dialog_Choose_Export.h"
+#include "File_Prompt.h"
 #include "MainWindow.h"
 #include "Screen_Fixture.h"
 #include "TestSupport.h"
@@ -136,7 +137,9 @@ void TestExportPrint::init() {
     Clock::Set_Test_Time(NOW, 0.0);
     User_Prompt::Set_Automatic(true);
     User_Prompt::Clear_Shown();
-    User_Prompt::Set_File_Answerer(nullptr);
+    File_Prompt::Set_Automatic(true);
+    File_Prompt::Clear_Asked();
+    File_Prompt::Set_Answerer(nullptr);
     w = new MainWindow();
     w->Costruisci_Interfaccia();
     w->Stato_Main_Loop = 0;
@@ -148,8 +151,8 @@ void TestExportPrint::init() {
 }
 
 void TestExportPrint::cleanup() {
-    User_Prompt::Set_File_Answerer(nullptr);
-    while (!User_Prompt::Save_File_Name(nullptr, QString(), QString()).isEmpty()) {
+    File_Prompt::Set_Answerer(nullptr);
+    while (!File_Prompt::Save_File_Name(nullptr, QString(), QString(), QString()).isEmpty()) {
     } // names a test left queued
     delete w;
     w = nullptr;
@@ -206,8 +209,7 @@ void TestExportPrint::choiceDialog() {
     d->pushButton_Dati->click(); // the data export asks for its file (cancelled here)
     QCOMPARE(data.count(), 1);
     QVERIFY(!d->isVisible());
-    QCOMPARE(User_Prompt::File_Dialogs(),
-             QStringList{"Save CorvalentiMS Data|Data File (*.csv);;All Files (*)"});
+    QCOMPARE(File_Prompt::Asked(), QStringList{"Save CorvalentiMS Data||Data File (*.csv);;All Files (*)"});
 
     w->language_index = 0;
     w->Button_Nav_Export_MAIN();
@@ -215,18 +217,18 @@ void TestExportPrint::choiceDialog() {
     QCOMPARE(d->windowTitle(), QString("Export"));
     d->pushButton_Event->click();
     QCOMPARE(events.count(), 1);
-    QCOMPARE(User_Prompt::File_Dialogs().size(), 2);
+    QCOMPARE(File_Prompt::Asked().size(), 2);
     w->Button_Nav_Export_MAIN();
     d->pushButton_Cancel->click();
     QVERIFY(!d->isVisible());
     QCOMPARE(data.count() + events.count(), 2);
-    QCOMPARE(User_Prompt::File_Dialogs().size(), 2);
+    QCOMPARE(File_Prompt::Asked().size(), 2);
 }
 
 void TestExportPrint::dataExportStandardReadByCsv() {
     open(MODEL_STANDARD);
     const QString path = dir.filePath("standard.csv");
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();
     QVERIFY(User_Prompt::Shown().isEmpty()); // no message on success
     keep(path, "standard.csv");
@@ -245,7 +247,7 @@ void TestExportPrint::dataExportStandardReadByCsv() {
     // The same window as a probe: no door column, hours without a leading zero.
     w->device_registry[w->Indice_Frigo_Selezionato].model = MODEL_PROBE;
     w->Mostra_Schermata_Frigo();
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();
     const QVector<QStringList> probe = csvRows(path);
     QCOMPARE(probe.size(), 4 + 1 + 361);
@@ -269,7 +271,7 @@ void TestExportPrint::dataExportCombinedAndUtf8() {
     QCOMPARE(w->Plot_Temp_A.size(), 361);
     QCOMPARE(w->Plot_Temp_B.size(), 363);
     const QString path = dir.filePath("combined.csv");
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();
     keep(path, "combined.csv");
     const QVector<QStringList> rows = csvRows(path);
@@ -292,7 +294,7 @@ void TestExportPrint::eventExportNewestFirstWholeLog() {
     // The events reach far outside the chart window: all of them are written.
     w->device_registry[w->Indice_Frigo_Selezionato].event_log.prepend("01.01.2025 08:00 FAILURE PROBE S1");
     const QString path = dir.filePath("events.csv");
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Export_Eventi_Frigo();
     keep(path, "events.csv");
     const QVector<QStringList> rows = csvRows(path);
@@ -311,8 +313,8 @@ void TestExportPrint::cancelledDialogWritesNothing() {
     w->Export_Dati_Frigo(); // no name queued: cancelled
     w->Export_Eventi_Frigo();
     w->Button_Nav_Print_MAIN();
-    QCOMPARE(User_Prompt::File_Dialogs().size(), 3);
-    QCOMPARE(User_Prompt::File_Dialogs()[2], QString("Save .pdf|Save (*.pdf);;All Files (*)"));
+    QCOMPARE(File_Prompt::Asked().size(), 3);
+    QCOMPARE(File_Prompt::Asked()[2], QString("Save .pdf||Save (*.pdf);;All Files (*)"));
     QVERIFY(User_Prompt::Shown().isEmpty());
     QVERIFY(!w->Timer_Print->isActive());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
@@ -341,7 +343,7 @@ void TestExportPrint::unwritableTargetsReportTheirReason() {
     QFETCH(QString, shown);
     open(MODEL_COMBINED);
     startIdleCycle();
-    User_Prompt::Queue_File_Name(target);
+    File_Prompt::Queue_Name(target);
     if (kind == 0) {
         w->Export_Dati_Frigo();
     } else if (kind == 1) {
@@ -367,7 +369,7 @@ void TestExportPrint::exportKeepsTheWindowShown() {
     QCOMPARE(w->dateEdit_Inizio->date(), NOW.date());
     QVERIFY(w->Bool_Date_Attive);
     const QString path = dir.filePath("window.csv");
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();
     QCOMPARE(w->dateEdit_Inizio->date(), QDate(2026, 3, 9));
     QCOMPARE(w->Inizio_Grafico, QDateTime(QDate(2026, 3, 9), QTime(20, 0)));
@@ -386,15 +388,15 @@ void TestExportPrint::exportOnlyForTheDeviceScreen() {
     open(MODEL_STANDARD);
     w->Button_Nav_Export_MAIN();
     w->stackedWidget->setCurrentIndex(1); // a room opened meanwhile
-    User_Prompt::Queue_File_Name(dir.filePath("stale.csv"));
+    File_Prompt::Queue_Name(dir.filePath("stale.csv"));
     w->dialog_Choose_Export->pushButton_Dati->click();
-    QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+    QVERIFY(File_Prompt::Asked().isEmpty());
     QVERIFY(!w->dialog_Choose_Export->isVisible());
     w->stackedWidget->setCurrentIndex(2);
     w->Indice_Frigo_Selezionato = 5; // a device that is gone
     w->Export_Eventi_Frigo();
     w->Button_Nav_Print_MAIN();
-    QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+    QVERIFY(File_Prompt::Asked().isEmpty());
     QVERIFY(User_Prompt::Shown().isEmpty());
 }
 
@@ -428,7 +430,7 @@ void TestExportPrint::cycleTicksWhileSaveDialogIsOpen() {
     const QString path = dir.filePath(kind == 2 ? "cycle.pdf" : "cycle.csv");
     int ticksWhileOpen = 0;
     bool runningWhileOpen = false;
-    User_Prompt::Set_File_Answerer([&](const QString &, const QString &) {
+    File_Prompt::Set_Answerer([&](const QString &, const QString &) {
         const int before = w->Contatore_Tick;
         runningWhileOpen = w->Timer_Main_Loop->isActive();
         Wait_For([&] { return w->Contatore_Tick >= before + 5; }, 10000);
@@ -482,12 +484,12 @@ void TestExportPrint::printRangeLimit() {
     QCOMPARE(w->Larghezza_Double_Grafico_Print, double(length));
     if (allowed) {
         QVERIFY(User_Prompt::Shown().isEmpty());
-        QCOMPARE(User_Prompt::File_Dialogs(), QStringList{"Salvare .pdf|Salvare (*.pdf);;All Files (*)"});
+        QCOMPARE(File_Prompt::Asked(), QStringList{"Salvare .pdf||Salvare (*.pdf);;All Files (*)"});
     } else {
         QCOMPARE(User_Prompt::Shown(),
                  QStringList{
                      "Stampa|Intervallo temporale troppo grande per la stampa, per favore ridurre grafico."});
-        QVERIFY(User_Prompt::File_Dialogs().isEmpty());
+        QVERIFY(File_Prompt::Asked().isEmpty());
     }
     // Neither the warning nor the dialog held the cycle.
     QVERIFY(w->Timer_Main_Loop->isActive());
@@ -513,7 +515,7 @@ void TestExportPrint::printedPagePerModel() {
     // The cycle time of the print header.
     w->Ora_Attuale = NOW.addSecs(-125);
     const QString path = dir.filePath(file);
-    User_Prompt::Queue_File_Name(path);
+    File_Prompt::Queue_Name(path);
     w->Button_Nav_Print_MAIN();
 
     // The page as filled for the render.

@@ -7,8 +7,11 @@ namespace {
 bool automatic = false;
 QQueue<QString> names;
 QStringList asked;
+File_Prompt::Answerer answerer;
 
-QString queued() {
+QString answer(const QString &caption, const QString &filter) {
+    if (answerer)
+        return answerer(caption, filter);
     return names.isEmpty() ? QString() : names.dequeue();
 }
 } // namespace
@@ -17,7 +20,7 @@ QString File_Prompt::Save_File_Name(QWidget *parent, const QString &caption, con
                                     const QString &filter) {
     asked.append(caption + "|" + dir + "|" + filter);
     if (automatic)
-        return queued();
+        return answer(caption, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -25,7 +28,7 @@ QString File_Prompt::Open_File_Name(QWidget *parent, const QString &caption, con
                                     const QString &filter) {
     asked.append(caption + "|" + dir + "|" + filter);
     if (automatic)
-        return queued();
+        return answer(caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
@@ -34,6 +37,9 @@ void File_Prompt::Set_Automatic(bool on) {
 }
 void File_Prompt::Queue_Name(const QString &name) {
     names.enqueue(name);
+}
+void File_Prompt::Set_Answerer(Answerer a) {
+    answerer = std::move(a);
 }
 QStringList File_Prompt::Asked() {
     return asked;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     // none is left).
     static void Set_Automatic(bool on);
     static void Queue_Name(const QString &name);
+    // Tests: with an answerer set, it answers instead of the queue; it may run the event loop, as
+    // the program's timers run while a person looks at the dialog.
+    using Answerer = std::function<QString(const QString &caption, const QString &filter)>;
+    static void Set_Answerer(Answerer answerer);
     static QStringList Asked(); // "caption|dir|filter" of each question, in order
     static void Clear_Asked();
 };

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dialog_Choose_Export.h"
 #include "Export_Lines.h"
+#include "File_Prompt.h"
 #include "User_Prompt.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ template <typename F> void exportFile(MainWindow &m, F writeBody) {
         m.dialog_Choose_Export->hide();
         return;
     }
-    const QString name = User_Prompt::Save_File_Name(&m, QObject::tr("Save CorvalentiMS Data"),
+    const QString name = File_Prompt::Save_File_Name(&m, QObject::tr("Save CorvalentiMS Data"), QString(),
                                                      QObject::tr("Data File (*.csv);;All Files (*)"));
     if (name.isEmpty() || !m.Schermata_Frigo_Attiva())
         return;

@@ -4,6 +4,7 @@
 
 #include "Chart_Builder.h"
 #include "Clock.h"
+#include "File_Prompt.h"
 #include "Label_Helpers.h"
 #include "Message_Table.h"
 #include "Pannello_Frigo.h"
@@ -109,7 +110,7 @@ void MainWindow::Button_Nav_Print_MAIN() {
                              QMessageBox::Cancel);
         return;
     }
-    const QString name = User_Prompt::Save_File_Name(this, Testo(240), Testo(243));
+    const QString name = File_Prompt::Save_File_Name(this, Testo(240), QString(), Testo(243));
     if (name.isEmpty() || !Schermata_Frigo_Attiva())
         return;
     Nome_File_PDF = name;

@@ -1,15 +1,11 @@
 #include "User_Prompt.h"
 
-#include <QFileDialog>
 #include <QQueue>
 
 namespace {
 bool automatic = false;
 QQueue<QMessageBox::StandardButton> answers;
 QStringList shown;
-QQueue<QString> fileNames;
-User_Prompt::File_Answerer fileAnswerer;
-QStringList fileDialogs;
 
 void record(const QString &title, const QString &text) {
     shown.append(title + "|" + text);
@@ -56,15 +52,6 @@ QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString
                                  QMessageBox::NoButton);
 }
 
-QString User_Prompt::Save_File_Name(QWidget *parent, const QString &caption, const QString &filter) {
-    fileDialogs.append(caption + "|" + filter);
-    if (!automatic)
-        return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
-    if (fileAnswerer)
-        return fileAnswerer(caption, filter);
-    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
-}
-
 void User_Prompt::Set_Automatic(bool on) {
     automatic = on;
 }
@@ -74,16 +61,6 @@ void User_Prompt::Queue_Answer(QMessageBox::StandardButton answer) {
 QStringList User_Prompt::Shown() {
     return shown;
 }
-void User_Prompt::Queue_File_Name(const QString &name) {
-    fileNames.enqueue(name);
-}
-void User_Prompt::Set_File_Answerer(File_Answerer answerer) {
-    fileAnswerer = std::move(answerer);
-}
-QStringList User_Prompt::File_Dialogs() {
-    return fileDialogs;
-}
 void User_Prompt::Clear_Shown() {
     shown.clear();
-    fileDialogs.clear();
 }
