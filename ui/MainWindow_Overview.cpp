@@ -2,6 +2,7 @@
 // that drive the blinking toolbar and the sound, and the redraw at the end of every sweep.
 #include "MainWindow.h"
 
+#include "Eliding_Label.h"
 #include "Label_Helpers.h"
 #include "MyButton.h"
 #include "Overview_Rules.h"
@@ -19,6 +20,15 @@ void setRowColour(QTreeWidgetItem *item, int state) {
     const QBrush brush(Overview_Rules::Colore_Riga(state));
     for (int c = 0; c < 3; ++c)
         item->setBackground(c, brush);
+}
+
+// A name or address too long for the button is shortened with "…" (whole in the tooltip); a
+// push button would cut it.
+void setButtonText(MyButton *b, const QString &text) {
+    b->ensurePolished();
+    const QString shown = Fit_Lines(text, b->font(), b->maximumWidth() - 12, 2, false).join('\n');
+    b->setText(shown);
+    b->setToolTip(shown == text ? QString() : text);
 }
 
 void styleButton(MyButton *b, int state) {
@@ -92,8 +102,8 @@ void MainWindow::Mostra_Schermata_Room(int roomId, const QString &roomName, int 
         if (d.room_id != roomId)
             continue;
         MyButton *b = Pool_Bottoni[j++];
-        b->setText(Overview_Rules::Testo_Bottone(d));
         styleButton(b, d.status);
+        setButtonText(b, Overview_Rules::Testo_Bottone(d));
         b->device_index = i;
         b->show();
     }
