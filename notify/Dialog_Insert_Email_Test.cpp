@@ -1,6 +1,7 @@
 #include "Dialog_Insert_Email_Test.h"
 
 #include "Eliding_Label.h"
+#include "Mail_Address.h"
 #include "Style_Helpers.h"
 
 #include <QCloseEvent>
@@ -101,7 +102,7 @@ void Dialog_Insert_Email_Test::on_pushButton_Send_clicked() {
     lineEdit_email_test->hide();
     label_Wait->show();
     entered_address = lineEdit_email_test->text();
-    qDebug().noquote() << "Invia Email   ---" << entered_address;
+    qDebug().noquote() << "Invia Email   ---" << Mail_Address_For_Log(entered_address);
     emit Send_Email_Test_From_DIALOG();
 }
 

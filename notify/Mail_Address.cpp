@@ -8,3 +8,7 @@ bool Is_Safe_Mail_Address(const QString &address) {
     }
     return true;
 }
+
+QString Mail_Address_For_Log(const QString &address) {
+    return Is_Safe_Mail_Address(address) ? address : QStringLiteral("(refused address)");
+}

@@ -1,6 +1,7 @@
 #include "Mail_Worker.h"
 
 #include "Clock.h"
+#include "Mail_Address.h"
 #include "Mail_Content.h"
 
 #include <QDebug>
@@ -126,6 +127,22 @@ void Mail_Worker::Finish_Job() {
 }
 
 void Mail_Worker::Open_Connection() {
+    // An address that could end its command or header line early and add one of its own is
+    // never sent, nor written to the log.
+    const bool senderSafe = Is_Safe_Mail_Address(job.smtp_user);
+    if (!senderSafe || !Is_Safe_Mail_Address(current_recipient)) {
+        result_code = 1;
+        error_text =
+            senderSafe ? QStringLiteral("Invalid e-mail address") : QStringLiteral("Invalid sender address");
+        if (test_mode) {
+            qDebug().noquote() << "--- test mail refused:" << error_text;
+            emit Inviata_Mail_Test(result_code, job.test_address, error_text);
+        } else {
+            qDebug().noquote() << "--- mail to address" << recipient_index << "refused:" << error_text;
+        }
+        main_timer->start(Clock::Period(500));
+        return;
+    }
     const QDateTime now = Clock::now();
     dialogue.Start(job.connection_type, QStringLiteral(SUPERVISOR_EHLO_NAME), job.smtp_user,
                    job.smtp_password, current_recipient,
@@ -159,6 +176,12 @@ void Mail_Worker::Open_Connection() {
 }
 
 void Mail_Worker::Apply(const Smtp_Dialogue::Output &out) {
+    for (const QString &line : out.received)
+        qDebug().noquote() << "SMTP <<" << line;
+    // The watchdog bounds each command's whole reply: armed by what we send, never by what the
+    // server trickles in.
+    if (!out.send.isEmpty())
+        security_timer->start(Clock::Period(9000));
     for (int i = 0; i < out.send.size(); ++i) {
         qDebug().noquote() << "SMTP >>" << out.log.at(i);
         socket->write(out.send.at(i));
@@ -182,13 +205,6 @@ void Mail_Worker::socketReadyRead() {
     const QByteArray data = socket->readAll();
     if (!in_conversation)
         return;
-    security_timer->start(Clock::Period(9000));
-    for (const QByteArray &line : data.split('\n')) {
-        const QByteArray shown = line.trimmed();
-        if (!shown.isEmpty())
-            qDebug().noquote() << "SMTP <<"
-                               << Smtp_Dialogue::Without_Secret(QString::fromUtf8(shown), job.smtp_password);
-    }
     Apply(dialogue.Feed(data));
 }
 
@@ -233,7 +249,8 @@ void Mail_Worker::Conversation_Over() {
     if (result_code == 0)
         qDebug().noquote() << "--- mail to" << current_recipient << "delivered";
     else
-        qDebug().noquote() << "--- mail to" << current_recipient << "failed:" << error_text;
+        qDebug().noquote() << "--- mail to" << current_recipient
+                           << "failed:" << Smtp_Dialogue::Log_Text(error_text, QString());
     if (test_mode)
         emit Inviata_Mail_Test(result_code, job.test_address, error_text);
     main_timer->start(Clock::Period(500));

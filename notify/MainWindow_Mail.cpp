@@ -3,6 +3,7 @@
 
 #include "Dialog_Insert_Email_Test.h"
 #include "Dialog_Settings_Admin.h"
+#include "Mail_Address.h"
 #include "Mail_Job.h"
 #include "Report_Document.h"
 #include "Worker_EMAIL.h"
@@ -82,8 +83,8 @@ void MainWindow::Send_EMAIL_Test_MAIN() {
     qDebug().noquote() << "Server:" << job.smtp_server;
     qDebug().noquote() << QString::asprintf("Port:   %i", job.smtp_port);
     qDebug().noquote() << QString::asprintf("Type Con: %i", job.connection_type);
-    qDebug().noquote() << "User:  " << job.smtp_user;
-    qDebug().noquote() << "TO:   " << job.test_address;
+    qDebug().noquote() << "User:  " << Mail_Address_For_Log(job.smtp_user);
+    qDebug().noquote() << "TO:   " << Mail_Address_For_Log(job.test_address);
     worker_EMAIL->Hand_Over(job);
 }
 

@@ -13,6 +13,9 @@ void Smtp_Dialogue::Start(int type, const QString &name, const QString &user_nam
     content = message;
     pending.clear();
     reply_lines.clear();
+    reply_bytes = 0;
+    content_sent = false;
+    content_accepted = false;
     smtp_step = Step_Connected;
     result_code = 0;
     error_text.clear();
@@ -33,24 +36,37 @@ Smtp_Dialogue::Output Smtp_Dialogue::Feed(const QByteArray &data) {
     while (!finished && (end = pending.indexOf('\n')) >= 0) {
         QByteArray line = pending.left(end);
         pending.remove(0, end + 1);
+        reply_bytes += end + 1;
+        if (reply_bytes > kMaxReplyBytes || reply_lines.size() >= kMaxReplyLines)
+            break;
         if (line.endsWith('\r'))
             line.chop(1);
         const int nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
         const QString text = QString::fromUtf8(line);
+        if (!text.isEmpty())
+            out.received << Log_Text(text, password);
         reply_lines << text;
         // "250-..." announces more lines; "250 ..." (or a bare code) is the last one.
         if (text.size() >= 4 && text.at(3) == QLatin1Char('-'))
             continue;
         const QString reply = reply_lines.join(QLatin1Char('\n'));
         reply_lines.clear();
+        reply_bytes = 0;
         Handle_Reply(reply, out);
-        if (out.start_tls) {
-            // Whatever came in the clear with the go-ahead is not the encrypted server's word.
+        if (out.start_tls || out.content_sent) {
+            // Whatever came with the go-ahead for TLS is not the encrypted server's word, and
+            // whatever came with the one for the message cannot be the answer to it.
             pending.clear();
             break;
         }
+    }
+    if (!finished &&
+        (reply_bytes + pending.size() > kMaxReplyBytes || reply_lines.size() >= kMaxReplyLines)) {
+        pending.clear();
+        reply_lines.clear();
+        Fail(out, QStringLiteral("Server reply too long"), false);
     }
     return out;
 }
@@ -146,6 +162,13 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
             smtp_step = Step_Data;
             break;
         case Step_Data:
+            // Only the answer to the end of our message means the mail is taken; a "250" to
+            // DATA itself is a server that will never see the message.
+            if (!content_sent) {
+                Fail(out, reply);
+                return;
+            }
+            content_accepted = true;
             Send(out, "QUIT", QStringLiteral("QUIT"));
             smtp_step = Step_Quit;
             break;
@@ -183,15 +206,17 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
         smtp_step = Step_Mail_From;
         return;
     }
-    if (reply_code == QLatin1String("354") && smtp_step == Step_Data) {
+    // The message goes out once; a second go-ahead is an unexpected reply.
+    if (reply_code == QLatin1String("354") && smtp_step == Step_Data && !content_sent) {
         out.send << content + "\r\n.\r\n";
         out.log << QStringLiteral("(message, %1 bytes)").arg(content.size());
         out.content_sent = true;
+        content_sent = true;
         return;
     }
-    // A "221" counts as success only as the answer to our QUIT: a server that says goodbye
-    // earlier has not taken the message.
-    if (reply_code == QLatin1String("221") && smtp_step == Step_Quit) {
+    // A "221" counts as success only as the answer to our QUIT, which follows the server's
+    // acceptance of the message: a server that says goodbye earlier has not taken it.
+    if (reply_code == QLatin1String("221") && smtp_step == Step_Quit && content_accepted) {
         result_code = 0;
         finished = true;
         out.close = true;
@@ -207,6 +232,13 @@ QByteArray Smtp_Dialogue::Cram_Md5_Response(const QString &user, const QString &
     if (digest)
         *digest = hex;
     return (user.toUtf8() + ' ' + hex).toBase64();
+}
+
+QString Smtp_Dialogue::Log_Text(const QString &text, const QString &secret) {
+    const QString clean = Without_Secret(text, secret);
+    if (clean.size() <= kMaxLogChars)
+        return clean;
+    return clean.left(kMaxLogChars) + QStringLiteral("... (%1 characters)").arg(clean.size());
 }
 
 QString Smtp_Dialogue::Without_Secret(const QString &text, const QString &secret) {

@@ -17,7 +17,14 @@ public:
         bool start_tls = false; // begin the client-side TLS handshake on the open connection
         bool close = false;     // the conversation is over: close the connection
         bool content_sent = false;
+        QStringList received; // each complete line received, fit for the log (see Log_Text)
     };
+
+    // What one reply may hold before the conversation is given up as failed.
+    static constexpr int kMaxReplyBytes = 64 * 1024;
+    static constexpr int kMaxReplyLines = 256;
+    // Longest text of the server's written to the log in one piece.
+    static constexpr int kMaxLogChars = 300;
 
     // Steps, each named by the command last sent.
     enum Step {
@@ -39,7 +46,9 @@ public:
                const QString &recipient, const QByteArray &content);
 
     // Text received from the server. Replies may arrive in pieces or several in one read; each
-    // complete reply (its last line has a blank or nothing after the code) is handled once.
+    // complete reply (its last line has a blank or nothing after the code) is handled once. What
+    // came in the same read as the go-ahead for the message was written before the server had
+    // the message, so it is dropped: the end of data is judged only by a reply read later.
     Output Feed(const QByteArray &data);
     // The TLS handshake after STARTTLS has completed.
     Output Encrypted();
@@ -60,6 +69,8 @@ public:
                                         const QByteArray &challenge, QByteArray *digest = nullptr);
     // Removes the password, plain or base64, from a text meant for a log line or the user.
     static QString Without_Secret(const QString &text, const QString &secret);
+    // A server text for the log: without the password, and cut to kMaxLogChars characters.
+    static QString Log_Text(const QString &text, const QString &secret);
 
 private:
     void Handle_Reply(const QString &reply, Output &out);
@@ -73,8 +84,11 @@ private:
     QString password;
     QString recipient;
     QByteArray content;
-    QByteArray pending;      // received bytes not yet forming a complete line
-    QStringList reply_lines; // lines of the reply being collected
-    bool tls_done = false;   // the STARTTLS handshake has completed
+    QByteArray pending;            // received bytes not yet forming a complete line
+    QStringList reply_lines;       // lines of the reply being collected
+    int reply_bytes = 0;           // their size as received
+    bool tls_done = false;         // the STARTTLS handshake has completed
+    bool content_sent = false;     // the message went out after "354" (once at most)
+    bool content_accepted = false; // "250" to its end of data: the mail is taken
     bool finished = false;
 };

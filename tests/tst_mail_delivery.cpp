@@ -9,6 +9,8 @@
 #include "Worker_EMAIL.h"
 #include "Worker_REPORT.h"
 
+#include <QFile>
+#include <QJsonObject>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -73,6 +75,25 @@ Mail_Job testJob(quint16 port, int type, const QString &password = PASSWORD) {
     return job;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 statusKb(const QByteArray &field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+// Starts a new peak of the resident size (VmHWM) from the current one.
+bool resetPeakResident() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+const QString INJECTED = QStringLiteral("victim@example.org>\r\nRCPT TO:<other@example.net");
+
 bool noBareLineEnds(const QByteArray &data) {
     for (int i = 0; i < data.size(); ++i) {
         if (data.at(i) == '\n' && (i == 0 || data.at(i - 1) != '\r'))
@@ -101,6 +122,12 @@ private slots:
     void recipientLoop();
     void jobsBackToBackBothArrive();
     void reportJobsKeepTheirOwnAttachment();
+    void hostileServer_data();
+    void hostileServer();
+    void floodedReplyFailsWithoutGrowing_data();
+    void floodedReplyFailsWithoutGrowing();
+    void unsafeAddressesAreRefused_data();
+    void unsafeAddressesAreRefused();
     void passwordNeverLogged();
 
 private:
@@ -369,6 +396,131 @@ void TestMailDelivery::reportJobsKeepTheirOwnAttachment() {
         QVERIFY(start > 0 && open > start && close > open);
         QCOMPARE(QByteArray::fromBase64(lines.mid(open + 1, close - open - 1).join(QString()).toLatin1()),
                  files[i]);
+    }
+}
+
+void TestMailDelivery::hostileServer_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("received"); // what the server was sent
+    const QString ehlo = QStringLiteral("EHLO " SUPERVISOR_EHLO_NAME);
+    QTest::newRow("250 to DATA: no message went out, so none was delivered")
+        << "data250"
+        << "250 OK" << QStringList{ehlo, "MAIL FROM:<" + USER + ">", "RCPT TO:<tester@site.test>", "DATA"};
+    QTest::newRow("never-ending multi-line reply: the watchdog bounds the whole reply")
+        << "trickle"
+        << "Time out Security Timer" << QStringList{ehlo};
+}
+
+void TestMailDelivery::hostileServer() {
+    QFETCH(QString, mode);
+    QFETCH(QString, error);
+    QFETCH(QStringList, received);
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start_Hostile(mode, Clock::Period(9000) / 20 / 1000.0)); // 20 lines per watchdog period
+    Running_Worker<Worker_EMAIL> w(this);
+    w.worker->Hand_Over(testJob(server.Port(), 0));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, error);
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    QCOMPARE(server.Event_Texts("line"), received);
+    if (mode == "trickle") {
+        // The server saw the connection end while it was still trickling.
+        QVERIFY(Wait_For(
+            [&] {
+                return !server.Event_Texts("trickled").isEmpty() ||
+                       server.Events().last().contains("trickled");
+            },
+            5000));
+    }
+}
+
+void TestMailDelivery::floodedReplyFailsWithoutGrowing_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("100 MB of 1000-character lines") << "flood_lines";
+    QTest::newRow("100 MB in one line") << "flood_bytes";
+}
+
+void TestMailDelivery::floodedReplyFailsWithoutGrowing() {
+    QFETCH(QString, mode);
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start_Hostile(mode));
+    Running_Worker<Worker_EMAIL> w(this);
+    QTest::qWait(200); // the worker thread's start-up is not part of the measure
+    QVERIFY(resetPeakResident());
+    const qint64 before = statusKb("VmRSS");
+    w.worker->Hand_Over(testJob(server.Port(), 0));
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 30000));
+    const qint64 peak = statusKb("VmHWM");
+    qInfo("resident %lld kB before, peak %lld kB during the flood", before, peak);
+    QVERIFY2(before > 0 && peak - before < 8 * 1024, qPrintable(QString::number(peak - before)));
+    QCOMPARE(w.results.first().code, 1);
+    QCOMPARE(w.results.first().error, QStringLiteral("Server reply too long"));
+    // The server was cut off long before its 100 MB were out; nothing of it went to the log whole.
+    QVERIFY(Wait_For([&] { return server.Has_Event("flooded"); }, 10000));
+    QVERIFY(server.Events().last().value("flooded").toDouble() < 50.0 * 1024 * 1024);
+    for (const QString &line : Log_Capture::Lines())
+        QVERIFY(line.size() < 1000);
+}
+
+void TestMailDelivery::unsafeAddressesAreRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("recipient with CR LF") << "recipient" << INJECTED << "Invalid e-mail address";
+    QTest::newRow("test address with CR LF") << "test" << INJECTED << "Invalid e-mail address";
+    QTest::newRow("test address with '>'") << "test"
+                                           << "tester@site.test>"
+                                           << "Invalid e-mail address";
+    QTest::newRow("sender with CR LF") << "sender"
+                                       << "alarm@site.test>\r\nRCPT TO:<other@example.net"
+                                       << "Invalid sender address";
+    QTest::newRow("sender with a TAB") << "sender"
+                                       << "alarm@site.test\t"
+                                       << "Invalid sender address";
+}
+
+// An address that could end its command line early is refused before anything is sent: the job
+// fails with a clear error, the server sees no RCPT for it and the log shows none of its text.
+void TestMailDelivery::unsafeAddressesAreRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    const int logBefore = Log_Capture::Lines().size();
+    if (field == "recipient") {
+        // The other address of the job is served as usual.
+        Mail_Job job = baseJob(server.Port(), 0);
+        job.email_active_1 = job.email_active_2 = 1;
+        job.email_address_1 = address;
+        job.email_address_2 = QStringLiteral("ops@x.test");
+        job.body_lines = QStringList{SITE, "alarm\n"};
+        w.worker->Hand_Over(job);
+        QVERIFY(server.Wait_Deliveries(1, 20000));
+        QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+        QCOMPARE(server.Deliveries().first().to, QStringList{"ops@x.test"});
+        QCOMPARE(server.Event_Texts("rcpt"), QStringList{"ops@x.test"});
+        QVERIFY(Log_Capture::Lines().mid(logBefore).contains("--- mail to address 1 refused: " + error));
+    } else {
+        Mail_Job job = testJob(server.Port(), 0);
+        if (field == "sender")
+            job.smtp_user = address;
+        else
+            job.test_address = address;
+        w.worker->Hand_Over(job);
+        QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+        QCOMPARE(w.results.first().code, 1);
+        QCOMPARE(w.results.first().error, error);
+        QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+        QCOMPARE(server.Event_Texts("rcpt"), QStringList());
+        QCOMPARE(server.Deliveries().size(), 0);
+    }
+    for (const QString &line : Log_Capture::Lines().mid(logBefore)) {
+        QVERIFY2(!line.contains(QLatin1String("example.net")) && !line.contains(address), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')), qPrintable(line));
     }
 }
 

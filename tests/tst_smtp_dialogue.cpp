@@ -3,7 +3,9 @@
 #include "Mail_Content.h"
 #include "Smtp_Dialogue.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 const QString USER = QStringLiteral("alarm@site.test");
@@ -57,6 +59,12 @@ private slots:
     void attachmentLines();
     void addressCheck_data();
     void addressCheck();
+    void replyLimits_data();
+    void replyLimits();
+    void receivedLinesForTheLog();
+    void successOnlyAfterTheEndOfData_data();
+    void successOnlyAfterTheEndOfData();
+    void successOnlyAfterTheEndOfDataRandomised();
 };
 
 void TestSmtpDialogue::conversations_data() {
@@ -127,6 +135,17 @@ void TestSmtpDialogue::conversations_data() {
                                     << QVector<Exchange>{{"220 mx", ehlo, 0},
                                                          {"250-mx\r\n250 AUTH GSSAPI", "<CLOSE>", 0}}
                                     << 1 << QStringLiteral("AUTH Service not Supported");
+    const QVector<Exchange> toData = {
+        {"220 mx", ehlo, 0}, {"250 mx", from, 1}, {"250 OK", to, 6}, {"250 OK", "DATA", 7}};
+    // Only the answer to the end of our message means it was taken.
+    QTest::newRow("250 to DATA") << 0 << (toData + QVector<Exchange>{{"250 OK", "<CLOSE>", 7}}) << 1
+                                 << QStringLiteral("250 OK");
+    QTest::newRow("354 again after the message: it is not sent twice")
+        << 0 << (toData + QVector<Exchange>{{"354 go", "<CONTENT>", 7}, {"354 go", "<CLOSE>", 7}}) << 1
+        << QStringLiteral("354 go");
+    QTest::newRow("250 in the same read as the 354 was written before the message arrived")
+        << 0 << (toData + QVector<Exchange>{{"354 go\r\n250 OK", "<CONTENT>", 7}, {"221 Bye", "<CLOSE>", 7}})
+        << 1 << QStringLiteral("221 Bye");
     // Only the answer to our QUIT counts as success.
     QTest::newRow("goodbye before the message")
         << 0 << QVector<Exchange>{{"220 mx", ehlo, 0}, {"250 mx", from, 1}, {"221 closing", "<CLOSE>", 1}}
@@ -337,6 +356,221 @@ void TestSmtpDialogue::addressCheck() {
     QFETCH(QString, address);
     QFETCH(bool, safe);
     QCOMPARE(Is_Safe_Mail_Address(address), safe);
+}
+
+void TestSmtpDialogue::replyLimits_data() {
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<bool>("tooLong");
+    auto lines = [](int n, int size) {
+        // n lines of `size` bytes each, CR LF included; the last one ends the reply.
+        QByteArray r;
+        for (int i = 0; i < n; ++i)
+            r += (i + 1 < n ? "250-" : "250 ") + QByteArray(size - 6, 'x') + "\r\n";
+        return r;
+    };
+    const int max = Smtp_Dialogue::kMaxReplyBytes;
+    QTest::newRow("256 lines") << QByteArrayList{lines(256, 20)} << false;
+    QTest::newRow("257 lines") << QByteArrayList{lines(257, 20)} << true;
+    QTest::newRow("257 lines, one per read") << lines(257, 20).split('\n').mid(0, 257) << true;
+    QTest::newRow("64 KiB") << QByteArrayList{lines(64, 1024)} << false;
+    QTest::newRow("64 KiB and one byte") << QByteArrayList{lines(64, 1024).insert(5, 'x')} << true;
+    QTest::newRow("a line that never ends") << QByteArrayList{"220-" + QByteArray(max, 'x')} << true;
+    QByteArrayList pieces;
+    for (int i = 0; i < 17; ++i)
+        pieces << QByteArray(4096, 'y');
+    QTest::newRow("a line that never ends, in pieces") << pieces << true;
+}
+
+// What one reply may buffer is bounded: beyond 64 KiB or 256 lines the conversation fails.
+void TestSmtpDialogue::replyLimits() {
+    QFETCH(QByteArrayList, reads);
+    QFETCH(bool, tooLong);
+    Smtp_Dialogue d;
+    d.Start(0, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    d.Feed("220 mx\r\n");
+    Smtp_Dialogue::Output out;
+    for (const QByteArray &r : reads) {
+        out = d.Feed(r.endsWith('\r') ? r + '\n' : r);
+        if (d.Finished())
+            break;
+    }
+    if (tooLong) {
+        QVERIFY(d.Finished());
+        QVERIFY(out.close);
+        QCOMPARE(d.result_code, 1);
+        QCOMPARE(d.error_text, QStringLiteral("Server reply too long"));
+        QVERIFY(out.send.isEmpty());
+    } else {
+        QVERIFY(!d.Finished());
+        QCOMPARE(actions(out), QStringList{"MAIL FROM:<" + USER + ">"});
+    }
+}
+
+// Each received line goes to the log masked and then cut, so a cut never leaves part of the
+// password behind.
+void TestSmtpDialogue::receivedLinesForTheLog() {
+    Smtp_Dialogue d;
+    d.Start(0, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    const QString longLine = "220-" + QString(292, 'x') + PASS + QString(5000, 'y');
+    const Smtp_Dialogue::Output out = d.Feed((longLine + "\r\n220 mx\r\n").toUtf8());
+    QCOMPARE(out.received.size(), 2);
+    QCOMPARE(out.received.at(0), "220-" + QString(292, 'x') + "****... (5304 characters)");
+    QCOMPARE(out.received.at(1), QStringLiteral("220 mx"));
+    QCOMPARE(actions(out), QStringList{"EHLO a.b"});
+    QVERIFY(!out.received.at(0).contains(PASS.left(4)));
+    QCOMPARE(Smtp_Dialogue::Log_Text(QString(300, 'z'), QString()), QString(300, 'z'));
+}
+
+namespace {
+// One scripted server: the reads the socket delivers, in order.
+struct Dialogue_Run {
+    bool succeeded = false;
+    int content_sends = 0;
+    int content_read = -1; // index of the read whose reply made us send the message
+    int quit_read = -1;    // index of the read whose reply made us send QUIT
+};
+Dialogue_Run runScript(int type, const QByteArrayList &reads) {
+    Dialogue_Run run;
+    Smtp_Dialogue d;
+    d.Start(type, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    for (int i = 0; i < reads.size() && !d.Finished(); ++i) {
+        Smtp_Dialogue::Output out = d.Feed(reads[i]);
+        if (out.start_tls)
+            out.send += d.Encrypted().send;
+        for (const QByteArray &line : out.send) {
+            if (line == CONTENT + "\r\n.\r\n") {
+                ++run.content_sends;
+                run.content_read = i;
+            }
+            if (line == "QUIT\r\n")
+                run.quit_read = i;
+        }
+    }
+    run.succeeded = d.Succeeded();
+    return run;
+}
+// The invariant: the message goes out at most once, and a conversation succeeds only when the
+// reply that let us say QUIT was read after the message had gone out.
+QString invariantBroken(const Dialogue_Run &r) {
+    if (r.content_sends > 1)
+        return QStringLiteral("message sent %1 times").arg(r.content_sends);
+    if (r.quit_read >= 0 && !(r.content_sends == 1 && r.quit_read > r.content_read))
+        return QStringLiteral("QUIT without an answer to the message");
+    if (r.succeeded && r.quit_read < 0)
+        return QStringLiteral("success without QUIT");
+    return QString();
+}
+} // namespace
+
+void TestSmtpDialogue::successOnlyAfterTheEndOfData_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<bool>("succeeds");
+    const QByteArray start = "220 mx\r\n";
+    QTest::newRow("every reply in its own read")
+        << 0 << QByteArrayList{start,        "250 mx\r\n",     "250 ok\r\n", "250 ok\r\n",
+                               "354 go\r\n", "250 queued\r\n", "221 bye\r\n"}
+        << true;
+    QTest::newRow("the end-of-data 250 and the 221 in one read")
+        << 0
+        << QByteArrayList{start, "250 mx\r\n250 ok\r\n250 ok\r\n", "354 go\r\n", "250 queued\r\n221 bye\r\n"}
+        << true;
+    QTest::newRow("the whole conversation in one read")
+        << 0 << QByteArrayList{start + "250 mx\r\n250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n221 bye\r\n"}
+        << false;
+    QTest::newRow("354 and 250 in one read, then silence")
+        << 0 << QByteArrayList{start, "250 mx\r\n250 ok\r\n250 ok\r\n", "354 go\r\n250 queued\r\n"} << false;
+    QTest::newRow("250 to DATA, then 221")
+        << 0 << QByteArrayList{start, "250 mx\r\n250 ok\r\n250 ok\r\n", "250 ok\r\n", "221 bye\r\n"} << false;
+    QTest::newRow("354 twice") << 0 << QByteArrayList{start,        "250 mx\r\n250 ok\r\n250 ok\r\n",
+                                                      "354 go\r\n", "354 go\r\n",
+                                                      "250 ok\r\n", "221 bye\r\n"}
+                               << false;
+    QTest::newRow("221 straight after the message")
+        << 0 << QByteArrayList{start, "250 mx\r\n250 ok\r\n250 ok\r\n", "354 go\r\n", "221 bye\r\n"} << false;
+    QTest::newRow("SSL: 235 and the rest, each in its own read")
+        << 1 << QByteArrayList{start,        "250 AUTH PLAIN\r\n", "334 \r\n",   "235 ok\r\n", "250 ok\r\n",
+                               "250 ok\r\n", "354 go\r\n",         "250 ok\r\n", "221 bye\r\n"}
+        << true;
+}
+
+void TestSmtpDialogue::successOnlyAfterTheEndOfData() {
+    QFETCH(int, type);
+    QFETCH(QByteArrayList, reads);
+    QFETCH(bool, succeeds);
+    const Dialogue_Run r = runScript(type, reads);
+    QCOMPARE(invariantBroken(r), QString());
+    QCOMPARE(r.succeeded, succeeds);
+}
+
+// Scripted servers made at random from a good conversation: replies dropped, doubled, swapped
+// or replaced, and the stream cut into reads at random places.
+void TestSmtpDialogue::successOnlyAfterTheEndOfDataRandomised() {
+    const QByteArrayList vocabulary{"220 mx",    "250 ok",    "250-ext", "354 go",       "221 bye",
+                                    "235 ok",    "334 ",      "550 no",  "250 STARTTLS", "250 AUTH LOGIN",
+                                    "334 VXNlc", "334 UGFzc", "",        "garbage",      "2",
+                                    "354-more",  "250",       "221-wait"};
+    const QByteArrayList good[3] = {
+        {"220 mx", "250 mx", "250 ok", "250 ok", "354 go", "250 queued", "221 bye"},
+        {"220 mx", "250 AUTH LOGIN", "334 VXNlc", "334 UGFzc", "235 ok", "250 ok", "250 ok", "354 go",
+         "250 queued", "221 bye"},
+        {"220 mx", "250 STARTTLS", "220 go", "250 AUTH PLAIN", "334 ", "235 ok", "250 ok", "250 ok", "354 go",
+         "250 queued", "221 bye"}};
+    QRandomGenerator random(20261221);
+    int successes = 0, failures = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const int type = random.bounded(3);
+        QByteArrayList replies = good[type];
+        const int mutations = random.bounded(4);
+        for (int m = 0; m < mutations; ++m) {
+            const int at = random.bounded(replies.size());
+            switch (random.bounded(4)) {
+            case 0:
+                replies.removeAt(at);
+                break;
+            case 1:
+                replies.insert(at, replies.at(at));
+                break;
+            case 2:
+                replies[at] = vocabulary.at(random.bounded(vocabulary.size()));
+                break;
+            default:
+                replies.insert(at, vocabulary.at(random.bounded(vocabulary.size())));
+                break;
+            }
+            if (replies.isEmpty())
+                replies << "220 mx";
+        }
+        // One read per reply, mostly; sometimes two or more together, or a reply cut in two.
+        QByteArray stream;
+        QVector<int> cuts;
+        for (const QByteArray &reply : replies) {
+            stream += reply + "\r\n";
+            const int choice = random.bounded(6);
+            if (choice == 0 && stream.size() > 1)
+                cuts << random.bounded(1, stream.size()); // cut somewhere in what came so far
+            else if (choice != 1)
+                cuts << stream.size(); // the reply ends a read
+        }
+        std::sort(cuts.begin(), cuts.end());
+        QByteArrayList reads;
+        int from = 0;
+        for (int cut : cuts) {
+            if (cut > from)
+                reads << stream.mid(from, cut - from);
+            from = qMax(from, cut);
+        }
+        if (from < stream.size())
+            reads << stream.mid(from);
+        const Dialogue_Run r = runScript(type, reads);
+        const QString broken = invariantBroken(r);
+        if (!broken.isEmpty())
+            QFAIL(qPrintable(broken + ": " + QString::fromUtf8(reads.join("|"))));
+        r.succeeded ? ++successes : ++failures;
+    }
+    // Both outcomes were reached, so the invariant was tested on each.
+    QVERIFY2(successes > 1000 && failures > 1000,
+             qPrintable(QString("%1 successes, %2 failures").arg(successes).arg(failures)));
 }
 
 QTEST_APPLESS_MAIN(TestSmtpDialogue)

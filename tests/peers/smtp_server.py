@@ -2,7 +2,8 @@
 """SMTP server for the mail tests, on 127.0.0.1.
 
 Prints "READY <port>" once it accepts connections, then one JSON line per message it took:
-{"helo": ..., "from": ..., "to": [...], "auth": ..., "data": <base64 of the raw DATA bytes>}.
+{"helo": ..., "from": ..., "to": [...], "auth": ..., "data": <base64 of the raw DATA bytes>},
+and {"rcpt": address} for every RCPT command, taken or not.
 Runs until its standard input closes or it is terminated.
 """
 import argparse
@@ -40,6 +41,7 @@ def main():
 
     class Handler:
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            out({"rcpt": address})
             if address in ("", "<>"):  # aiosmtpd would take "RCPT TO:<>"; real servers refuse it
                 return "553 5.1.3 Error: empty recipient"
             envelope.rcpt_tos.append(address)

@@ -53,6 +53,15 @@ bool Smtp_Test_Peer::Start(const Options &o) {
                      o.password};
     if (!o.cert.isEmpty())
         args << QStringLiteral("--cert") << o.cert << QStringLiteral("--key") << o.key;
+    return Run(args);
+}
+
+bool Smtp_Test_Peer::Start_Hostile(const QString &mode, double interval) {
+    return Run({Source_Dir() + QStringLiteral("/tests/peers/smtp_hostile.py"), QStringLiteral("--mode"), mode,
+                QStringLiteral("--interval"), QString::number(interval)});
+}
+
+bool Smtp_Test_Peer::Run(const QStringList &args) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!process.waitForStarted(5000))
@@ -64,9 +73,10 @@ bool Smtp_Test_Peer::Start(const Options &o) {
         buffer += process.readAllStandardOutput();
         const int end = buffer.indexOf('\n');
         if (end >= 0) {
-            const bool ready = buffer.startsWith("READY");
+            const bool ready = buffer.startsWith("READY ");
+            port = quint16(buffer.mid(6, end - 6).trimmed().toUInt());
             buffer.remove(0, end + 1);
-            return ready;
+            return ready && port != 0;
         }
         if (process.state() != QProcess::Running)
             return false;
@@ -90,6 +100,10 @@ QList<Smtp_Delivery> Smtp_Test_Peer::Deliveries() {
     while ((end = buffer.indexOf('\n')) >= 0) {
         const QJsonObject o = QJsonDocument::fromJson(buffer.left(end)).object();
         buffer.remove(0, end + 1);
+        if (!o.contains(QStringLiteral("data"))) {
+            events << o;
+            continue;
+        }
         Smtp_Delivery d;
         d.helo = o.value(QStringLiteral("helo")).toString();
         d.from = o.value(QStringLiteral("from")).toString();
@@ -100,6 +114,28 @@ QList<Smtp_Delivery> Smtp_Test_Peer::Deliveries() {
         received << d;
     }
     return received;
+}
+
+QList<QJsonObject> Smtp_Test_Peer::Events() {
+    Deliveries();
+    return events;
+}
+
+QStringList Smtp_Test_Peer::Event_Texts(const QString &key) {
+    QStringList texts;
+    for (const QJsonObject &o : Events()) {
+        if (o.contains(key))
+            texts << o.value(key).toString();
+    }
+    return texts;
+}
+
+bool Smtp_Test_Peer::Has_Event(const QString &key) {
+    for (const QJsonObject &o : Events()) {
+        if (o.contains(key))
+            return true;
+    }
+    return false;
 }
 
 bool Smtp_Test_Peer::Wait_Deliveries(int count, int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -33,17 +34,28 @@ public:
     };
     ~Smtp_Test_Peer();
     bool Start(const Options &options); // true once it accepts connections
+    // Runs the misbehaving server of tests/peers/smtp_hostile.py instead (plain connections);
+    // `interval`: seconds between the lines of the "trickle" mode.
+    bool Start_Hostile(const QString &mode, double interval = 0.5);
     void Stop();
     quint16 Port() const { return port; }
     // Everything delivered so far (reads what the server reported).
     QList<Smtp_Delivery> Deliveries();
     bool Wait_Deliveries(int count, int timeoutMs);
+    // The server's other reports so far: {"rcpt": address} for every RCPT; the hostile server's
+    // {"line": ...} for every line received and {"trickled": n} / {"flooded": bytes}.
+    QList<QJsonObject> Events();
+    // The texts under `key` ("rcpt", "line") of Events().
+    QStringList Event_Texts(const QString &key);
+    bool Has_Event(const QString &key);
 
 private:
+    bool Run(const QStringList &args);
     QProcess process;
     quint16 port = 0;
     QByteArray buffer;
     QList<Smtp_Delivery> received;
+    QList<QJsonObject> events;
 };
 
 // A port on 127.0.0.1 that nothing listens on right now.
