@@ -262,6 +262,16 @@ void MainWindow::Ciclo_Partenza(int step) {
     dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next));
 }
 
+// The sound stops and ends, both mail workers close.
+void MainWindow::Ask_Services_To_End() {
+    if (worker_SOUND)
+        worker_SOUND->sound_command = 3;
+    if (worker_EMAIL)
+        worker_EMAIL->job_command = 1;
+    if (worker_REPORT)
+        worker_REPORT->job_command = 1;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event) {
     if (Bool_Cambio_Mese) {
         event->ignore();
@@ -269,6 +279,10 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     }
     if (Bool_Chiusura_Approvata) {
         event->accept();
+        return;
+    }
+    if (Bool_Arresto_Sistema) { // the system's close is under way and needs no question
+        event->ignore();
         return;
     }
     Timer_Main_Loop->stop();
@@ -280,12 +294,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         Timer_Main_Loop->start(Clock::Period(2000));
         return;
     }
-    if (worker_SOUND)
-        worker_SOUND->sound_command = 3;
-    if (worker_EMAIL)
-        worker_EMAIL->job_command = 1;
-    if (worker_REPORT)
-        worker_REPORT->job_command = 1;
+    Ask_Services_To_End();
     Modo_Stop = 1;
     Stato_Main_Loop = 5;
     Timer_Main_Loop->start(Clock::Period(1000));

@@ -86,7 +86,15 @@ public:
     const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
     int language_index = 0;
     bool Bool_Chiusura_Approvata = false; // close accepted without a question
-    QString Testo(int base) const;        // Message_Table entry in the current language
+    bool Bool_Arresto_Sistema = false;    // the system ends the program: close without the question
+    // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
+    // the process exits with 0.
+    void System_Close();
+    // The process quits without the orderly close: the pending samples and events are written at
+    // once, without the progress dialog.
+    void Write_Pending_Now();
+    void Ask_Services_To_End();
+    QString Testo(int base) const; // Message_Table entry in the current language
 
     // ---- Registry, rooms, groups ---------------------------------------------------------
     Device_Registry device_registry;

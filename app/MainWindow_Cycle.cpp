@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "Clock.h"
+#include "Dialog_1_Partenza.h"
 #include "Dialog_Attesa_Text.h"
 #include "Dialog_Attesa_Update.h"
 #include "Dialog_Choose_Export.h"
@@ -17,6 +18,7 @@
 #include "Worker_SOUND.h"
 #include "Worker_TCP.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -509,12 +511,20 @@ void MainWindow::Aggiornamento_Terminato_MAIN() {
         Bool_Chiusura_Approvata = true;
         dialog_Attesa_Text->close();
         close();
+        if (Bool_Arresto_Sistema)
+            QCoreApplication::exit(0); // also ends any dialog still running its own loop
         break;
     case 2:
         Chiudi_Database();
+        Contatore_Attesa = 0;
+        if (Bool_Arresto_Sistema) { // asked to end during the periodic write: now the workers stop
+            Modo_Stop = 1;
+            Stato_Main_Loop = 5;
+            Timer_Main_Loop->start(Clock::Period(500));
+            break;
+        }
         Stato_Main_Loop = 0;
         Timer_Main_Loop->start(Clock::Period(30000));
-        Contatore_Attesa = 0;
         Trigger_Suono();
         break;
     case 3:
@@ -542,4 +552,43 @@ void MainWindow::Setting_Gear_Premuto() {
     Timer_Main_Loop->start(Clock::Period(500));
     dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
     dialog_Attesa_Text->exec();
+}
+
+void MainWindow::System_Close() {
+    if (Bool_Arresto_Sistema || Bool_Chiusura_Approvata)
+        return;
+    Bool_Arresto_Sistema = true;
+    qDebug().noquote() << "-----------------------   System_Close";
+    dialog_1_Partenza->Timer_Start_Up.stop(); // a start-up under way goes no further
+    Ask_Services_To_End();
+    if (Bool_Cambio_Mese) {
+        // The month change finishes first and hands over to the close. A periodic write it cut
+        // into ends by starting the close itself.
+        if (!(Stato_Salvato == 8 && Modo_Stop_Salvato == 2)) {
+            if (Stato_Salvato != 5 && Stato_Salvato != 6 && Stato_Salvato != 8)
+                Stato_Salvato = 5;
+            Modo_Stop_Salvato = 1;
+        }
+        return;
+    }
+    switch (Stato_Main_Loop) {
+    case 5:
+    case 6: // already stopping the workers: for the close now
+        Modo_Stop = 1;
+        break;
+    case 7: // a settings dialog is open; the workers are already gone
+        Modo_Stop = 1;
+        Stato_Main_Loop = 8;
+        Timer_Main_Loop->start(Clock::Period(500));
+        break;
+    case 8: // a pass is under way; a periodic one hands over when it ends
+        break;
+    default:
+        Modo_Stop = 1;
+        Stato_Main_Loop = 5;
+        Timer_Main_Loop->start(Clock::Period(500));
+        break;
+    }
+    dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
+    dialog_Attesa_Text->show();
 }

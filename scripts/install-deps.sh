@@ -8,7 +8,7 @@ PKGS=(
   libqcustomplot-dev libhidapi-dev
   libsqlite3-dev sqlite3
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd
-  libmodbus-dev umockdev openssl
+  libmodbus-dev umockdev openssl faketime libfaketime
   xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
   lintian desktop-file-utils file
 )

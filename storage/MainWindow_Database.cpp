@@ -115,6 +115,8 @@ void MainWindow::Verifica_Iniziale_DB() {
 void MainWindow::Scrittura_Default_Settings() {
     dialog_Lingua_Iniziale->Lingua_Scelta = 0;
     dialog_Lingua_Iniziale->exec();
+    if (Bool_Arresto_Sistema)
+        return; // ended while asking: nobody chose, the next start asks again
     const int scelta = dialog_Lingua_Iniziale->Lingua_Scelta;
     qDebug().noquote() << QString::asprintf("language_Choose   %i", scelta);
     Settings_Store::Scrittura_Default_Settings(query, scelta);

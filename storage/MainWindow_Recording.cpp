@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QSqlQuery>
 #include <QStatusBar>
 
 void MainWindow::Avvia_Scrittura_Dati(const QDate &monthToEmpty) {
@@ -70,6 +71,30 @@ void MainWindow::Mostra_Esito_Scrittura() {
         d.event_log.append(event);
         d.pending_events.append(event);
     }
+}
+
+void MainWindow::Write_Pending_Now() {
+    if (Bool_Chiusura_Approvata)
+        return; // the orderly close wrote everything
+    bool pending = false;
+    for (const Refrigerator_Record &d : device_registry.devices)
+        pending = pending || !d.pending_measurements.isEmpty() || !d.pending_events.isEmpty();
+    if (!pending)
+        return;
+    qDebug().noquote() << "Write_Pending_Now";
+    Passo_Scrittura.Finish(db, device_registry);
+    Passo_Scrittura.Begin();
+    Passo_Scrittura.month_to_empty = QDate();
+    // No box: nobody is left to answer it.
+    Passo_Scrittura.available = db.isOpen() || db.open();
+    if (Passo_Scrittura.available)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(Recording_Pass::kBusyTimeoutMs));
+    for (int i = 0; i < device_registry.size(); ++i)
+        Passo_Scrittura.Write_Device(db, i, device_registry[i]);
+    Passo_Scrittura.Finish(db, device_registry);
+    if (Passo_Scrittura.Failed())
+        qDebug().noquote() << Recording_Pass::Failure_Message(0, Passo_Scrittura.Failure_Text());
+    Chiudi_Database();
 }
 
 void MainWindow::Verifica_Tabelle_Mese() {

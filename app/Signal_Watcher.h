@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the GUI thread. The handler only writes the
+// signal number into a socket pair; a QSocketNotifier on the other end reads it in the event loop.
+class Signal_Watcher : public QObject {
+    Q_OBJECT
+public:
+    explicit Signal_Watcher(QObject *parent = nullptr);
+    ~Signal_Watcher() override;
+    bool Active() const { return notifier != nullptr; }
+
+signals:
+    void Shutdown_Requested(int signalNumber);
+
+private:
+    void Read_Signal();
+    QSocketNotifier *notifier = nullptr;
+};
