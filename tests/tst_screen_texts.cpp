@@ -148,6 +148,8 @@ void TestScreenTexts::fitLines_data() {
         << "xxxxxxxxxxxxxxxx" << 8 << 5 << true << QStringList{"xxxxxxxx", "xxxxxxxx"};
     QTest::newRow("lines left out mark the last kept")
         << "xxx xxx xxx xxx" << 4 << 2 << true << QStringList{"xxx", "xxx…"};
+    QTest::newRow("a reply of megabytes")
+        << QString(4 << 20, 'x') << 8 << 2 << true << QStringList{"xxxxxxxx", "xxxxxxx…"};
     QTest::newRow("paragraphs left out mark the last kept")
         << "a\nb\nc" << 8 << 2 << false << QStringList{"a", "b…"};
 }
