@@ -3,6 +3,7 @@
 // ctest-lock: program
 #include "Instance_Check.h"
 #include "Sqlite_Fixture.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,7 +54,16 @@ private slots:
         QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 1, "x")); // Italian
         QProcess *first = startProgram(dir.path());
         QVERIFY(first->waitForStarted(5000));
-        QTest::qWait(2500); // past its own check at step 2
+        // Past its own check once it says how many copies it counted; a loaded machine (or a
+        // sanitizer build) may take far longer than usual to get there.
+        QByteArray firstOut;
+        QVERIFY2(TestSupport::Wait_For(
+                     [&] {
+                         firstOut += first->readAll();
+                         return firstOut.contains("Contatore_Istanze   1");
+                     },
+                     60000),
+                 firstOut.constData());
 
         QProcess *second = startProgram(dir.path());
         QVERIFY(second->waitForStarted(5000));
@@ -67,7 +77,8 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         first->terminate();
         QVERIFY(first->waitForFinished(10000));
-        QVERIFY(!QString::fromUtf8(first->readAll()).contains(QString::fromUtf8("già in esecuzione")));
+        firstOut += first->readAll();
+        QVERIFY(!QString::fromUtf8(firstOut).contains(QString::fromUtf8("già in esecuzione")));
     }
 
     void waitsAtTheLanguageQuestionInAnEmptyDirectory() {

@@ -2,6 +2,7 @@
 
 #include "Instance_Check.h"
 
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -40,6 +41,7 @@ void Dialog_1_Partenza::Update_Start_UP() {
     Timer_Start_Up.stop();
     if (Step_Start_Up == 2) {
         Contatore_Istanze = Instance_Check::Count_Hits(Instance_Check::Process_List(), "Monitoring_Kq7");
+        qDebug().noquote() << QString::asprintf("Contatore_Istanze   %i", Contatore_Istanze);
         if (Contatore_Istanze >= 2)
             Step_Start_Up = 50;
     }
