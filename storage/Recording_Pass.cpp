@@ -59,6 +59,8 @@ bool prepareOnTable(QSqlDatabase &db, QSqlQuery &q, const QString &statement, co
                     const QString &create) {
     if (q.prepare(statement))
         return true;
+    if (Recording_Pass::Ends_Pass(q.lastError()))
+        return false; // locked or worse: no table is missing, and nothing more is tried
     QSqlQuery probe(db);
     if (probe.prepare("SELECT * FROM " + table))
         return false; // the table exists, the statement itself is at fault

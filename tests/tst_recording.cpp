@@ -11,6 +11,8 @@
 #include "User_Prompt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -18,8 +20,11 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 using RS = Recording_Statements;
@@ -762,6 +767,122 @@ private slots:
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Caricamento_Dati_Frigoriferi|"));
         QCOMPARE(mw->device_registry[0].chart_temp_a.size(), expected);
         QCOMPARE(mw->device_registry[1].event_log, QStringList{startUp});
+    }
+
+    void lockedDatabaseGivesUpWithinItsBound_data() {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("write transaction") << "BEGIN IMMEDIATE";
+        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+    }
+    // Another connection holds a write lock: the pass waits for it once, briefly, instead of once
+    // per device and statement; the window's timers keep running, every sample stays pending and
+    // the failure is shown. Once the lock is gone the next pass stores everything.
+    void lockedDatabaseGivesUpWithinItsBound() {
+        QFETCH(QString, lock);
+        QVector<Refrigerator_Record> devices;
+        for (int id = 1; id <= 6; ++id) {
+            Refrigerator_Record d = device(id, MODEL_COMBINED);
+            d.pending_measurements << sample(kNow.addSecs(-60), 1.0f * id, -2.0f, 0, 1, true, true);
+            d.pending_events << QString("event %1").arg(id);
+            devices << d;
+        }
+        makeWindow(devices);
+        Raw other(path);
+        QVERIFY(other.exec("CREATE TABLE Other (X INTEGER)"));
+        QVERIFY(other.exec(lock));
+        QVERIFY(other.exec("INSERT INTO Other VALUES (1)"));
+
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer window;
+        connect(&window, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        window.start(20);
+        QElapsedTimer pass;
+        pass.start();
+        runPass();
+        const qint64 passMs = pass.elapsed();
+        window.stop();
+        // The driver's own wait was five seconds per statement; the bound is one second per pass
+        // (two when even reading the schema has to wait).
+        QVERIFY2(passMs < 3500, qPrintable(QString::number(passMs)));
+        QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
+        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+            QCOMPARE(d.pending_measurements.size(), 1);
+            QCOMPARE(d.pending_events.size(), 2);
+            QVERIFY(isFailureEvent(d.pending_events[1]));
+        }
+        QVERIFY2(statusText().contains("locked"), qPrintable(statusText()));
+        QVERIFY(User_Prompt::Shown().isEmpty());
+
+        QVERIFY(other.exec("COMMIT"));
+        runPass();
+        QCOMPARE(statusText(), QString());
+        for (int id = 1; id <= 6; ++id) {
+            QCOMPARE(other.rows(QString("SELECT VALUE FROM Temperatura_%1_1_3_2024").arg(id)),
+                     QStringList{QString("%1.0").arg(id)});
+            QCOMPARE(other.rows(QString("SELECT COUNT(*) FROM Log_Editor_%1").arg(id)), QStringList{"2"});
+        }
+    }
+
+    // The disk is full (a small tmpfs of our own, where the machine lets a test mount one): the
+    // pass fails and says so, keeps every sample, and stores them all once there is room again.
+    void fullDiskKeepsEverySample() {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no private mount namespace here");
+        const QString mountPoint = dir.filePath("small");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (mount("tmpfs", mountPoint.toUtf8().constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+        } unmount{mountPoint.toUtf8()};
+
+        QVector<Refrigerator_Record> devices;
+        for (int id = 1; id <= 3; ++id) {
+            Refrigerator_Record d = device(id, MODEL_STANDARD);
+            for (int i = 0; i < 20; ++i)
+                d.pending_measurements
+                    << sample(kNow.addSecs(-600 + 30 * i), 4.0f + i, 0, i % 2, 0, true, false);
+            devices << d;
+        }
+        makeWindow(devices);
+        path = mountPoint + "/Database_Corvalenti_v3.sqlite";
+        mw->db.setDatabaseName(path);
+        {
+            Raw raw(path);
+            QVERIFY(raw.exec("CREATE TABLE Rooms (ID INTEGER PRIMARY KEY, NAME TEXT)"));
+        }
+        // Fill what is left of the file system.
+        QFile filler(mountPoint + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+
+        runPass();
+        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+            QCOMPARE(d.pending_measurements.size(), 20);
+            QVERIFY(isFailureEvent(d.pending_events.value(0)));
+        }
+        QVERIFY(!statusText().isEmpty());
+        QVERIFY(User_Prompt::Shown().isEmpty());
+
+        QVERIFY(QFile::remove(mountPoint + "/filler"));
+        runPass();
+        QCOMPARE(statusText(), QString());
+        Raw raw(path);
+        for (int id = 1; id <= 3; ++id) {
+            QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM Temperatura_%1_1_3_2024").arg(id)),
+                     QStringList{"20"});
+            QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM Porta_%1_1_3_2024").arg(id)), QStringList{"20"});
+            QVERIFY(mw->device_registry[id - 1].pending_measurements.isEmpty());
+        }
+        mw->Chiudi_Database();
     }
 
     void passWithoutDevicesEnds() {
