@@ -286,6 +286,7 @@ private slots:
     void lastSweepBeforeMidnightStaysInItsMonth();
     void settingsOpenAcrossMidnightKeepTheOldMonth();
     void clockSetBackAcrossTheYearIsNoMonthChange();
+    void systemCloseWithTheSettingsOpenWritesAndExits();
 };
 
 void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
@@ -954,6 +955,39 @@ void Tst_Cycle::clockSetBackAcrossTheYearIsNoMonthChange() {
     QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT VALUE FROM Temperatura_1_1_12_2024 LIMIT 2"),
              (QList<QStringList>{{"4.5"}, {"4.6"}}));
     QCOMPARE(count(db, "Temperatura_1_1_1_2025"), QString("0"));
+}
+
+// The system ends the program while the user settings are open (the workers are already stopped):
+// no question, the pending samples are written, and the event loop ends with 0.
+void Tst_Cycle::systemCloseWithTheSettingsOpenWritesAndExits() {
+    Clock::Set_Period_Scale(0.01);
+    Bench b(QVector<Device>{{MODEL_STANDARD}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    Responder r(b);
+    bool asked = false;
+    r.onPoll = [&] {
+        if (w.dialog_Settings_User->isVisible() && !asked) {
+            asked = true;
+            w.System_Close();
+        }
+    };
+    w.show();
+    w.Stato_Main_Loop = 0;
+    w.Timer_Main_Loop->start(Clock::Period(50));
+    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 1; }, 10000));
+    QCOMPARE(w.device_registry[0].pending_measurements.size(), 1);
+    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
+    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(99); }); // stuck: fail, not hang
+    const int code = QCoreApplication::exec();
+    QCOMPARE(code, 0);
+    QVERIFY(asked);
+    QVERIFY(w.Bool_Chiusura_Approvata);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.Modo_Stop, 1);
+    QCOMPARE(User_Prompt::Shown(), QStringList());
+    QVERIFY(w.device_registry[0].pending_measurements.isEmpty());
+    QCOMPARE(count(b.dir.path() + "/Database_Corvalenti_v3.sqlite", "Temperatura_1_1_3_2024"), QString("1"));
 }
 
 QTEST_MAIN(Tst_Cycle)
