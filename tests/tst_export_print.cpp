@@ -102,6 +102,12 @@ void keep(const QString &path, const QString &name) {
     QFile::remove(dir + "/" + name);
     QFile::copy(path, dir + "/" + name);
 }
+
+void keepPicture(QWidget *widget, const QString &name) {
+    const QString dir = qEnvironmentVariable("KEEP_TEST_OUTPUT");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + "/" + name);
+}
 } // namespace
 
 class TestExportPrint : public QObject {
@@ -203,6 +209,7 @@ void TestExportPrint::choiceDialog() {
     QCOMPARE(d->pushButton_Cancel->text(), QString("Schließen"));
     QCOMPARE(d->size(), QSize(390, 128));
     QCOMPARE(d->pushButton_Dati->geometry(), QRect(210, 20, 150, 35));
+    keepPicture(d, "export_dialog_de.png");
 
     QSignalSpy data(d, &Dialog_Choose_Export::Export_Data_Chose);
     QSignalSpy events(d, &Dialog_Choose_Export::Export_Event_Chose);
