@@ -24,6 +24,29 @@ void Device_Registry::append(const Refrigerator_Record &configured, qint64 nowSe
     device_last_contact.append(nowSecs);
 }
 
+void Device_Registry::remove_at(int i) {
+    devices.remove(i);
+    device_seen.remove(i);
+    device_last_contact.remove(i);
+}
+
+int Device_Registry::index_of(qint32 id) const {
+    for (int i = 0; i < devices.size(); ++i) {
+        if (devices[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+int Device_Registry::position_in_room(int i) const {
+    int row = 0;
+    for (int k = 0; k < i; ++k) {
+        if (devices[k].room_id == devices[i].room_id)
+            ++row;
+    }
+    return row;
+}
+
 QString Room_Name_Of(const QVector<Room_Entry> &rooms, qint32 roomId) {
     for (const Room_Entry &r : rooms) {
         if (r.id == roomId)

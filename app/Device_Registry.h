@@ -18,6 +18,12 @@ public:
     void clear();
     // Appends a freshly loaded device: no live state, seen, last contact = nowSecs.
     void append(const Refrigerator_Record &configured, qint64 nowSecs);
+    // Removes entry i of the devices and of both contact vectors.
+    void remove_at(int i);
+    // Position of the device with this ID, or -1.
+    int index_of(qint32 id) const;
+    // Position of device i among the devices of its room (its row under the room in the tree).
+    int position_in_room(int i) const;
     Refrigerator_Record &operator[](int i) { return devices[i]; }
     const Refrigerator_Record &operator[](int i) const { return devices[i]; }
 };

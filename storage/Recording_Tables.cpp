@@ -5,6 +5,7 @@
 #include "Recording_Statements.h"
 
 #include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -77,13 +78,19 @@ void Recording_Tables::Empty_Month(QSqlDatabase &db, const Refrigerator_Record &
     }
 }
 
-void Recording_Tables::Drop_Device(QSqlDatabase &db, int deviceId, int lastYear) {
+bool Recording_Tables::Drop_Device(QSqlDatabase &db, int deviceId, int lastYear, QString *error) {
+    bool ok = true;
     QSqlQuery q(db);
     for (const QString &statement : Recording_Statements::Drop_Device(deviceId, lastYear)) {
         // Preparing fails for a table that does not exist.
-        if (q.prepare(statement)) {
-            q.exec();
-            qDebug().noquote() << QString("*******************   Cancello      %1").arg(statement);
+        if (!q.prepare(statement))
+            continue;
+        if (!q.exec() && ok) {
+            ok = false;
+            if (error)
+                *error = q.lastError().text();
         }
+        qDebug().noquote() << QString("*******************   Cancello      %1").arg(statement);
     }
+    return ok;
 }

@@ -17,5 +17,7 @@ public:
     // Empties the device's measurement tables of the month.
     static void Empty_Month(QSqlDatabase &db, const Refrigerator_Record &device, int month, int year);
     // Drops every measurement table of the device ID from 2015 to lastYear and its event table.
-    static void Drop_Device(QSqlDatabase &db, int deviceId, int lastYear);
+    // False (and the first failure's error text in *error) when an existing table could not be
+    // dropped; the others are dropped all the same.
+    static bool Drop_Device(QSqlDatabase &db, int deviceId, int lastYear, QString *error = nullptr);
 };

@@ -1,0 +1,206 @@
+#include "Room_Device_Admin.h"
+
+#include "Database_Schema.h"
+#include "Recording_Statements.h"
+#include "Recording_Tables.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// The statements of one change. The first failure is kept and ends the change; finish() commits
+// or rolls back.
+class Change {
+public:
+    explicit Change(QSqlDatabase &db) : db_(db), q_(db) {
+        if (!db_.transaction())
+            fail(db_.lastError().text());
+    }
+
+    bool ok() const { return result.ok; }
+
+    // Prepares, binds and runs one statement. `failLine` goes to the debug log when it does not
+    // prepare; the statement itself after it ran.
+    bool Run(const QString &sql, const QVariantList &values = {}, const char *failLine = nullptr) {
+        if (!ok())
+            return false;
+        if (!q_.prepare(sql)) {
+            if (failLine)
+                qDebug().noquote() << failLine;
+            return fail(q_.lastError().text());
+        }
+        for (int i = 0; i < values.size(); ++i)
+            q_.bindValue(i, values[i]);
+        if (!q_.exec())
+            return fail(q_.lastError().text());
+        qDebug().noquote() << sql;
+        return true;
+    }
+
+    // Column 0 of every row of a query.
+    bool Ids(const QString &sql, QVector<qint32> &ids, const char *failLine) {
+        if (!Run(sql, {}, failLine))
+            return false;
+        while (q_.next())
+            ids.append(q_.value(0).toInt());
+        q_.finish();
+        return true;
+    }
+
+    bool Exists(const QString &table) {
+        q_.finish();
+        QSqlQuery probe(db_);
+        return probe.prepare("SELECT * FROM " + table);
+    }
+
+    bool Drop_Tables(qint32 deviceId, int lastYear) {
+        QString error;
+        q_.finish(); // a table with a statement under way cannot be dropped
+        if (ok() && !Recording_Tables::Drop_Device(db_, deviceId, lastYear, &error))
+            return fail(error);
+        return ok();
+    }
+
+    bool Read_Rooms() {
+        QString error;
+        if (ok() && !Room_Device_Admin::Read_Rooms(db_, result.rooms, &error))
+            return fail(error);
+        return ok();
+    }
+
+    Room_Device_Admin::Result finish() {
+        q_.finish();
+        if (ok() && !db_.commit())
+            fail(db_.lastError().text());
+        if (!ok()) {
+            qDebug().noquote() << "Rollback: " + result.error;
+            db_.rollback();
+            result.rooms.clear();
+            result.removed_ids.clear();
+            result.device_id = 0;
+        }
+        return result;
+    }
+
+    Room_Device_Admin::Result result{true, {}, {}, {}, 0};
+
+private:
+    bool fail(const QString &error) {
+        if (result.ok) {
+            result.ok = false;
+            result.error = error;
+        }
+        return false;
+    }
+
+    QSqlDatabase &db_;
+    QSqlQuery q_;
+};
+
+} // namespace
+
+bool Room_Device_Admin::Read_Rooms(QSqlDatabase &db, QVector<Room_Entry> &rooms, QString *error) {
+    rooms.clear();
+    qDebug().noquote() << "Aggiorna_Lista_ID_Room";
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare("SELECT * FROM Rooms")) {
+        qDebug().noquote() << "Errore Aggiorna_Lista_ID_Room   Room";
+        *error = q.lastError().text();
+        return false;
+    }
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        rooms.append(Room_Entry{q.value(0).toInt(), q.value(1).toString(), 3});
+        qDebug().noquote() << QString::asprintf("Lettura db stanze  %i    %s", rooms.last().id,
+                                                qUtf8Printable(rooms.last().name));
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        rooms.clear();
+        return false;
+    }
+    return true;
+}
+
+double Room_Device_Admin::Stored_Limit(float value) {
+    return QString::number(static_cast<double>(value), 'f', 1).toDouble();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Add_Room(QSqlDatabase &db, const QString &name) {
+    Change c(db);
+    c.Run("INSERT INTO Rooms (NAME) VALUES (?);", {name}, "Errore Stanza\n");
+    c.Read_Rooms();
+    return c.finish();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Rename_Room(QSqlDatabase &db, qint32 roomId,
+                                                         const QString &name) {
+    Change c(db);
+    c.Run("UPDATE Rooms SET NAME = ? WHERE ID = ?;", {name, roomId}, "Modifica_Room_DB\n");
+    c.Read_Rooms();
+    return c.finish();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Remove_Room(QSqlDatabase &db, qint32 roomId, int lastYear) {
+    Change c(db);
+    c.Run(QString::asprintf("DELETE FROM Rooms WHERE ID = %i;", roomId), {}, "Errore Rimuovi_Room_DB\n");
+    c.Ids(QString::asprintf("SELECT * FROM Refrigerator WHERE IDROOM = %i;", roomId), c.result.removed_ids,
+          "Ricerca indici refrigerator da eliminare  ******");
+    for (qint32 id : c.result.removed_ids)
+        c.Run(QString::asprintf("DELETE FROM Refrigerator WHERE ID = %i;", id), {},
+              "Errore Rimuovi_Room_DB\n");
+    for (qint32 id : c.result.removed_ids)
+        c.Drop_Tables(id, lastYear);
+    c.Read_Rooms();
+    return c.finish();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Add_Device(QSqlDatabase &db, const Device_Entry &d,
+                                                        const QDateTime &now) {
+    Change c(db);
+    // The highest ID + 1: the ID of a removed last device is given again (its tables went with it).
+    QVector<qint32> highest;
+    if (c.Ids("SELECT MAX(ID) FROM Refrigerator;", highest, nullptr))
+        c.result.device_id = (highest.isEmpty() ? 0 : highest.first()) + 1;
+    c.Run("INSERT INTO Refrigerator (ID, NAME, DESCRIPTION, IPADRESS, IDROOM, FRI_MODEL, MB_ADRESS, "
+          "PROBE_HIGH, "
+          "PROBE_LOW, DOOR_ALARM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+          {c.result.device_id, d.name, d.description, d.ip_address, d.room_id, d.model, d.mb_address,
+           Stored_Limit(d.high_limit), Stored_Limit(d.low_limit), d.door_alarm ? 1 : 0},
+          "Errore Add refrigerator\n");
+    // Its tables of the month, at once: the first writing pass may come before any other check.
+    const int month = now.date().month();
+    const int year = now.date().year();
+    for (Recording_Statements::Table_Kind kind : Recording_Statements::Tables_To_Check(d.model)) {
+        if (!c.Exists(Recording_Statements::Table_Name(kind, c.result.device_id, month, year)))
+            c.Run(Recording_Statements::Create_Statement(kind, c.result.device_id, month, year));
+    }
+    if (!c.Exists(Database_Schema::Event_Table(c.result.device_id)))
+        c.Run(Database_Schema::Create_Event_Table(c.result.device_id));
+    return c.finish();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Remove_Device(QSqlDatabase &db, qint32 deviceId, int lastYear) {
+    Change c(db);
+    c.Run(QString::asprintf("DELETE FROM Refrigerator WHERE ID = %i;", deviceId), {},
+          "Errore Remove refrigerator\n");
+    c.Drop_Tables(deviceId, lastYear);
+    return c.finish();
+}
+
+Room_Device_Admin::Result Room_Device_Admin::Modify_Device(QSqlDatabase &db, const Device_Entry &d) {
+    Change c(db);
+    c.Run("UPDATE Refrigerator SET NAME = ?, DESCRIPTION = ?, IPADRESS = ?, MB_ADRESS = ?, PROBE_HIGH = ?, "
+          "PROBE_LOW = ?, DOOR_ALARM = ? WHERE ID = ?;",
+          {d.name, d.description, d.ip_address, d.mb_address, Stored_Limit(d.high_limit),
+           Stored_Limit(d.low_limit), d.door_alarm ? 1 : 0, d.id},
+          "-----  Errore Modify Refrigerator\n");
+    return c.finish();
+}
