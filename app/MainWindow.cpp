@@ -47,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     dialog_Attesa_Text->hide();
     dialog_Settings_User = new Dialog_Settings_User();
     dialog_Settings_Admin = new Dialog_Settings_Admin();
+    Crea_Dialoghi_Amministrazione();
 
     device_registry.clear();
     Reset_Gruppi();

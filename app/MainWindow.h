@@ -3,6 +3,7 @@
 #include "Alarm_Evaluation.h"
 #include "Chart_Window.h"
 #include "Connection_Group.h"
+#include "Device_Entry.h"
 #include "Device_Registry.h"
 #include "Panel_View.h"
 #include "Recording_Pass.h"
@@ -38,6 +39,12 @@ class QPrinter;
 struct Config_Contents;
 
 class Dialog_1_Partenza;
+class Dialog_Add_Refrigerator;
+class Dialog_Modify_Room;
+class Dialog_add_Room;
+class Dialog_modify_Refrigerator;
+class Dialog_remove_Refrigerator;
+class Dialog_remove_Room;
 class Dialog_Attesa_Text;
 class Dialog_Attesa_Update;
 class Dialog_Choose_Export;
@@ -294,6 +301,25 @@ public:
     bool Esegui_caricamento_Configurazione(const Config_Contents &loaded);
     void Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
                                     const QVector<Refrigerator_Record> &devices);
+
+    // ---- Room and device administration (app/MainWindow_Admin.cpp) ----------------------
+    Dialog_add_Room *dialog_add_Room = nullptr;
+    Dialog_remove_Room *dialog_remove_Room = nullptr;
+    Dialog_Modify_Room *dialog_Modify_Room = nullptr;
+    Dialog_Add_Refrigerator *dialog_Add_Refrigerator = nullptr;
+    Dialog_remove_Refrigerator *dialog_remove_Refrigerator = nullptr;
+    Dialog_modify_Refrigerator *dialog_modify_Refrigerator = nullptr;
+    void Crea_Dialoghi_Amministrazione();
+    // The rooms as the file now holds them, and their positions.
+    void Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms);
+    // The tree from Room_List and the registry: a row per device under its room, registry order.
+    void Riempi_Albero();
+    QStringList Riga_Albero(const Refrigerator_Record &r) const; // name, description, model text
+    // The rooms that own a device and every device, for the remove and modify device dialogs;
+    // false when no device belongs to a known room.
+    bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
+    // The database warning titled after the operation, with the driver's error text.
+    void Avviso_Database(const QString &operation, const QString &driverError);
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep

@@ -145,19 +145,8 @@ void MainWindow::Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
     ID_Room_Attuale = -1;
     if (stackedWidget)
         stackedWidget->setCurrentIndex(0);
-    if (TREE) {
-        TREE->clear();
-        for (const Room_Entry &room : Room_List) {
-            auto *roomItem = new QTreeWidgetItem(TREE, QStringList{room.name});
-            for (const Refrigerator_Record &d : device_registry.devices) {
-                if (d.room_id != room.id)
-                    continue;
-                const QString model =
-                    d.model >= 0 && d.model < Nomi_Modello.size() ? Nomi_Modello[d.model] : QString();
-                new QTreeWidgetItem(roomItem, QStringList{d.name, d.description, model});
-            }
-        }
+    Riempi_Albero();
+    if (TREE)
         TREE->expandAll();
-    }
     Bool_Ricostruisci_Worker = true;
 }

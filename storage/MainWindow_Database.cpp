@@ -89,25 +89,10 @@ void MainWindow::Verifica_Iniziale_DB() {
         Scrittura_Default_Settings();
     Lettura_dati_Settings();
 
-    if (Database_Schema::Load_Rooms(query, Room_List) && TREE) {
-        for (const Room_Entry &room : Room_List)
-            new QTreeWidgetItem(TREE, QStringList{room.name});
-    }
+    Database_Schema::Load_Rooms(query, Room_List);
     Room_Position_Map = Build_Room_Position_Map(Room_List);
     Database_Schema::Load_Devices(query, device_registry, Clock::nowSecs());
-
-    if (TREE) {
-        for (int p = 0; p < Room_List.size(); ++p) {
-            QTreeWidgetItem *roomItem = TREE->topLevelItem(p);
-            for (const Refrigerator_Record &r : device_registry.devices) {
-                if (r.room_id != Room_List[p].id)
-                    continue;
-                const QString model =
-                    r.model >= 0 && r.model < Nomi_Modello.size() ? Nomi_Modello[r.model] : QString();
-                new QTreeWidgetItem(roomItem, QStringList{r.name, r.description, model});
-            }
-        }
-    }
+    Riempi_Albero();
     Verifica_Tabelle_Mese();
     Chiudi_Database();
 }

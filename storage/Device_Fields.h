@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Device_Entry.h"
+#include "Device_Form.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// The rows that the add and the modify device dialogs share: name, description, IP address,
+// MB address, the two probe limits and the door alarm, each with its caption.
+class Device_Fields {
+public:
+    // Rows from the name row at y = top down, 40 pixels apart.
+    Device_Fields(QWidget *dialog, int top);
+
+    // Enables the fields the model uses and empties the others: the MB address for an RTU, the
+    // limits for a PROBE (which has no door alarm; any other model starts with it ticked).
+    void Apply_Model(int model);
+    // The device's values in the fields its model uses.
+    void Show(const Device_Entry &device);
+    void Clear();
+    Device_Form Form(int model) const;
+    void Set_Captions(const QString &name, const QString &description, const QString &ip, const QString &mb,
+                      const QString &high, const QString &low, const QString &door);
+
+    QLabel *label_set_Name;
+    QLineEdit *lineEdit_Nome_Frigo;
+    QLabel *label_description;
+    QLineEdit *lineEdit_DescrizioneFrigo;
+    QLabel *label_set_IP_Address;
+    QLineEdit *lineEdit_IP_Adress;
+    QLabel *label_Set_MB_Adress;
+    QLineEdit *lineEdit_MB_Adress;
+    QLabel *label_High_Limit_Probe;
+    QLineEdit *lineEdit_High_limit_Probe;
+    QLabel *label_Low_limit_Probe;
+    QLineEdit *lineEdit_Low_Limit_Probe;
+    QLabel *label_Door_Alarm;
+    QCheckBox *checkBox_Door_Alarm;
+};

@@ -1,0 +1,124 @@
+#include "Dialog_Add_Refrigerator.h"
+
+#include "Dialog_Texts.h"
+#include "User_Prompt.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QLabel *caption(QWidget *parent, const char *name, int y, QWidget *buddy) {
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setGeometry(19, y, 171, 25);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QComboBox *combo(QWidget *parent, const char *name, int y) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setGeometry(200, y, 180, 25);
+    return c;
+}
+} // namespace
+
+Dialog_Add_Refrigerator::Dialog_Add_Refrigerator(QWidget *parent)
+    : QDialog(parent), comboBox_Room(combo(this, "comboBox_Room", 20)),
+      comboBox_Refrigerator_model(combo(this, "comboBox_Refrigerator_model", 60)), fields(this, 100) {
+    setObjectName("Dialog_Add_Refrigerator");
+    label_Select_Room = caption(this, "label_Select_Room", 20, comboBox_Room);
+    label_Select_Model = caption(this, "label_Select_Model", 60, comboBox_Refrigerator_model);
+    pushButton_OK = new QPushButton(this);
+    pushButton_OK->setObjectName("pushButton_OK");
+    pushButton_OK->setGeometry(104, 378, 141, 45);
+    pushButton_Cancel = new QPushButton(this);
+    pushButton_Cancel->setObjectName("pushButton_Cancel");
+    pushButton_Cancel->setGeometry(269, 378, 111, 45);
+    Prepara(0);
+    setFixedSize(410, 449);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void Dialog_Add_Refrigerator::Prepara(int language) {
+    language_index = language;
+    const auto pick = [language](const Dialog_Texts::Triple &t) { return Dialog_Texts::Pick(t, language); };
+    setWindowTitle(pick({"Add Device", "Aggiungi Dispositivo", "Gerät hinzufügen"}));
+    pushButton_OK->setText(pick({"Add Device", "Aggiungi Dispositivo", "Gerät hinzufügen"}));
+    pushButton_Cancel->setText(pick({"Close", "Chiudi", "Schließen"}));
+    label_Select_Room->setText(pick({"Select Room:", "Selezionare Stanza:", "Raum auswählen:"}));
+    label_Select_Model->setText(pick({"Select Category:", "Selezionare Tipologia:", "Kategorie wählen:"}));
+    fields.Set_Captions(pick({"Set Name:", "Selezionare Nome:", "Name einsetzen:"}),
+                        pick({"Set Description:", "Descrizione:", "Beschreibung:"}),
+                        pick({"Set IP Address:", "Selezionare Indirizzo IP:", "IP Adresse:"}),
+                        pick({"MB Address:", "Indirizzo MB:", "MB-Adresse:"}),
+                        pick({"High Limit Probe:", "Limite Sonda MAX:", "Hohere Grenze Sonde:"}),
+                        pick({"Low Limit Probe:", "Limite Sonda MIN:", "Untere Grenze Sonde:"}),
+                        pick({"Door Alarm:", "Allarme Porta:", "Türalarm"}));
+    comboBox_Room->clear();
+    comboBox_Refrigerator_model->clear();
+    fields.Clear();
+    IP_Address = "192.168.1.199";
+    fields.lineEdit_IP_Adress->setText(IP_Address);
+}
+
+void Dialog_Add_Refrigerator::Aggiungi_Nome_Room(const QString &name) {
+    comboBox_Room->addItem(name);
+}
+
+void Dialog_Add_Refrigerator::Aggiungi_Nome_Modello(const QString &name) {
+    comboBox_Refrigerator_model->addItem(name);
+}
+
+void Dialog_Add_Refrigerator::on_comboBox_Refrigerator_model_currentIndexChanged(int index) {
+    qDebug().noquote() << QString::asprintf("on_comboBox_Refrigerator_model_currentIndexChanged   %i ",
+                                            index);
+    fields.Apply_Model(index);
+}
+
+Device_Entry Dialog_Add_Refrigerator::Valori() const {
+    Device_Entry d;
+    d.name = Nome_Refrigerator;
+    d.description = Description_Refrigerator;
+    d.ip_address = IP_Address;
+    d.model = Modello;
+    d.mb_address = MB_Address;
+    d.high_limit = High_Limit;
+    d.low_limit = Low_Limit;
+    d.door_alarm = Door_Alarm;
+    return d;
+}
+
+void Dialog_Add_Refrigerator::on_pushButton_OK_clicked() {
+    Indice_Room = comboBox_Room->currentIndex();
+    Modello = comboBox_Refrigerator_model->currentIndex();
+    const Device_Form form = fields.Form(Modello);
+    Device_Entry checked;
+    const Device_Form::Error error = form.Check(&checked);
+    if (error != Device_Form::NONE) {
+        if (error == Device_Form::NAME_EMPTY || error == Device_Form::DESCRIPTION_EMPTY ||
+            error == Device_Form::IP_INVALID)
+            qDebug().noquote() << "Description_Refrigerator.trimmed().isEmpty()    ";
+        User_Prompt::Warning(this, Device_Form::Title(Device_Form::ADD, language_index),
+                             Device_Form::Message(error, Device_Form::ADD, language_index),
+                             QMessageBox::Cancel);
+        return;
+    }
+    Nome_Refrigerator = checked.name;
+    Description_Refrigerator = checked.description;
+    IP_Address = checked.ip_address;
+    MB_Address = checked.mb_address;
+    High_Limit = checked.high_limit;
+    Low_Limit = checked.low_limit;
+    Door_Alarm = checked.door_alarm;
+    accept();
+}
+
+void Dialog_Add_Refrigerator::on_pushButton_Cancel_clicked() {
+    qDebug().noquote() << "Dialog_Add_Refrigerator::on_pushButton_Cancel_clicked()     ";
+    reject();
+}
