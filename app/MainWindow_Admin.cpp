@@ -8,6 +8,7 @@
 #include "Database_Schema.h"
 #include "Dialog_Add_Refrigerator.h"
 #include "Dialog_Modify_Room.h"
+#include "Dialog_Settings_Admin.h"
 #include "Dialog_add_Room.h"
 #include "Dialog_modify_Refrigerator.h"
 #include "Dialog_remove_Refrigerator.h"
@@ -150,7 +151,22 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
 
 // ---- Accepted slots -------------------------------------------------------------------------
 
+namespace {
+// The admin dialog's room and device buttons do nothing while a change is being applied.
+class Admin_Busy {
+public:
+    explicit Admin_Busy(Dialog_Settings_Admin *admin) : admin_(admin) { admin_->ready_flag = false; }
+    ~Admin_Busy() { admin_->ready_flag = true; }
+    Admin_Busy(const Admin_Busy &) = delete;
+    Admin_Busy &operator=(const Admin_Busy &) = delete;
+
+private:
+    Dialog_Settings_Admin *admin_;
+};
+} // namespace
+
 void MainWindow::Dialog_Room_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const QString name = dialog_add_Room->Nome_Room;
     qDebug().noquote() << QString("Dialog_Room_accepted    Passato di qui   nome %1").arg(name);
     if (!Apri_Database("Dialog_Room_accepted"))
@@ -167,6 +183,7 @@ void MainWindow::Dialog_Room_accepted() {
 }
 
 void MainWindow::Dialog_Modify_Room_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const QString name = dialog_Modify_Room->Nuovo_Nome;
     const int p = dialog_Modify_Room->Indice_Room;
     qDebug().noquote() << QString("Dialog_Modify_Room_accepted   %1").arg(name);
@@ -184,6 +201,7 @@ void MainWindow::Dialog_Modify_Room_accepted() {
 }
 
 void MainWindow::Dialog_Remove_Room_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const int p = dialog_remove_Room->Indice_Room;
     qDebug().noquote() << QString::asprintf("Dialog_Remove_Room_accepted   %i", p);
     if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Remove_Room_accepted"))
@@ -207,6 +225,7 @@ void MainWindow::Dialog_Remove_Room_accepted() {
 }
 
 void MainWindow::Dialog_Refrigerator_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const int p = dialog_Add_Refrigerator->Indice_Room;
     qDebug().noquote() << QString::asprintf("Dialog_Refrigerator_accepted --------------------- %i ", p);
     if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Refrigerator_accepted"))
@@ -234,6 +253,7 @@ void MainWindow::Dialog_Refrigerator_accepted() {
 }
 
 void MainWindow::Dialog_Remove_Refrigerator_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const Dialog_remove_Refrigerator *dlg = dialog_remove_Refrigerator;
     const qint32 id = dlg->ID_Refrigerator_Attuale;
     qDebug().noquote() << "Dialog_Remove_Refrig_accepted";
@@ -260,6 +280,7 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
 }
 
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {
+    const Admin_Busy busy(dialog_Settings_Admin);
     const Device_Entry v = dialog_modify_Refrigerator->Valori();
     if (!Apri_Database("Dialog_Modify_Refrigerator_accepted"))
         return;

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Device_Form.h"
 #include "Dialog_Add_Refrigerator.h"
+#include "Dialog_Driver.h"
 #include "Dialog_Modify_Room.h"
 #include "Dialog_add_Room.h"
 #include "Dialog_modify_Refrigerator.h"
@@ -43,46 +44,7 @@ const char *const kSite =
 
 const QString kTypeError = "Errore Apertura DB ----  ";
 
-struct Drive_Result {
-    bool shown = false;       // the dialog came up
-    bool stayed_open = false; // it was still open after the action
-};
-
-// Runs `launch`, which opens a dialog of type D modally, and `act` on it once it is up. A dialog
-// that is still open afterwards is closed.
-template <typename D>
-Drive_Result drive(const std::function<void()> &launch, const std::function<void(D *)> &act) {
-    Drive_Result r;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        poll.stop();
-        r.shown = true;
-        act(d);
-        r.stayed_open = d->isVisible();
-        if (r.stayed_open)
-            d->reject();
-    });
-    poll.start();
-    QTimer::singleShot(5000, &poll, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close(); // a dialog of another type: end the run, the test fails on `shown`
-    });
-    launch();
-    poll.stop();
-    return r;
-}
-
-void typeInto(QLineEdit *e, const QString &text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    e->clear();
-    QTest::keyClicks(e, text);
-}
+using Drive_Result = Dialog_Driver::Result;
 
 QStringList treeRows(QTreeWidget *tree) {
     QStringList out;
@@ -183,25 +145,25 @@ class TestAdmin : public QObject {
                       const QString &mb = QString(), const QString &high = QString(),
                       const QString &low = QString(), int door = -1) {
         User_Prompt::Clear_Shown();
-        const Drive_Result r =
-            drive<Dialog_Add_Refrigerator>([this] { mw->Lanch_Dialogo_Refrigerator(); },
-                                           [&](Dialog_Add_Refrigerator *d) {
-                                               d->comboBox_Room->setCurrentIndex(room);
-                                               d->comboBox_Refrigerator_model->setCurrentIndex(model);
-                                               typeInto(d->fields.lineEdit_Nome_Frigo, name);
-                                               typeInto(d->fields.lineEdit_DescrizioneFrigo, desc);
-                                               if (!ip.isNull())
-                                                   typeInto(d->fields.lineEdit_IP_Adress, ip);
-                                               if (!mb.isNull())
-                                                   typeInto(d->fields.lineEdit_MB_Adress, mb);
-                                               if (!high.isNull())
-                                                   typeInto(d->fields.lineEdit_High_limit_Probe, high);
-                                               if (!low.isNull())
-                                                   typeInto(d->fields.lineEdit_Low_Limit_Probe, low);
-                                               if (door >= 0)
-                                                   d->fields.checkBox_Door_Alarm->setChecked(door == 1);
-                                               QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
-                                           });
+        const Drive_Result r = Dialog_Driver::Run<Dialog_Add_Refrigerator>(
+            [this] { mw->Lanch_Dialogo_Refrigerator(); },
+            [&](Dialog_Add_Refrigerator *d) {
+                d->comboBox_Room->setCurrentIndex(room);
+                d->comboBox_Refrigerator_model->setCurrentIndex(model);
+                Dialog_Driver::Type_Into(d->fields.lineEdit_Nome_Frigo, name);
+                Dialog_Driver::Type_Into(d->fields.lineEdit_DescrizioneFrigo, desc);
+                if (!ip.isNull())
+                    Dialog_Driver::Type_Into(d->fields.lineEdit_IP_Adress, ip);
+                if (!mb.isNull())
+                    Dialog_Driver::Type_Into(d->fields.lineEdit_MB_Adress, mb);
+                if (!high.isNull())
+                    Dialog_Driver::Type_Into(d->fields.lineEdit_High_limit_Probe, high);
+                if (!low.isNull())
+                    Dialog_Driver::Type_Into(d->fields.lineEdit_Low_Limit_Probe, low);
+                if (door >= 0)
+                    d->fields.checkBox_Door_Alarm->setChecked(door == 1);
+                QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
+            });
         if (!r.shown)
             return "<not shown>";
         const QStringList shown = User_Prompt::Shown();
@@ -428,10 +390,11 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     mw->language_index = 1;
     User_Prompt::Clear_Shown();
     QString left;
-    Drive_Result r = drive<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
+    Drive_Result r =
+        Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
                                             [&](Dialog_add_Room *d) {
                                                 QCOMPARE(d->windowTitle(), QString("Inserimento Stanza"));
-                                                typeInto(d->lineEdit_Name_room, "   ");
+                                                Dialog_Driver::Type_Into(d->lineEdit_Name_room, "   ");
                                                 d->pushButton_OK->click();
                                                 left = d->lineEdit_Name_room->text();
                                             });
@@ -445,11 +408,11 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     // Padded names are kept as typed; the rooms are ordered as the table returns them.
     mw->language_index = 0;
     for (const char *name : {"  Cold A  ", "Cold B", "Cold <b>C</b>"}) {
-        r = drive<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
-                                   [&](Dialog_add_Room *d) {
-                                       typeInto(d->lineEdit_Name_room, name);
-                                       QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
-                                   });
+        r = Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
+                                                [&](Dialog_add_Room *d) {
+                                                    Dialog_Driver::Type_Into(d->lineEdit_Name_room, name);
+                                                    QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
+                                                });
         QVERIFY(r.shown && !r.stayed_open);
     }
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"),
@@ -459,15 +422,15 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
 
     // Rename: choosing another room overwrites what was typed; an empty name is accepted and the
     // room keeps its position.
-    r = drive<Dialog_Modify_Room>([&] { mw->Lanch_Dialogo_Modify_Room(); },
-                                  [&](Dialog_Modify_Room *d) {
-                                      QCOMPARE(d->comboBox_Room->count(), 3);
-                                      typeInto(d->lineEdit_mod_Room, "typed");
-                                      d->comboBox_Room->setCurrentIndex(1);
-                                      QCOMPARE(d->lineEdit_mod_Room->text(), QString("Cold B"));
-                                      typeInto(d->lineEdit_mod_Room, "");
-                                      d->pushButton_Modify_Accept->click();
-                                  });
+    r = Dialog_Driver::Run<Dialog_Modify_Room>([&] { mw->Lanch_Dialogo_Modify_Room(); },
+                                               [&](Dialog_Modify_Room *d) {
+                                                   QCOMPARE(d->comboBox_Room->count(), 3);
+                                                   Dialog_Driver::Type_Into(d->lineEdit_mod_Room, "typed");
+                                                   d->comboBox_Room->setCurrentIndex(1);
+                                                   QCOMPARE(d->lineEdit_mod_Room->text(), QString("Cold B"));
+                                                   Dialog_Driver::Type_Into(d->lineEdit_mod_Room, "");
+                                                   d->pushButton_Modify_Accept->click();
+                                               });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"),
              (QStringList{"1|  Cold A  ", "2|", "3|Cold <b>C</b>"}));
@@ -476,30 +439,30 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
 
     // Remove: No keeps the dialog open and everything in place; Yes removes the room chosen.
     User_Prompt::Queue_Answer(QMessageBox::No);
-    r = drive<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
-                                  [&](Dialog_remove_Room *d) {
-                                      d->comboBox_Rooms->setCurrentIndex(0);
-                                      d->pushButton_RemoveRoom->click();
-                                  });
+    r = Dialog_Driver::Run<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
+                                               [&](Dialog_remove_Room *d) {
+                                                   d->comboBox_Rooms->setCurrentIndex(0);
+                                                   d->pushButton_RemoveRoom->click();
+                                               });
     QVERIFY(r.shown && r.stayed_open);
     QCOMPARE(mw->Room_List.size(), 3);
     User_Prompt::Queue_Answer(QMessageBox::Yes);
-    r = drive<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
-                                  [&](Dialog_remove_Room *d) {
-                                      d->comboBox_Rooms->setCurrentIndex(0);
-                                      d->pushButton_RemoveRoom->click();
-                                  });
+    r = Dialog_Driver::Run<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
+                                               [&](Dialog_remove_Room *d) {
+                                                   d->comboBox_Rooms->setCurrentIndex(0);
+                                                   d->pushButton_RemoveRoom->click();
+                                               });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"), (QStringList{"2|", "3|Cold <b>C</b>"}));
     QCOMPARE(roomList(*mw), (QStringList{"2:@0", "3:Cold <b>C</b>@1"}));
     QCOMPARE(treeRows(mw->TREE), (QStringList{"", "Cold <b>C</b>"}));
 
     // A new room after a removal gets a fresh ID (the table counts on) and goes last.
-    drive<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
-                           [&](Dialog_add_Room *d) {
-                               typeInto(d->lineEdit_Name_room, "D");
-                               d->pushButton_OK->click();
-                           });
+    Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
+                                        [&](Dialog_add_Room *d) {
+                                            Dialog_Driver::Type_Into(d->lineEdit_Name_room, "D");
+                                            d->pushButton_OK->click();
+                                        });
     QCOMPARE(roomList(*mw), (QStringList{"2:@0", "3:Cold <b>C</b>@1", "4:D@2"}));
 
     const QStringList before = treeRows(mw->TREE);
@@ -570,7 +533,7 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
                                          "INSERT INTO Log_Editor_2 (DESCRIPTION) VALUES ('old event');"));
 
     // Remove the highest: the same ID comes back with no old rows or events.
-    const Drive_Result r = drive<Dialog_remove_Refrigerator>(
+    const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Refrigerator>(
         [&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
         [&](Dialog_remove_Refrigerator *d) {
             d->comboBox_Refrigerator->setCurrentIndex(1);
@@ -616,12 +579,12 @@ void TestAdmin::removingRoomTakesItsDevicesOnly() {
     mw->device_registry.device_last_contact[3] = 444;
     const QStringList keep{registryRows(*mw)[1], registryRows(*mw)[3]};
 
-    const Drive_Result r =
-        drive<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
-                                  [&](Dialog_remove_Room *d) {
-                                      QCOMPARE(d->comboBox_Rooms->currentText(), QString("North"));
-                                      d->pushButton_RemoveRoom->click();
-                                  });
+    const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Room>(
+        [&] { mw->Lanch_Dialogo_Remove_Room(); },
+        [&](Dialog_remove_Room *d) {
+            QCOMPARE(d->comboBox_Rooms->currentText(), QString("North"));
+            d->pushButton_RemoveRoom->click();
+        });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms"), QStringList{"5|South"});
     QCOMPARE(fileRows(db, "SELECT ID FROM Refrigerator ORDER BY ID"), (QStringList{"2", "4"}));
@@ -785,18 +748,19 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
 
     // An empty name: the modify dialog's own message and title, nothing changed.
     User_Prompt::Clear_Shown();
-    Drive_Result r = drive<Dialog_modify_Refrigerator>([&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
-                                                       [&](Dialog_modify_Refrigerator *d) {
-                                                           typeInto(d->fields.lineEdit_Nome_Frigo, " ");
-                                                           d->pushButton_OK->click();
-                                                       });
+    Drive_Result r = Dialog_Driver::Run<Dialog_modify_Refrigerator>(
+        [&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
+        [&](Dialog_modify_Refrigerator *d) {
+            Dialog_Driver::Type_Into(d->fields.lineEdit_Nome_Frigo, " ");
+            d->pushButton_OK->click();
+        });
     QVERIFY(r.shown && r.stayed_open);
     QCOMPARE(
         User_Prompt::Shown(),
         QStringList{"Modify Device|The name of the Device can't be empty or just spaces.\nPlease check and "
                     "try again"});
 
-    r = drive<Dialog_modify_Refrigerator>(
+    r = Dialog_Driver::Run<Dialog_modify_Refrigerator>(
         [&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
         [&](Dialog_modify_Refrigerator *d) {
             // First room shown with its first device.
@@ -816,10 +780,10 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
             QCOMPARE(d->label_modello_Frigorifero->text(), QString("RTU"));
             QCOMPARE(d->fields.lineEdit_MB_Adress->text(), QString("7"));
             QVERIFY(!d->fields.lineEdit_High_limit_Probe->isEnabled());
-            typeInto(d->fields.lineEdit_Nome_Frigo, "Bus 9");
-            typeInto(d->fields.lineEdit_DescrizioneFrigo, "<i>behind</i> gateway");
-            typeInto(d->fields.lineEdit_IP_Adress, "010.000.000.001");
-            typeInto(d->fields.lineEdit_MB_Adress, "9");
+            Dialog_Driver::Type_Into(d->fields.lineEdit_Nome_Frigo, "Bus 9");
+            Dialog_Driver::Type_Into(d->fields.lineEdit_DescrizioneFrigo, "<i>behind</i> gateway");
+            Dialog_Driver::Type_Into(d->fields.lineEdit_IP_Adress, "010.000.000.001");
+            Dialog_Driver::Type_Into(d->fields.lineEdit_MB_Adress, "9");
             d->fields.checkBox_Door_Alarm->setChecked(false);
             QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
         });
@@ -832,13 +796,14 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
                                               "  S1|s one|COMBINED", "  Bus 9|<i>behind</i> gateway|RTU"}));
 
     // The probe's limits typed with a comma.
-    r = drive<Dialog_modify_Refrigerator>([&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
-                                          [&](Dialog_modify_Refrigerator *d) {
-                                              d->comboBox_Refrigerator->setCurrentIndex(1);
-                                              typeInto(d->fields.lineEdit_High_limit_Probe, "9,5");
-                                              typeInto(d->fields.lineEdit_Low_Limit_Probe, "-1,25");
-                                              d->pushButton_OK->click();
-                                          });
+    r = Dialog_Driver::Run<Dialog_modify_Refrigerator>(
+        [&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
+        [&](Dialog_modify_Refrigerator *d) {
+            d->comboBox_Refrigerator->setCurrentIndex(1);
+            Dialog_Driver::Type_Into(d->fields.lineEdit_High_limit_Probe, "9,5");
+            Dialog_Driver::Type_Into(d->fields.lineEdit_Low_Limit_Probe, "-1,25");
+            d->pushButton_OK->click();
+        });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT PROBE_HIGH, PROBE_LOW, FRI_MODEL, IDROOM FROM Refrigerator WHERE ID = 3"),
              QStringList{"9.5|-1.3|4|2"});
@@ -848,21 +813,21 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
 
 void TestAdmin::removeDeviceDialogFollowsRoom() {
     startWith(kSite);
-    const Drive_Result r =
-        drive<Dialog_remove_Refrigerator>([&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
-                                          [&](Dialog_remove_Refrigerator *d) {
-                                              QCOMPARE(d->comboBox_Refrigerator->count(), 2);
-                                              QCOMPARE(d->label_Description->text(), QString("n one"));
-                                              QCOMPARE(d->label_Description->textFormat(), Qt::PlainText);
-                                              d->comboBox_Room->setCurrentIndex(1);
-                                              QCOMPARE(d->comboBox_Refrigerator->itemText(0), QString("S1"));
-                                              QCOMPARE(d->comboBox_Refrigerator->itemText(1), QString("S2"));
-                                              QCOMPARE(d->label_Description->text(), QString("s one"));
-                                              d->comboBox_Refrigerator->setCurrentIndex(1);
-                                              QCOMPARE(d->label_Description->text(), QString("s two"));
-                                              d->comboBox_Refrigerator->setCurrentIndex(0);
-                                              d->pushButton_Remove_refrigerator->click();
-                                          });
+    const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Refrigerator>(
+        [&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
+        [&](Dialog_remove_Refrigerator *d) {
+            QCOMPARE(d->comboBox_Refrigerator->count(), 2);
+            QCOMPARE(d->label_Description->text(), QString("n one"));
+            QCOMPARE(d->label_Description->textFormat(), Qt::PlainText);
+            d->comboBox_Room->setCurrentIndex(1);
+            QCOMPARE(d->comboBox_Refrigerator->itemText(0), QString("S1"));
+            QCOMPARE(d->comboBox_Refrigerator->itemText(1), QString("S2"));
+            QCOMPARE(d->label_Description->text(), QString("s one"));
+            d->comboBox_Refrigerator->setCurrentIndex(1);
+            QCOMPARE(d->label_Description->text(), QString("s two"));
+            d->comboBox_Refrigerator->setCurrentIndex(0);
+            d->pushButton_Remove_refrigerator->click();
+        });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT ID FROM Refrigerator ORDER BY ID"), (QStringList{"1", "3", "4"}));
     QCOMPARE(treeRows(mw->TREE),
@@ -908,34 +873,36 @@ void TestAdmin::failedFileChangesNothing() {
 
     User_Prompt::Clear_Shown();
     if (slot == "Dialog_Room_accepted") {
-        drive<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
-                               [&](Dialog_add_Room *d) {
-                                   typeInto(d->lineEdit_Name_room, "New");
-                                   d->pushButton_OK->click();
-                               });
+        Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
+                                            [&](Dialog_add_Room *d) {
+                                                Dialog_Driver::Type_Into(d->lineEdit_Name_room, "New");
+                                                d->pushButton_OK->click();
+                                            });
     } else if (slot == "Dialog_Remove_Room_accepted") {
-        drive<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
-                                  [&](Dialog_remove_Room *d) { d->pushButton_RemoveRoom->click(); });
+        Dialog_Driver::Run<Dialog_remove_Room>(
+            [&] { mw->Lanch_Dialogo_Remove_Room(); },
+            [&](Dialog_remove_Room *d) { d->pushButton_RemoveRoom->click(); });
     } else if (slot == "Dialog_Modify_Room_accepted") {
-        drive<Dialog_Modify_Room>([&] { mw->Lanch_Dialogo_Modify_Room(); },
-                                  [&](Dialog_Modify_Room *d) {
-                                      typeInto(d->lineEdit_mod_Room, "Renamed");
-                                      d->pushButton_Modify_Accept->click();
-                                  });
+        Dialog_Driver::Run<Dialog_Modify_Room>([&] { mw->Lanch_Dialogo_Modify_Room(); },
+                                               [&](Dialog_Modify_Room *d) {
+                                                   Dialog_Driver::Type_Into(d->lineEdit_mod_Room, "Renamed");
+                                                   d->pushButton_Modify_Accept->click();
+                                               });
     } else if (slot == "Dialog_Refrigerator_accepted") {
         addDevice(1, 0, "New", "d", "127.0.0.9");
     } else if (slot == "Dialog_Remove_Refrigerator_accepted") {
-        drive<Dialog_remove_Refrigerator>([&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
-                                          [&](Dialog_remove_Refrigerator *d) {
-                                              d->comboBox_Room->setCurrentIndex(1);
-                                              d->pushButton_Remove_refrigerator->click();
-                                          });
+        Dialog_Driver::Run<Dialog_remove_Refrigerator>([&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
+                                                       [&](Dialog_remove_Refrigerator *d) {
+                                                           d->comboBox_Room->setCurrentIndex(1);
+                                                           d->pushButton_Remove_refrigerator->click();
+                                                       });
     } else {
-        drive<Dialog_modify_Refrigerator>([&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
-                                          [&](Dialog_modify_Refrigerator *d) {
-                                              typeInto(d->fields.lineEdit_Nome_Frigo, "Renamed");
-                                              d->pushButton_OK->click();
-                                          });
+        Dialog_Driver::Run<Dialog_modify_Refrigerator>([&] { mw->Lanch_Dialogo_MODIFY_Refrigerator(); },
+                                                       [&](Dialog_modify_Refrigerator *d) {
+                                                           Dialog_Driver::Type_Into(
+                                                               d->fields.lineEdit_Nome_Frigo, "Renamed");
+                                                           d->pushButton_OK->click();
+                                                       });
     }
     const QStringList shown = User_Prompt::Shown();
     QVERIFY2(!shown.isEmpty(), "no warning");
