@@ -318,8 +318,6 @@ public:
     // The rooms that own a device and every device, for the remove and modify device dialogs;
     // false when no device belongs to a known room.
     bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
-    // The database warning titled after the operation, with the driver's error text.
-    void Avviso_Database(const QString &operation, const QString &driverError);
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep

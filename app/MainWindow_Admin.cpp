@@ -37,12 +37,6 @@ void MainWindow::Crea_Dialoghi_Amministrazione() {
             &MainWindow::Dialog_Modify_Refrigerator_accepted);
 }
 
-void MainWindow::Avviso_Database(const QString &operation, const QString &driverError) {
-    Testo_Messaggio = Database_Schema::Open_Error_Text(driverError);
-    User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio,
-                         QMessageBox::Cancel);
-}
-
 void MainWindow::Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms) {
     Room_List = rooms;
     Room_Position_Map = Build_Room_Position_Map(Room_List);

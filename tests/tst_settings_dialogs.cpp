@@ -432,6 +432,8 @@ private slots:
         };
         a.show();
         for (const auto &entry : table) {
+            // What the main window does with them is the administration's (tests of its own).
+            QObject::disconnect(&a, entry.second, &*w, nullptr);
             QSignalSpy spy(&a, entry.second);
             a.ready_flag = false;
             click(&a, entry.first);
