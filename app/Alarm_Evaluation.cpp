@@ -71,20 +71,11 @@ private:
     QStringList &raised;
 };
 
-void recordUpdate(Refrigerator_Record &r, const Measurement_Record &s, bool chartA, bool chartB) {
-    const double t = double(s.time.toSecsSinceEpoch());
-    if (chartA) {
-        r.chart_temp_a.append(s.temp_a);
-        r.chart_time_temp_a.append(t);
-        r.chart_door_a.append(s.door_a);
-        r.chart_time_door_a.append(t);
-    }
-    if (chartB) {
-        r.chart_temp_b.append(s.temp_b);
-        r.chart_time_temp_b.append(t);
-        r.chart_door_b.append(s.door_b);
-        r.chart_time_door_b.append(t);
-    }
+void recordUpdate(Evaluation_Result &res, const Measurement_Record &s, bool chartA, bool chartB) {
+    Refrigerator_Record &r = res.record;
+    res.sample = s;
+    res.chart_a = chartA;
+    res.chart_b = chartB;
     r.pending_measurements.append(s);
     r.last_temp_a = s.temp_a;
     r.last_temp_b = s.temp_b;
@@ -161,7 +152,7 @@ Evaluation_Result evalStandard(const Refrigerator_Record &in, const Direct_Words
     r.setpoint_a = tenths(w, 1003);
 
     if (w.word(1078) == 1) {
-        recordUpdate(r, s, true, true);
+        recordUpdate(res, s, true, true);
         r.status = STATE_NORMAL;
     } else {
         r.status = STATE_OFF;
@@ -226,7 +217,7 @@ Evaluation_Result evalCombined(const Refrigerator_Record &in, const Direct_Words
     r.setpoint_a = tenths(w, 1003);
     r.setpoint_b = tenths(w, 2003);
 
-    recordUpdate(r, s, w.word(1078) == 1, w.word(2078) == 1);
+    recordUpdate(res, s, w.word(1078) == 1, w.word(2078) == 1);
     r.status = aOn || bOn ? STATE_NORMAL : STATE_OFF;
 
     const int highA = ext ? 3014 : 1023, lowA = ext ? 3016 : 1025;
@@ -343,7 +334,7 @@ Evaluation_Result evalBloodBank(const Refrigerator_Record &in, const Direct_Word
     r.setpoint_b = 0;
 
     const bool chart = w.word(1078) == 1;
-    recordUpdate(r, s, chart, chart);
+    recordUpdate(res, s, chart, chart);
     r.status = on ? STATE_NORMAL : STATE_OFF;
     if (s.door_a == 2)
         r.status = STATE_ALARM;
@@ -384,6 +375,23 @@ bool bit(quint16 word, int n) {
 
 } // namespace
 
+void Alarm_Evaluation::Append_To_Chart(Refrigerator_Record &r, const Evaluation_Result &res) {
+    const Measurement_Record &s = res.sample;
+    const double t = double(s.time.toSecsSinceEpoch());
+    if (res.chart_a) {
+        r.chart_temp_a.append(s.temp_a);
+        r.chart_time_temp_a.append(t);
+        r.chart_door_a.append(s.door_a);
+        r.chart_time_door_a.append(t);
+    }
+    if (res.chart_b) {
+        r.chart_temp_b.append(s.temp_b);
+        r.chart_time_temp_b.append(t);
+        r.chart_door_b.append(s.door_b);
+        r.chart_time_door_b.append(t);
+    }
+}
+
 QString Alarm_Evaluation::Device_Line(const Refrigerator_Record &record, const Evaluation_Context &c) {
     return roomLabel(c.language_index) + c.room_name + deviceLabel(c.language_index) + record.name;
 }
@@ -423,7 +431,7 @@ Evaluation_Result Alarm_Evaluation::Gateway(const Refrigerator_Record &in, const
     r.alarm_high_a = r.alarm_low_a = r.alarm_high_b = r.alarm_low_b = 0;
     r.setpoint_a = v.setpoint;
     r.setpoint_b = 0;
-    recordUpdate(r, s, true, true);
+    recordUpdate(res, s, true, true);
     r.status = STATE_NORMAL;
 
     const bool high = bit(S, 0) && bit(S, 2) && bit(S, 15);
@@ -467,7 +475,7 @@ Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float r
     r.status_b = STATE_NOT_CONNECTED;
     r.alarm_high_a = r.alarm_low_a = r.alarm_high_b = r.alarm_low_b = 0;
     r.setpoint_a = r.setpoint_b = 0;
-    recordUpdate(r, s, true, true);
+    recordUpdate(res, s, true, true);
     r.status = STATE_NORMAL;
 
     // Strict comparisons: a value exactly at a limit is no alarm.

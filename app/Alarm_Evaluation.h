@@ -32,7 +32,10 @@ struct Gateway_Values {
 };
 
 struct Evaluation_Result {
-    Refrigerator_Record record; // the updated copy, to be stored back
+    Refrigerator_Record record; // the updated copy, to be stored back; its chart series are untouched
+    Measurement_Record sample;  // the new sample, already among the record's pending measurements
+    bool chart_a = false;       // the sample belongs in the chart series of compartment A
+    bool chart_b = false;       // ... and of compartment B
     QStringList new_alarms;     // texts raised by this evaluation, in order
     QStringList mail_texts;     // summary line followed by the raised texts; empty when none
 };
@@ -45,7 +48,8 @@ struct Offline_Result {
 };
 
 // Turns one worker result into the device's new live state, latches and texts. Values in, values
-// out: the caller copies the record in and stores the result back.
+// out: the caller stores the result's record back (by move) and then appends the sample to the
+// chart series with Append_To_Chart, so that a reading never copies a series.
 class Alarm_Evaluation {
 public:
     // STANDARD, COMBINED and BLOOD BANK devices; `choice` is read and, for the first two, updated.
@@ -62,6 +66,9 @@ public:
     static Offline_Result Offline(const Refrigerator_Record &record, bool seen, qint64 last_contact_secs,
                                   qint64 now_secs, bool send_offline_email,
                                   const Evaluation_Context &context);
+
+    // Appends the result's sample to the record's chart series, as the result says.
+    static void Append_To_Chart(Refrigerator_Record &record, const Evaluation_Result &result);
 
     // "Room: <room> - Refrigerator: <name>" in the context's language, without the header.
     static QString Device_Line(const Refrigerator_Record &record, const Evaluation_Context &context);

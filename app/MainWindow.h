@@ -173,7 +173,7 @@ public:
     // ---- Alarm evaluation ----------------------------------------------------------------
     Register_Set Scelta_Registri = Register_Set::None; // shared by all direct devices
     Evaluation_Context Contesto_Valutazione(int indice) const;
-    void Applica_Valutazione(int indice, const Evaluation_Result &result);
+    void Applica_Valutazione(int indice, Evaluation_Result &&result);
     void Segnala_Errore_Dispositivo(int indice, const char *kind);
 
     // ---- Alarm flags ---------------------------------------------------------------------

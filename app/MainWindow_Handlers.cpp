@@ -1,5 +1,5 @@
 // Results of the acquisition workers turned into the live state of the devices, and the sound
-// trigger. The rules themselves live in Alarm_Evaluation; these slots copy, evaluate, store back.
+// trigger. The rules themselves live in Alarm_Evaluation; these slots evaluate and store back.
 #include "MainWindow.h"
 
 #include "Clock.h"
@@ -33,12 +33,15 @@ Evaluation_Context MainWindow::Contesto_Valutazione(int indice) const {
     return c;
 }
 
-void MainWindow::Applica_Valutazione(int indice, const Evaluation_Result &result) {
+void MainWindow::Applica_Valutazione(int indice, Evaluation_Result &&result) {
     // A new alarm wakes a silenced sound at the next trigger.
     if (!result.new_alarms.isEmpty())
         Bool_Suono_Tacitato = false;
     Lista_Email += result.mail_texts;
-    device_registry[indice] = result.record;
+    // Moved, so the registry is again the series' only holder and the append copies nothing.
+    Refrigerator_Record &d = device_registry[indice];
+    d = std::move(result.record);
+    Alarm_Evaluation::Append_To_Chart(d, result);
 }
 
 void MainWindow::Segnala_Errore_Dispositivo(int indice, const char *kind) {

@@ -77,6 +77,7 @@ Evaluation_Result evaluate(Run &run, const QString &condition, Register_Set set)
         res = Alarm_Evaluation::Direct(run.record, w, run.choice, context());
     }
     run.record = res.record;
+    Alarm_Evaluation::Append_To_Chart(run.record, res);
     return res;
 }
 
@@ -498,7 +499,8 @@ void Tst_Alarm_Evaluation::decodingAndSamples() {
     w.set(2003, 40);
     w.set(1075, 1);
     const Evaluation_Result c = Alarm_Evaluation::Direct(device(MODEL_COMBINED), w, choice, context());
-    const Refrigerator_Record &r = c.record;
+    Refrigerator_Record r = c.record;
+    Alarm_Evaluation::Append_To_Chart(r, c);
     QCOMPARE(r.last_temp_a, -18.5f);
     QCOMPARE(r.last_temp_b, 3.6f);
     QCOMPARE(r.alarm_high_a, -15.0f);

@@ -287,6 +287,7 @@ private slots:
     void settingsOpenAcrossMidnightKeepTheOldMonth();
     void clockSetBackAcrossTheYearIsNoMonthChange();
     void systemCloseWithTheSettingsOpenWritesAndExits();
+    void acceptedReadingCopiesNoSeries();
 };
 
 void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
@@ -988,6 +989,41 @@ void Tst_Cycle::systemCloseWithTheSettingsOpenWritesAndExits() {
     QCOMPARE(User_Prompt::Shown(), QStringList());
     QVERIFY(w.device_registry[0].pending_measurements.isEmpty());
     QCOMPARE(count(b.dir.path() + "/Database_Corvalenti_v3.sqlite", "Temperatura_1_1_3_2024"), QString("1"));
+}
+
+// A reading of a device with a long history appends its chart points where the series are:
+// neither the series it extends nor the others are copied.
+void Tst_Cycle::acceptedReadingCopiesNoSeries() {
+    Bench b(QVector<Device>{{MODEL_COMBINED}});
+    b.makeInert();
+    MainWindow &w = *b.w;
+    auto all = [](Refrigerator_Record &r) {
+        return QVector<QVector<double> *>{&r.chart_temp_a,      &r.chart_time_temp_a, &r.chart_door_a,
+                                          &r.chart_time_door_a, &r.chart_temp_b,      &r.chart_time_temp_b,
+                                          &r.chart_door_b,      &r.chart_time_door_b};
+    };
+    for (QVector<double> *v : all(w.device_registry[0])) {
+        v->reserve(20000);
+        for (int k = 0; k < 10000; ++k)
+            v->append(k);
+    }
+    auto storage = [&] {
+        QVector<const void *> ids;
+        for (QVector<double> *v : all(w.device_registry[0]))
+            ids.append(v->constData());
+        return ids;
+    };
+    const QVector<const void *> before = storage();
+
+    healthyWords(w.group_TCP.workers[0]); // compartment A on, B off
+    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[0]);
+
+    const Refrigerator_Record &d = w.device_registry[0];
+    QCOMPARE(d.pending_measurements.size(), 1);
+    QCOMPARE(d.chart_temp_a.size(), 10001);
+    QCOMPARE(d.chart_temp_a.last(), 4.5);
+    QCOMPARE(d.chart_temp_b.size(), 10000);
+    QCOMPARE(storage(), before);
 }
 
 QTEST_MAIN(Tst_Cycle)
