@@ -557,6 +557,7 @@ void TestExportPrint::printedPagePerModel() {
         lines.contains("Store -- Fridge - From: 10.3.2026 6:0 To: 10.3.2026 12:30 Printed: 10.3.2026 11:57"),
         qPrintable(text));
     QVERIFY2(text.contains("IP Address: 10.0.0.5"), qPrintable(text));
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text)); // nothing on paper is shortened
     QCOMPARE(lines.contains("Fridge - Compartment 1"), combined);
     QCOMPARE(lines.contains("Fridge - Compartment 2 -- OFF"), combined);
     QCOMPARE(lines.contains("Fridge"), !combined);

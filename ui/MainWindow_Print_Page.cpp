@@ -145,7 +145,16 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale_Print() {
 namespace {
 // The printer gives no reason when it cannot write, so it prints into a file of our own and the
 // bytes are then written to the chosen file, whose failures have a reason. Empty when all went well.
-QString renderAndSave(QPrinter *printer, QWidget *page, double &scale, const QString &target) {
+// The page is 822 x 620; where the panel's readings and captions need more width in a language
+// or model, the page grows just enough, keeping its shape, so nothing on paper is shortened.
+QSize pageSize(QWidget *page, QWidget *panel) {
+    const QMargins m = page->layout()->contentsMargins();
+    const int width = qMax(822, panel->sizeHint().width() + m.left() + m.right());
+    return QSize(width, 620 * width / 822);
+}
+
+QString renderAndSave(QPrinter *printer, QWidget *page, QWidget *panel, double &scale,
+                      const QString &target) {
     QTemporaryFile pdf(QDir::tempPath() + "/print_XXXXXX.pdf");
     if (!pdf.open())
         return pdf.errorString();
@@ -155,7 +164,7 @@ QString renderAndSave(QPrinter *printer, QWidget *page, double &scale, const QSt
     if (!painter.begin(printer))
         return QObject::tr("The PDF printer could not be started.");
     painter.setRenderHint(QPainter::Antialiasing);
-    page->resize(822, 620);
+    page->resize(pageSize(page, panel));
     scale = printer->pageLayout().paintRectPixels(printer->resolution()).width() / double(page->width());
     // Drawn straight onto the printer, a widget is first painted into a picture of the page's
     // size in printer dots (hundreds of megabytes). Recorded as drawing commands it stays small
@@ -186,7 +195,8 @@ QString renderAndSave(QPrinter *printer, QWidget *page, double &scale, const QSt
 
 void MainWindow::Print_Main_Slot() {
     Timer_Print->stop();
-    const QString failure = renderAndSave(printer, Pagina_Stampa, Scala_Stampa, Nome_File_PDF);
+    const QString failure =
+        renderAndSave(printer, Pagina_Stampa, pannello_Stampa, Scala_Stampa, Nome_File_PDF);
     for (QCustomPlot *p : {Grafico_Stampa_1, Grafico_Stampa_2}) {
         for (int g = 0; g < p->graphCount(); ++g)
             p->graph(g)->data()->clear();
