@@ -29,8 +29,14 @@ constexpr double kScale = 0.15; // periods of the scripted-device tests
 QByteArray json(const QJsonObject &o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
-QString simulator() {
-    return TestSupport::Source_Dir() + "/tools/device_simulator.py";
+// Our device simulator playing one device; every worker connects to its port.
+bool startSimulator(Modbus_Peer &sim, const QJsonObject &device) {
+    if (!sim.Start(TestSupport::Source_Dir() + "/tools/device_simulator.py",
+                   {"--config", "{config}", "--log", "{log}", "--port", "0"},
+                   json({{"devices", QJsonArray{device}}})))
+        return false;
+    Modbus_Port::Set(sim.port());
+    return true;
 }
 // The periods of one test at another scale than the suite's.
 struct Period_Scale {
@@ -136,10 +142,7 @@ void TestWorkerReplies::lateRepliesKeepEveryBlock() {
     const QJsonObject device{{"address", "127.0.0.31"}, {"kind", "direct"}, {"A", a}, {"B", b},
                              {"fault", "slow"},         {"delay_ms", 875}};
     Modbus_Peer sim;
-    QVERIFY2(sim.Start(simulator(), {"--config", "{config}", "--log", "{log}", "--port", "0"},
-                       json({{"devices", QJsonArray{device}}})),
-             qPrintable(sim.Error_Text()));
-    Modbus_Port::Set(sim.port());
+    QVERIFY2(startSimulator(sim, device), qPrintable(sim.Error_Text()));
 
     Worker_Harness h;
     auto *w = new Worker_TCP(0, "127.0.0.31", 0);
@@ -171,10 +174,7 @@ void TestWorkerReplies::lateGatewayRepliesOfARepeatAreDiscarded() {
                            {"word_10", 0x000A}, {"word_11", 0x000B},  {"fault", "slow"}, {"delay_ms", 3000}};
     const QJsonObject device{{"address", "127.0.0.32"}, {"kind", "gateway"}, {"units", QJsonArray{unit}}};
     Modbus_Peer sim;
-    QVERIFY2(sim.Start(simulator(), {"--config", "{config}", "--log", "{log}", "--port", "0"},
-                       json({{"devices", QJsonArray{device}}})),
-             qPrintable(sim.Error_Text()));
-    Modbus_Port::Set(sim.port());
+    QVERIFY2(startSimulator(sim, device), qPrintable(sim.Error_Text()));
 
     Worker_Harness h;
     auto *w = new Worker_RTU(0, "127.0.0.32", 0, 7);
