@@ -5,7 +5,6 @@
 #include "Clock.h"
 #include "Config_File.h"
 #include "Config_Tables.h"
-#include "Database_Schema.h"
 #include "Dialog_Settings_Admin.h"
 #include "File_Prompt.h"
 #include "Recording_History.h"
@@ -104,8 +103,7 @@ bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded
     const bool stored = Config_Tables::Replace(db, loaded, oldIds, Ora_Attuale, &error);
     Chiudi_Database();
     if (!stored) {
-        User_Prompt::Warning(this, Database_Schema::Open_Error_Title("Esegui_caricamento_Configurazione"),
-                             Database_Schema::Open_Error_Text(error), QMessageBox::Cancel);
+        Avviso_Database("Esegui_caricamento_Configurazione", error);
         return false;
     }
 

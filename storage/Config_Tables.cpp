@@ -79,8 +79,11 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
         if (!dropped.contains(id))
             dropped.append(id);
     }
-    for (qint32 id : dropped)
-        Recording_Tables::Drop_Device(db, id, now.date().year());
+    for (qint32 id : dropped) {
+        QString dropError;
+        if (!Recording_Tables::Drop_Device(db, id, now.date().year(), &dropError))
+            return fail(dropError);
+    }
     for (const Refrigerator_Record &d : c.devices)
         Recording_Tables::Verify_Month(db, d, now);
 
