@@ -11,6 +11,7 @@ PKGS=(
   libmodbus-dev umockdev openssl faketime libfaketime
   xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
   lintian desktop-file-utils file
+  python3-gi gir1.2-umockdev-1.0
 )
 missing=()
 for p in "${PKGS[@]}"; do
