@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class Gateway_Tool;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,7 @@ public:
     Settings_Values values;
     bool ready_flag = true; // room and device buttons act only while set
     QString port_text;
-    int gateway_connected = 0;
+    Gateway_Tool *gateway_tool = nullptr; // the "RTU/TCP" group's USB exchanges with the gateway
 
     QGroupBox *groupBox_4 = nullptr;
     QPushButton *pushButton_Language = nullptr;
@@ -127,6 +128,9 @@ private slots:
     void on_Email_1_Active_clicked();
     void on_Email_2_Active_clicked();
     void on_Email_3_Active_clicked();
+    void Update_USB_Status();
+    void on_pushButton_Leggi_IP_NXG_clicked();
+    void on_pushButton_Scrivi_IP_NXG_clicked();
 
 public slots:
     // The Close button, the window's close box and Escape all end here.

@@ -1,7 +1,7 @@
 // The "RTU/TCP" group of the admin dialog: the RS485 gateway's network settings over USB.
 #include "Dialog_Settings_Admin.h"
 
-#include "Settings_Texts.h"
+#include "Gateway_Tool.h"
 #include "Style_Helpers.h"
 #include "Widget_Factory.h"
 
@@ -10,20 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using Settings_Texts::Pick;
-
-namespace {
-using Triple = Settings_Texts::Triple;
-Triple CONNECTED = {"Connected", "Connesso", "Verbunden"};
-Triple NOT_CONNECTED = {"Not Connected", "Non Connesso", "Nicht verbunden"};
-Triple READ_IP = {"Read IP", "Leggi IP", "IP Lesen"};
-Triple WRITE_IP = {"Write IP", "Scrivi IP", "IP Schreiben"};
-
-const char *const kDefaultIp = "192.168.1.199";
-const char *const kDefaultMask = "255.255.255.0";
-const char *const kDefaultGateway = "192.168.1.1";
-} // namespace
-
 void Dialog_Settings_Admin::Costruisci_Gruppo_Gateway() {
     using Widget_Factory::Button;
     using Widget_Factory::Caption;
@@ -31,7 +17,6 @@ void Dialog_Settings_Admin::Costruisci_Gruppo_Gateway() {
     groupBox = Widget_Factory::Group(this, "groupBox", {20, 300, 451, 191}, "RTU/TCP");
     pushButton_NXG4710_Stato =
         Button(groupBox, "pushButton_NXG4710_Stato", {20, 30, 130, 35}, Button_Colour::Red);
-    pushButton_NXG4710_Stato->setEnabled(false); // an indicator, never pressed
     pushButton_Leggi_IP_NXG =
         Button(groupBox, "pushButton_Leggi_IP_NXG", {160, 30, 130, 35}, Button_Colour::Red);
     pushButton_Scrivi_IP_NXG =
@@ -49,28 +34,32 @@ void Dialog_Settings_Admin::Costruisci_Gruppo_Gateway() {
         Entry(groupBox, "lineEdit_RTUTCP_Gateway", {220, 145, 131, 25}, label_RTU_TCP_Gateway);
     for (QLineEdit *e : {lineEdit_RTUTCP_IP, lineEdit_RTUTCP_Subnetmask, lineEdit_RTUTCP_Gateway})
         e->setInputMask("000.000.000.000");
-    Gateway_Apertura();
+    gateway_tool =
+        new Gateway_Tool({this, pushButton_NXG4710_Stato, pushButton_Leggi_IP_NXG, pushButton_Scrivi_IP_NXG,
+                          lineEdit_RTUTCP_IP, lineEdit_RTUTCP_Subnetmask, lineEdit_RTUTCP_Gateway},
+                         this);
 }
 
 void Dialog_Settings_Admin::Gateway_Apertura() {
-    for (QWidget *w : std::initializer_list<QWidget *>{pushButton_Leggi_IP_NXG, pushButton_Scrivi_IP_NXG,
-                                                       lineEdit_RTUTCP_IP, lineEdit_RTUTCP_Subnetmask,
-                                                       lineEdit_RTUTCP_Gateway})
-        w->setEnabled(false);
-    for (QPushButton *b : {pushButton_NXG4710_Stato, pushButton_Leggi_IP_NXG, pushButton_Scrivi_IP_NXG})
-        b->setStyleSheet(Button_Style(Button_Colour::Red));
-    lineEdit_RTUTCP_IP->setText(kDefaultIp);
-    lineEdit_RTUTCP_Subnetmask->setText(kDefaultMask);
-    lineEdit_RTUTCP_Gateway->setText(kDefaultGateway);
+    gateway_tool->Start(values.language_index);
 }
 
 void Dialog_Settings_Admin::Gateway_Testi() {
-    const int l = values.language_index;
-    pushButton_Leggi_IP_NXG->setText(Pick(READ_IP, l));
-    pushButton_Scrivi_IP_NXG->setText(Pick(WRITE_IP, l));
-    pushButton_NXG4710_Stato->setText(Pick(gateway_connected ? CONNECTED : NOT_CONNECTED, l));
+    gateway_tool->Refresh_Texts(values.language_index);
 }
 
 void Dialog_Settings_Admin::Gateway_Chiusura() {
-    gateway_connected = 0;
+    gateway_tool->Close();
+}
+
+void Dialog_Settings_Admin::Update_USB_Status() {
+    gateway_tool->Update_USB_Status();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Leggi_IP_NXG_clicked() {
+    gateway_tool->Read_IP();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Scrivi_IP_NXG_clicked() {
+    gateway_tool->Write_IP();
 }

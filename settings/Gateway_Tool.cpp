@@ -4,6 +4,7 @@
 #include "Gateway_Hid.h"
 #include "Gateway_Report.h"
 #include "Label_Helpers.h"
+#include "Settings_Texts.h"
 #include "Style_Helpers.h"
 #include "User_Prompt.h"
 
@@ -13,23 +14,21 @@
 
 namespace {
 
-const QString kConnected[3] = {"Connected", "Connesso", "Verbunden"};
-const QString kNotConnected[3] = {"Not Connected", "Non Connesso", "Nicht verbunden"};
-const QString kRead[3] = {"Read IP", "Leggi IP", "IP Lesen"};
-const QString kWrite[3] = {"Write IP", "Scrivi IP", "IP Schreiben"};
-const QString kReadTitle[3] = {"Reading Completed", "Lettura Completata", "Lesung Abgeschlossen"};
-const QString kWriteTitle[3] = {"Writing Completed", "Scrittura Completata", "Schreiben Abgeschlossen"};
-const QString kDone[3] = {"Done", "Fatto", "Erledigt"};
+using Settings_Texts::Pick;
+using Triple = Settings_Texts::Triple;
+Triple CONNECTED = {"Connected", "Connesso", "Verbunden"};
+Triple NOT_CONNECTED = {"Not Connected", "Non Connesso", "Nicht verbunden"};
+Triple READ_IP = {"Read IP", "Leggi IP", "IP Lesen"};
+Triple WRITE_IP = {"Write IP", "Scrivi IP", "IP Schreiben"};
+Triple READ_TITLE = {"Reading Completed", "Lettura Completata", "Lesung Abgeschlossen"};
+Triple WRITE_TITLE = {"Writing Completed", "Scrittura Completata", "Schreiben Abgeschlossen"};
+Triple DONE = {"Done", "Fatto", "Erledigt"};
 
 const QString kDefaultIp = QStringLiteral("192.168.1.199");
 const QString kDefaultMask = QStringLiteral("255.255.255.0");
 const QString kDefaultRouter = QStringLiteral("192.168.1.1");
 const int kPollMs = 2500;
 const int kAfterExchangeMs = 2900;
-
-int lang(int index) {
-    return index >= 0 && index <= 2 ? index : 0;
-}
 
 void debugBytes(const QByteArray &reply) {
     auto at = [&](int i) { return i < reply.size() ? int(quint8(reply.at(i))) : 0; };
@@ -43,13 +42,17 @@ void debugBytes(const QByteArray &reply) {
 Gateway_Tool::Gateway_Tool(const Widgets &widgets, QObject *parent) : QObject(parent), w(widgets) {
     usb_timer.setSingleShot(true);
     connect(&usb_timer, &QTimer::timeout, this, &Gateway_Tool::Update_USB_Status);
-    w.state->setEnabled(false);
-    for (QLineEdit *edit : {w.ip, w.mask, w.router})
-        edit->setInputMask(QStringLiteral("000.000.000.000"));
+    w.state->setEnabled(false); // an indicator, never pressed
+    reset();
 }
 
 void Gateway_Tool::Start(int language) {
-    language_index = lang(language);
+    language_index = language;
+    reset();
+    usb_timer.start(kPollMs);
+}
+
+void Gateway_Tool::reset() {
     gateway_connected = 0;
     gateway_ip_text = kDefaultIp;
     gateway_mask_text = kDefaultMask;
@@ -58,7 +61,6 @@ void Gateway_Tool::Start(int language) {
     w.mask->setText(gateway_mask_text);
     w.router->setText(gateway_router_text);
     showState();
-    usb_timer.start(kPollMs);
 }
 
 void Gateway_Tool::Stop() {
@@ -71,10 +73,10 @@ void Gateway_Tool::Close() {
 }
 
 void Gateway_Tool::Refresh_Texts(int language) {
-    language_index = lang(language);
-    w.read->setText(kRead[language_index]);
-    w.write->setText(kWrite[language_index]);
-    w.state->setText(gateway_connected ? kConnected[language_index] : kNotConnected[language_index]);
+    language_index = language;
+    w.read->setText(Pick(READ_IP, language_index));
+    w.write->setText(Pick(WRITE_IP, language_index));
+    w.state->setText(Pick(gateway_connected ? CONNECTED : NOT_CONNECTED, language_index));
 }
 
 void Gateway_Tool::showState() {
@@ -132,7 +134,7 @@ void Gateway_Tool::Read_IP() {
     w.ip->setText(gateway_ip_text);
     w.router->setText(gateway_router_text);
     w.mask->setText(gateway_mask_text);
-    User_Prompt::Information(w.dialog, kReadTitle[language_index], kDone[language_index]);
+    User_Prompt::Information(w.dialog, Pick(READ_TITLE, language_index), Pick(DONE, language_index));
     usb_timer.start(kAfterExchangeMs);
 }
 
@@ -164,7 +166,7 @@ void Gateway_Tool::Write_IP() {
     } else if (r.write_result < 0) {
         usbError(QStringLiteral("Writing to the gateway failed: %1").arg(r.error));
     } else {
-        User_Prompt::Information(w.dialog, kWriteTitle[language_index], kDone[language_index]);
+        User_Prompt::Information(w.dialog, Pick(WRITE_TITLE, language_index), Pick(DONE, language_index));
     }
     usb_timer.start(kAfterExchangeMs);
 }

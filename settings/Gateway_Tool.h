@@ -54,6 +54,7 @@ public:
     int wait_ms = 5;
 
 private:
+    void reset();
     void showState();
     void usbError(const QString &text);
 

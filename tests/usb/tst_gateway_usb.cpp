@@ -1,5 +1,6 @@
 // The gateway tool through hidapi's hidraw backend against a virtual USB gateway: run by
 // tests/peers/hid_gateway_peer.py, which plays the device (see tests/CMakeLists.txt).
+#include "Dialog_Settings_Admin.h"
 #include "Gateway_Report.h"
 #include "Gateway_Tool.h"
 #include "User_Prompt.h"
@@ -18,12 +19,19 @@ QStringList writtenReports() {
     return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The admin dialog's "RTU/TCP" group, opened in a language; the test presses its buttons.
 struct Group {
-    QWidget dialog;
-    QPushButton state{&dialog}, read{&dialog}, write{&dialog};
-    QLineEdit ip{&dialog}, mask{&dialog}, router{&dialog};
-    Gateway_Tool tool{{&dialog, &state, &read, &write, &ip, &mask, &router}};
+    explicit Group(int language) { dialog.Prepara_Dialogo(Settings_Values(), language); }
+    Dialog_Settings_Admin dialog;
+    Gateway_Tool &tool = *dialog.gateway_tool;
+    QPushButton &state = *dialog.pushButton_NXG4710_Stato;
+    QPushButton &read = *dialog.pushButton_Leggi_IP_NXG;
+    QPushButton &write = *dialog.pushButton_Scrivi_IP_NXG;
+    QLineEdit &ip = *dialog.lineEdit_RTUTCP_IP;
+    QLineEdit &mask = *dialog.lineEdit_RTUTCP_Subnetmask;
+    QLineEdit &router = *dialog.lineEdit_RTUTCP_Gateway;
     QString fields() const { return ip.text() + " / " + mask.text() + " / " + router.text(); }
+    void press(QPushButton &b) { QTest::mouseClick(&b, Qt::LeftButton); }
 };
 
 } // namespace
@@ -37,8 +45,8 @@ private slots:
     }
 
     void gatewayFoundReadAndWritten() {
-        Group g;
-        g.tool.Start(0);
+        Group g(0);
+        QVERIFY(g.tool.usb_timer.isActive());
         QCOMPARE(g.state.text(), QString("Not Connected"));
         QVERIFY(!g.read.isEnabled());
 
@@ -49,7 +57,7 @@ private slots:
         QVERIFY(g.read.isEnabled() && g.write.isEnabled() && g.ip.isEnabled() && g.mask.isEnabled());
         QCOMPARE(g.fields(), QString("192.168.1.199 / 255.255.255.0 / 192.168.1.1"));
 
-        g.tool.Read_IP();
+        g.press(g.read);
         QCOMPARE(writtenReports().value(0), QString(Gateway_Report::Build_Read_Request().toHex()));
         QCOMPARE(g.tool.hid_read_count, 64);
         QCOMPARE(g.fields(), QString("10.0.0.5 / 255.0.0.0 / 10.0.0.1"));
@@ -57,7 +65,7 @@ private slots:
 
         // The second reply is short: nothing in it is trusted and the fields stay.
         User_Prompt::Clear_Shown();
-        g.tool.Read_IP();
+        g.press(g.read);
         QCOMPARE(g.tool.hid_read_count, 10);
         QCOMPARE(g.tool.hid_wait_count, 250);
         QCOMPARE(g.fields(), QString("10.0.0.5 / 255.0.0.0 / 10.0.0.1"));
@@ -67,7 +75,7 @@ private slots:
         g.ip.setText("192.168.001.020");
         g.mask.setText("255.255.255.000");
         g.router.setText("192.168.1.254");
-        g.tool.Write_IP();
+        g.press(g.write);
         QCOMPARE(writtenReports().size(), 3);
         QCOMPARE(writtenReports().last(), QString(Gateway_Report::Build_Write_Request(
                                                       {"192.168.1.20", "192.168.1.254", "255.255.255.0"})
@@ -77,14 +85,17 @@ private slots:
         // A field that fails its check sends nothing.
         User_Prompt::Clear_Shown();
         g.mask.setText("255.0.255.0");
-        g.tool.Write_IP();
+        g.press(g.write);
         QCOMPARE(writtenReports().size(), 3);
         QCOMPARE(User_Prompt::Shown(), QStringList{"Subnet Mask Error|The Subnet Mask is not valid"});
+
+        g.dialog.reject();
+        QCOMPARE(g.tool.gateway_connected, 0);
+        QVERIFY(!g.tool.usb_timer.isActive());
     }
 
     void modelCodeAloneIsNotTheGateway() {
-        Group g;
-        g.tool.Start(2);
+        Group g(2);
         g.tool.Update_USB_Status();
         QCOMPARE(g.tool.last_product_name, QString("NXG4710"));
         QCOMPARE(g.tool.gateway_connected, 0);
@@ -93,11 +104,11 @@ private slots:
     }
 
     void absentGatewayCannotBeOpened() {
-        Group g;
-        g.tool.Start(1);
+        Group g(1);
         g.tool.Update_USB_Status();
         QCOMPARE(g.tool.gateway_connected, 0);
         QCOMPARE(g.state.text(), QString("Non Connesso"));
+        // As when the gateway is pulled out between the poll and a click.
         g.tool.Read_IP();
         g.tool.Write_IP();
         QCOMPARE(User_Prompt::Shown(), QStringList({"USB Error|The gateway cannot be opened",
