@@ -1,0 +1,180 @@
+// End to end: on a site without rooms, a room and one device of each model are added through the
+// admin settings' buttons and the room and device dialogs; when the admin settings close, the
+// cycle rebuilds its workers and the next sweep polls every new device on the device simulator.
+// After a restart the room and the devices are there as they were added.
+// ctest-timeout: 240
+#include "Clock.h"
+#include "Dialog_1_Partenza.h"
+#include "Dialog_Add_Refrigerator.h"
+#include "Dialog_Driver.h"
+#include "Dialog_Settings_Admin.h"
+#include "Dialog_add_Room.h"
+#include "MainWindow.h"
+#include "Modbus_Peer.h"
+#include "Modbus_Port.h"
+#include "Sqlite_Fixture.h"
+#include "TestSupport.h"
+#include "User_Prompt.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+QByteArray simulatorConfig() {
+    const QJsonObject a{{"on", true}, {"temperature", 4.0}, {"setpoint", 4.0}, {"high", 8.0}, {"low", 2.0}};
+    const QJsonObject b{
+        {"on", true}, {"temperature", -19.0}, {"setpoint", -20.0}, {"high", -15.0}, {"low", -25.0}};
+    QJsonArray devices;
+    devices.append(QJsonObject{{"address", "127.0.0.81"}, {"kind", "direct"}, {"extended", true}, {"A", a}});
+    devices.append(
+        QJsonObject{{"address", "127.0.0.82"}, {"kind", "direct"}, {"extended", true}, {"A", a}, {"B", b}});
+    devices.append(
+        QJsonObject{{"address", "127.0.0.83"}, {"kind", "direct"}, {"extended", true}, {"A", a}, {"B", b}});
+    devices.append(QJsonObject{
+        {"address", "127.0.0.84"},
+        {"kind", "gateway"},
+        {"units", QJsonArray{QJsonObject{{"unit", 17}, {"temperature", -18.0}, {"setpoint", -20.0}}}}});
+    devices.append(QJsonObject{{"address", "127.0.0.85"}, {"kind", "probe"}, {"temperature", -10.0}});
+    return QJsonDocument(QJsonObject{{"devices", devices}}).toJson();
+}
+
+// The start-up steps in order, driven here rather than by the dialog's timer: its check for
+// another running copy would see any copy of the program on this machine.
+void startUp(MainWindow &w) {
+    w.dialog_1_Partenza->show();
+    QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
+    w.Ciclo_Partenza(0);
+    for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
+        QTest::qWait(Clock::Period(400));
+        w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
+    }
+}
+
+QStringList treeRows(QTreeWidget *tree) {
+    QStringList out;
+    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *room = tree->topLevelItem(r);
+        out << room->text(0);
+        for (int c = 0; c < room->childCount(); ++c)
+            out << "  " + room->child(c)->text(0) + "|" + room->child(c)->text(2);
+    }
+    return out;
+}
+} // namespace
+
+class TestAdminSweep : public QObject {
+    Q_OBJECT
+private slots:
+    void addedDevicesArePolledAndStay();
+};
+
+void TestAdminSweep::addedDevicesArePolledAndStay() {
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    User_Prompt::Set_Automatic(true);
+    Clock::Set_Period_Scale(0.03);
+    const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
+    QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 0, "x"));
+
+    Modbus_Peer sim;
+    QVERIFY2(sim.Start(Source_Dir() + "/tools/device_simulator.py",
+                       {"--config", "{config}", "--log", "{log}", "--port", "0"}, simulatorConfig()),
+             qPrintable(sim.Error_Text()));
+    Modbus_Port::Set(sim.port());
+
+    auto w = std::make_unique<MainWindow>();
+    startUp(*w);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->device_registry.isEmpty());
+
+    struct New_Device {
+        int model;
+        const char *name, *ip, *mb, *high, *low;
+    };
+    const QVector<New_Device> added{{0, "Standard", "127.0.0.81", "", "", ""},
+                                    {1, "Combined", "127.0.0.82", "", "", ""},
+                                    {2, "Blood bank", "127.0.0.83", "", "", ""},
+                                    {3, "Bus unit", "127.000.000.084", "17", "", ""},
+                                    {4, "Probe", "127.0.0.85", "", "-5", "-20,5"}};
+
+    // The cycle stops for the settings as the toolbar's gear stops it; the admin dialog opens on
+    // top, its buttons lead to the room and device dialogs.
+    w->Timer_Main_Loop->stop();
+    Dialog_Settings_Admin *admin = w->dialog_Settings_Admin;
+    const Dialog_Driver::Result adminRun = Dialog_Driver::Run<Dialog_Settings_Admin>(
+        [&] { w->Lanch_Dialogo_Settings_Admin(); },
+        [&](Dialog_Settings_Admin *a) {
+            const Dialog_Driver::Result room = Dialog_Driver::Run<Dialog_add_Room>(
+                [&] { QTest::mouseClick(a->pushButton_Add_Room, Qt::LeftButton); },
+                [&](Dialog_add_Room *d) {
+                    Dialog_Driver::Type_Into(d->lineEdit_Name_room, "Cold room");
+                    QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
+                });
+            QVERIFY(room.shown && !room.stayed_open);
+            for (const New_Device &n : added) {
+                const Dialog_Driver::Result dev = Dialog_Driver::Run<Dialog_Add_Refrigerator>(
+                    [&] { QTest::mouseClick(a->pushButton_Add_Refrigerator, Qt::LeftButton); },
+                    [&](Dialog_Add_Refrigerator *d) {
+                        d->comboBox_Refrigerator_model->setCurrentIndex(n.model);
+                        Dialog_Driver::Type_Into(d->fields.lineEdit_Nome_Frigo, n.name);
+                        Dialog_Driver::Type_Into(d->fields.lineEdit_DescrizioneFrigo, "added");
+                        Dialog_Driver::Type_Into(d->fields.lineEdit_IP_Adress, n.ip);
+                        if (*n.mb)
+                            Dialog_Driver::Type_Into(d->fields.lineEdit_MB_Adress, n.mb);
+                        if (*n.high) {
+                            Dialog_Driver::Type_Into(d->fields.lineEdit_High_limit_Probe, n.high);
+                            Dialog_Driver::Type_Into(d->fields.lineEdit_Low_Limit_Probe, n.low);
+                        }
+                        QTest::mouseClick(d->pushButton_OK, Qt::LeftButton);
+                    });
+                QVERIFY2(dev.shown && !dev.stayed_open, n.name);
+            }
+            QVERIFY(admin->ready_flag);
+            QTest::mouseClick(a->pushButton_Cancel, Qt::LeftButton);
+        });
+    QVERIFY(adminRun.shown && !adminRun.stayed_open);
+    QCOMPARE(User_Prompt::Shown(), QStringList{});
+    const QStringList tree{"Cold room",           "  Standard|STANDARD",
+                           "  Combined|COMBINED", "  Blood bank|BLOOD BANK",
+                           "  Bus unit|RTU",      "  Probe|PROBE"};
+    QCOMPARE(treeRows(w->TREE), tree);
+    QCOMPARE(w->device_registry.size(), 5);
+
+    // The next sweep polls each of them: every direct controller, the unit behind the gateway,
+    // the probe.
+    const int sweeps = w->Contatore_Giri;
+    QVERIFY(Wait_For([&] { return w->Contatore_Giri >= sweeps + 1 && w->Stato_Main_Loop <= 1; }, 60000));
+    QCOMPARE(w->group_TCP.workers.size() + w->group_RTU.workers.size() + w->group_PROBE.workers.size(), 5);
+    for (const char *host : {"127.0.0.81", "127.0.0.82", "127.0.0.83", "127.0.0.85"})
+        QVERIFY2(!sim.Requests(host).isEmpty(), host);
+    QVERIFY2(!sim.Requests("127.0.0.84").filter(QRegularExpression("^17 ")).isEmpty(),
+             qPrintable(sim.Lines().join('\n')));
+    for (const Refrigerator_Record &d : w->device_registry.devices)
+        QVERIFY2(d.status == STATE_NORMAL, qPrintable(d.name + QString::number(d.status)));
+    QCOMPARE(w->device_registry[4].low_limit, -20.5f);
+
+    // Restart: the same room and devices come back from the file.
+    w.reset();
+    w = std::make_unique<MainWindow>();
+    w->Costruisci_Interfaccia();
+    w->Verifica_Iniziale_DB();
+    QCOMPARE(treeRows(w->TREE), tree);
+    QCOMPARE(
+        Sqlite_Fixture::Rows(db, "SELECT ID, IPADRESS, MB_ADRESS, PROBE_HIGH, PROBE_LOW FROM Refrigerator")
+            .value(3),
+        (QStringList{"4", "127.0.0.84", "17", "0.0", "0.0"}));
+    w->Chiudi_Database();
+}
+
+QTEST_MAIN(TestAdminSweep)
+#include "tst_admin_sweep.moc"
