@@ -1,5 +1,7 @@
 #include "Device_Fields.h"
 
+#include "Dialog_Texts.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,4 +108,7 @@ void Device_Fields::Set_Captions(const QString &name, const QString &description
     label_High_Limit_Probe->setText(high);
     label_Low_limit_Probe->setText(low);
     label_Door_Alarm->setText(door);
+    for (QLabel *l : {label_set_Name, label_description, label_set_IP_Address, label_Set_MB_Adress,
+                      label_High_Limit_Probe, label_Low_limit_Probe, label_Door_Alarm})
+        Dialog_Texts::Fit_Caption(l);
 }

@@ -59,6 +59,8 @@ void Dialog_Add_Refrigerator::Prepara(int language) {
                         pick({"High Limit Probe:", "Limite Sonda MAX:", "Hohere Grenze Sonde:"}),
                         pick({"Low Limit Probe:", "Limite Sonda MIN:", "Untere Grenze Sonde:"}),
                         pick({"Door Alarm:", "Allarme Porta:", "Türalarm"}));
+    Dialog_Texts::Fit_Caption(label_Select_Room);
+    Dialog_Texts::Fit_Caption(label_Select_Model);
     comboBox_Room->clear();
     comboBox_Refrigerator_model->clear();
     fields.Clear();

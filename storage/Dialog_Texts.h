@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLabel;
+
 // The room and device dialogs keep their texts as triples (English, Italian, German).
 namespace Dialog_Texts {
 struct Triple {
@@ -11,4 +13,7 @@ struct Triple {
 };
 // The text of the language; an unknown language gives English.
 QString Pick(const Triple &t, int language);
+// A right-aligned caption whose text is wider than its place: it grows to the left up to the
+// dialog's margin, then its font shrinks until the text fits, so no caption is cut.
+void Fit_Caption(QLabel *label);
 } // namespace Dialog_Texts

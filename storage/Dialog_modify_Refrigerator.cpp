@@ -68,6 +68,9 @@ void Dialog_modify_Refrigerator::Prepara(int language) {
             {"High Limit Probe (ex 15.6):", "Limite Sonda MAX (ex 15.6):", "Hohere Grenze Sonde (ex 15.6):"}),
         pick({"Low Limit Probe (ex 10.2):", "Limite Sonda MIN (ex 10.2):", "Untere Grenze Sonde (ex 10.2):"}),
         pick({"Door Alarm:", "Allarme Porta:", "Türalarm"}));
+    Dialog_Texts::Fit_Caption(label_Select_Room);
+    Dialog_Texts::Fit_Caption(label_Select_Refrigerator);
+    Dialog_Texts::Fit_Caption(label_Model);
     comboBox_Room->clear();
     comboBox_Refrigerator->clear();
     for (const Room_Entry &r : Lista_Room)

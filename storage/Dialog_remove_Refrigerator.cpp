@@ -60,6 +60,8 @@ void Dialog_remove_Refrigerator::Prepara(int language) {
 
     disconnect(comboBox_Room, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                &Dialog_remove_Refrigerator::Indice_Room_Cambiato);
+    Dialog_Texts::Fit_Caption(label_Room_Name);
+    Dialog_Texts::Fit_Caption(label_Frigo_Name);
     comboBox_Room->clear();
     connect(comboBox_Room, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Dialog_remove_Refrigerator::Indice_Room_Cambiato);
