@@ -13,6 +13,7 @@
 #include "Ipv4_Text.h"
 #include "MainWindow.h"
 #include "Room_Form.h"
+#include "Screen_Fixture.h"
 #include "Sqlite_Fixture.h"
 #include "User_Prompt.h"
 
@@ -45,18 +46,6 @@ const char *const kSite =
 const QString kTypeError = "Errore Apertura DB ----  ";
 
 using Drive_Result = Dialog_Driver::Result;
-
-QStringList treeRows(QTreeWidget *tree) {
-    QStringList out;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-        QTreeWidgetItem *room = tree->topLevelItem(r);
-        out << room->text(0);
-        for (int c = 0; c < room->childCount(); ++c)
-            out << "  " + room->child(c)->text(0) + "|" + room->child(c)->text(1) + "|" +
-                       room->child(c)->text(2);
-    }
-    return out;
-}
 
 QStringList roomList(const MainWindow &w) {
     QStringList out;
@@ -418,7 +407,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"),
              (QStringList{"1|  Cold A  ", "2|Cold B", "3|Cold <b>C</b>"}));
     QCOMPARE(roomList(*mw), (QStringList{"1:  Cold A  @0", "2:Cold B@1", "3:Cold <b>C</b>@2"}));
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"  Cold A  ", "Cold B", "Cold <b>C</b>"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), (QStringList{"  Cold A  ", "Cold B", "Cold <b>C</b>"}));
 
     // Rename: choosing another room overwrites what was typed; an empty name is accepted and the
     // room keeps its position.
@@ -435,7 +424,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"),
              (QStringList{"1|  Cold A  ", "2|", "3|Cold <b>C</b>"}));
     QCOMPARE(roomList(*mw), (QStringList{"1:  Cold A  @0", "2:@1", "3:Cold <b>C</b>@2"}));
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"  Cold A  ", "", "Cold <b>C</b>"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), (QStringList{"  Cold A  ", "", "Cold <b>C</b>"}));
 
     // Remove: No keeps the dialog open and everything in place; Yes removes the room chosen.
     User_Prompt::Queue_Answer(QMessageBox::No);
@@ -455,7 +444,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms ORDER BY ID"), (QStringList{"2|", "3|Cold <b>C</b>"}));
     QCOMPARE(roomList(*mw), (QStringList{"2:@0", "3:Cold <b>C</b>@1"}));
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"", "Cold <b>C</b>"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), (QStringList{"", "Cold <b>C</b>"}));
 
     // A new room after a removal gets a fresh ID (the table counts on) and goes last.
     Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
@@ -465,10 +454,10 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
                                         });
     QCOMPARE(roomList(*mw), (QStringList{"2:@0", "3:Cold <b>C</b>@1", "4:D@2"}));
 
-    const QStringList before = treeRows(mw->TREE);
+    const QStringList before = Screen_Fixture::Tree_Rows(mw->TREE);
     start();
     QCOMPARE(roomList(*mw), (QStringList{"2:@0", "3:Cold <b>C</b>@1", "4:D@2"}));
-    QCOMPARE(treeRows(mw->TREE), before);
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), before);
 }
 
 void TestAdmin::nothingToWorkOnWarns() {
@@ -516,7 +505,8 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
     QCOMPARE(mw->device_registry[1].event_log.size(), 1);
     QVERIFY(mw->device_registry[1].event_log[0].endsWith(" - Start UP Monitoring"));
     QCOMPARE(mw->device_registry[1].pending_events, mw->device_registry[1].event_log);
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"Room", "  First|combined|COMBINED", "  Probe|probe|PROBE"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
+             (QStringList{"Room", "  First|combined|COMBINED", "  Probe|probe|PROBE"}));
 
     // Old data of device 2, in this month and in 2015, and events.
     QVERIFY(Sqlite_Fixture::Exec(db, "INSERT INTO " + month("Temperatura", 2, 1) +
@@ -548,7 +538,7 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
                       .hasMatch(),
                  qPrintable(t));
     QVERIFY(Sqlite_Fixture::Tables(db).contains("Temperatura_2_1_12_2014")); // before 2015: not ours to drop
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"Room", "  First|combined|COMBINED"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), (QStringList{"Room", "  First|combined|COMBINED"}));
 
     QCOMPARE(addDevice(0, 2, "Bank", "blood", "127.0.0.23"), QString());
     QCOMPARE(fileRows(db, "SELECT ID, NAME, FRI_MODEL FROM Refrigerator ORDER BY ID"),
@@ -559,9 +549,9 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
     QCOMPARE(mw->device_registry[1].event_log.size(), 1);
 
     // After a restart the devices are loaded as they were added.
-    const QStringList tree = treeRows(mw->TREE);
+    const QStringList tree = Screen_Fixture::Tree_Rows(mw->TREE);
     start();
-    QCOMPARE(treeRows(mw->TREE), tree);
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), tree);
     QCOMPARE(mw->device_registry.size(), 2);
     QCOMPARE(mw->device_registry[1].id, 2);
 }
@@ -597,7 +587,8 @@ void TestAdmin::removingRoomTakesItsDevicesOnly() {
     QVERIFY(tables.contains(month("Temperatura", 2, 2)));
     QCOMPARE(registryRows(*mw), keep);
     QCOMPARE(roomList(*mw), QStringList{"5:South@0"});
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"South", "  S1|s one|COMBINED", "  S2|s two|RTU"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
+             (QStringList{"South", "  S1|s one|COMBINED", "  S2|s two|RTU"}));
     QVERIFY(mw->Bool_Ricostruisci_Worker);
 }
 
@@ -792,8 +783,9 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
              QStringList{"4|Bus 9|<i>behind</i> gateway|10.0.0.1|5|3|9|0.0|0.0|0"});
     QCOMPARE(registryRows(*mw)[3], QString("4|Bus 9|<i>behind</i> gateway|10.0.0.1|5|3|9|0|0|0|1|777"));
     QCOMPARE(mw->device_registry[3].last_temp_a, -18.5f);
-    QCOMPARE(treeRows(mw->TREE), (QStringList{"North", "  N1|n one|STANDARD", "  N2|n two|PROBE", "South",
-                                              "  S1|s one|COMBINED", "  Bus 9|<i>behind</i> gateway|RTU"}));
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
+             (QStringList{"North", "  N1|n one|STANDARD", "  N2|n two|PROBE", "South", "  S1|s one|COMBINED",
+                          "  Bus 9|<i>behind</i> gateway|RTU"}));
 
     // The probe's limits typed with a comma.
     r = Dialog_Driver::Run<Dialog_modify_Refrigerator>(
@@ -830,7 +822,7 @@ void TestAdmin::removeDeviceDialogFollowsRoom() {
         });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT ID FROM Refrigerator ORDER BY ID"), (QStringList{"1", "3", "4"}));
-    QCOMPARE(treeRows(mw->TREE),
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
              (QStringList{"North", "  N1|n one|STANDARD", "  N2|n two|PROBE", "South", "  S2|s two|RTU"}));
     QCOMPARE(mw->device_registry.size(), 3);
     QCOMPARE(mw->device_registry.device_seen.size(), 3);
@@ -859,7 +851,7 @@ void TestAdmin::failedFileChangesNothing() {
     const QStringList file = fileDump(db);
     const QStringList rooms = roomList(*mw);
     const QStringList devices = registryRows(*mw);
-    const QStringList tree = treeRows(mw->TREE);
+    const QStringList tree = Screen_Fixture::Tree_Rows(mw->TREE);
 
     sqlite3 *other = nullptr;
     if (locked) {
@@ -917,7 +909,7 @@ void TestAdmin::failedFileChangesNothing() {
     QVERIFY(!mw->db.isOpen());
     QCOMPARE(roomList(*mw), rooms);
     QCOMPARE(registryRows(*mw), devices);
-    QCOMPARE(treeRows(mw->TREE), tree);
+    QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), tree);
     QCOMPARE(fileDump(db), file);
     mw->db.setConnectOptions();
 }

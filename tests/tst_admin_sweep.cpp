@@ -12,7 +12,9 @@
 #include "MainWindow.h"
 #include "Modbus_Peer.h"
 #include "Modbus_Port.h"
+#include "Screen_Fixture.h"
 #include "Sqlite_Fixture.h"
+#include "Start_Up_Sequence.h"
 #include "TestSupport.h"
 #include "User_Prompt.h"
 
@@ -48,28 +50,6 @@ QByteArray simulatorConfig() {
     return QJsonDocument(QJsonObject{{"devices", devices}}).toJson();
 }
 
-// The start-up steps in order, driven here rather than by the dialog's timer: its check for
-// another running copy would see any copy of the program on this machine.
-void startUp(MainWindow &w) {
-    w.dialog_1_Partenza->show();
-    QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
-    w.Ciclo_Partenza(0);
-    for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
-        QTest::qWait(Clock::Period(400));
-        w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
-    }
-}
-
-QStringList treeRows(QTreeWidget *tree) {
-    QStringList out;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-        QTreeWidgetItem *room = tree->topLevelItem(r);
-        out << room->text(0);
-        for (int c = 0; c < room->childCount(); ++c)
-            out << "  " + room->child(c)->text(0) + "|" + room->child(c)->text(2);
-    }
-    return out;
-}
 } // namespace
 
 class TestAdminSweep : public QObject {
@@ -93,7 +73,7 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
     Modbus_Port::Set(sim.port());
 
     auto w = std::make_unique<MainWindow>();
-    startUp(*w);
+    Run_Start_Up(*w);
     QVERIFY(w->isVisible());
     QVERIFY(w->device_registry.isEmpty());
 
@@ -144,10 +124,13 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
         });
     QVERIFY(adminRun.shown && !adminRun.stayed_open);
     QCOMPARE(User_Prompt::Shown(), QStringList{});
-    const QStringList tree{"Cold room",           "  Standard|STANDARD",
-                           "  Combined|COMBINED", "  Blood bank|BLOOD BANK",
-                           "  Bus unit|RTU",      "  Probe|PROBE"};
-    QCOMPARE(treeRows(w->TREE), tree);
+    const QStringList tree{"Cold room",
+                           "  Standard|added|STANDARD",
+                           "  Combined|added|COMBINED",
+                           "  Blood bank|added|BLOOD BANK",
+                           "  Bus unit|added|RTU",
+                           "  Probe|added|PROBE"};
+    QCOMPARE(Screen_Fixture::Tree_Rows(w->TREE), tree);
     QCOMPARE(w->device_registry.size(), 5);
 
     // The next sweep polls each of them: every direct controller, the unit behind the gateway,
@@ -168,7 +151,7 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
     w = std::make_unique<MainWindow>();
     w->Costruisci_Interfaccia();
     w->Verifica_Iniziale_DB();
-    QCOMPARE(treeRows(w->TREE), tree);
+    QCOMPARE(Screen_Fixture::Tree_Rows(w->TREE), tree);
     QCOMPARE(
         Sqlite_Fixture::Rows(db, "SELECT ID, IPADRESS, MB_ADRESS, PROBE_HIGH, PROBE_LOW FROM Refrigerator")
             .value(3),

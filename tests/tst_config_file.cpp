@@ -14,6 +14,7 @@
 #include "Modbus_Port.h"
 #include "Recording_History.h"
 #include "Sqlite_Fixture.h"
+#include "Start_Up_Sequence.h"
 #include "TestSupport.h"
 #include "User_Prompt.h"
 
@@ -435,13 +436,7 @@ private slots:
         // The start-up steps in order, driven here (the dialog's own timer would first look for
         // other running copies of the program).
         MainWindow w;
-        w.dialog_1_Partenza->show();
-        QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
-        w.Ciclo_Partenza(0);
-        for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
-            QTest::qWait(Clock::Period(400));
-            w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
-        }
+        Run_Start_Up(w);
         QVERIFY(w.isVisible());
         const auto polled = [&w] {
             return w.device_registry.size() == 2 && w.device_registry[0].status == STATE_NORMAL &&

@@ -9,6 +9,7 @@
 #include "Modbus_Port.h"
 #include "Recording_Date.h"
 #include "Sqlite_Fixture.h"
+#include "Start_Up_Sequence.h"
 #include "TestSupport.h"
 #include "User_Prompt.h"
 
@@ -102,13 +103,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     // The start-up steps in order, driven here rather than by the dialog's timer: its check for
     // another running copy would see any copy of the program on this machine.
     MainWindow w;
-    w.dialog_1_Partenza->show();
-    QObject::disconnect(&w.dialog_1_Partenza->Timer_Start_Up, nullptr, w.dialog_1_Partenza, nullptr);
-    w.Ciclo_Partenza(0);
-    for (int guard = 0; guard < 100 && !w.isVisible(); ++guard) {
-        QTest::qWait(Clock::Period(400));
-        w.Ciclo_Partenza(w.dialog_1_Partenza->Step_Start_Up);
-    }
+    Run_Start_Up(w);
     QVERIFY(w.isVisible());
     QCOMPARE(w.device_registry.size(), 4);
 

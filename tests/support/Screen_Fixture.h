@@ -68,4 +68,17 @@ inline QStringList Legend_Names(QCustomPlot *p) {
     return names;
 }
 
+// The tree as text: each room's name, then "  name|description|model" per device row.
+inline QStringList Tree_Rows(QTreeWidget *tree) {
+    QStringList out;
+    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *room = tree->topLevelItem(r);
+        out << room->text(0);
+        for (int c = 0; c < room->childCount(); ++c)
+            out << "  " + room->child(c)->text(0) + "|" + room->child(c)->text(1) + "|" +
+                       room->child(c)->text(2);
+    }
+    return out;
+}
+
 } // namespace Screen_Fixture
