@@ -1,11 +1,21 @@
 #include "Admin_Settings_Form.h"
 
 #include "Admin_Password.h"
+#include "Mail_Address.h"
 
 int Admin_Settings_Form::Port_From_Text(const QString &text) {
     bool ok = false;
     const int port = text.toInt(&ok, 10);
     return ok && port >= 1 && port <= 65535 ? port : 0;
+}
+
+int Admin_Settings_Form::First_Unsafe_Address() const {
+    const QString *const fields[4] = {&email_address_1, &email_address_2, &email_address_3, &smtp_user};
+    for (int i = 0; i < 4; ++i) {
+        if (!Is_Safe_Mail_Address(*fields[i]))
+            return i + 1;
+    }
+    return 0;
 }
 
 void Admin_Settings_Form::Apply_To(Settings_Values &values) const {

@@ -14,6 +14,9 @@ struct Admin_Settings_Form {
     QString smtp_password;
     QString email_address_1, email_address_2, email_address_3;
 
+    // The first address field whose text could break a mail's commands or header lines: 1 to 3
+    // the recipients, 4 the SMTP user (the sender); 0 when all are safe.
+    int First_Unsafe_Address() const;
     // The port as stored: a number from 1 to 65535, else 0 (no silent wrap to another port).
     static int Port_From_Text(const QString &text);
     // The typed values into `values` (the enabled flags, language, sound, connection type and

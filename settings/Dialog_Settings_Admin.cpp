@@ -59,6 +59,11 @@ Triple SAVE_TEXT = {"If you made changes to Settings, remember to save data befo
                     "Wenn Sie Änderungen an den Einstellungen vorgenommen haben, denken Sie daran, die Daten "
                     "vor dem Export zu speichern"};
 Triple RECIPIENT = {"E-Mail %1", "E-Mail %1", "E-Mail %1"};
+Triple ADDRESS_ERROR_TITLE = {"E-Mail Address Error", "Errore Indirizzo E-Mail", "Fehler E-Mail-Adresse"};
+Triple ADDRESS_ERROR_TEXT = {
+    "%1: the address must not contain line breaks, other control characters, \"<\" or \">\".",
+    "%1: l'indirizzo non deve contenere a capo, altri caratteri di controllo, \"<\" o \">\".",
+    "%1: Die Adresse darf keine Zeilenumbrüche, andere Steuerzeichen, \"<\" oder \">\" enthalten."};
 Triple FIRST_TIME = {"First report time", "Primo orario report", "Erste Berichtszeit"};
 Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Berichtszeit"};
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
@@ -251,6 +256,16 @@ void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
     form.email_address_1 = lineEdit_Email_1->text();
     form.email_address_2 = lineEdit_Email_2->text();
     form.email_address_3 = lineEdit_Email_3->text();
+    // Such an address would become extra SMTP commands and header lines: nothing is taken and
+    // the dialog stays open.
+    if (const int unsafe = form.First_Unsafe_Address()) {
+        const int l = values.language_index;
+        const QString field =
+            unsafe <= 3 ? Pick(RECIPIENT, l).arg(unsafe) : label_SMTP_User_Name->text().remove(':');
+        User_Prompt::Warning(this, Pick(ADDRESS_ERROR_TITLE, l), Pick(ADDRESS_ERROR_TEXT, l).arg(field),
+                             QMessageBox::Cancel);
+        return;
+    }
     Gateway_Chiusura();
     port_text = form.smtp_port;
     form.Apply_To(values);

@@ -398,6 +398,58 @@ private slots:
         QVERIFY(Admin_Password::Matches(hashBefore, "Adm1n-Pw"));
     }
 
+    // An address that would become extra SMTP commands or header lines is refused at OK, with
+    // a warning naming its field; nothing is stored and the dialog stays open.
+    void unsafeAddressIsRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("line break in recipient 2")
+            << "lineEdit_Email_2"
+            << "two@cold.test>\r\nRCPT TO:<other@elsewhere.test"
+            << "E-Mail Address Error|E-Mail 2: the address must not contain line breaks, other control "
+               "characters, \"<\" or \">\".";
+        QTest::newRow("tab in recipient 3") << "lineEdit_Email_3"
+                                            << "three@cold\t.test"
+                                            << "E-Mail Address Error|E-Mail 3: the address must not contain "
+                                               "line breaks, other control characters, \"<\" or \">\".";
+        QTest::newRow("angle bracket in the sender")
+            << "lineEdit_Smtp_User_name"
+            << "site@cold.test>"
+            << "E-Mail Address Error|SMTP User Name: the address must not contain line breaks, other "
+               "control characters, \"<\" or \">\".";
+    }
+    void unsafeAddressIsRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, pasted);
+        QFETCH(QString, warning);
+        const QList<QStringList> before = settingsRows();
+        QList<QStringList> afterRefusal;
+        bool stillOpen = false;
+        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
+        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            type(d, "lineEdit_Nome_Sito", "Not yet");
+            QLineEdit *e = child<QLineEdit>(d, qPrintable(field));
+            e->selectAll();
+            e->insert(pasted); // as a paste would
+            QCOMPARE(e->text(), pasted);
+            click(d, "pushButton_OK");
+            stillOpen = d->isVisible();
+            afterRefusal = settingsRows();
+            type(d, qPrintable(field), "fixed@cold.test");
+            click(d, "pushButton_OK");
+        });
+        runSettingsPath();
+        QVERIFY(stillOpen);
+        QCOMPARE(afterRefusal, before);
+        QCOMPARE(User_Prompt::Shown(), QStringList{warning});
+        QCOMPARE(row("NOME_CENTRALE").value(0), QString("Not yet"));
+    }
+
     // Keys 16 to 19 live in the dialog: a toggle acts for the run even when the dialog is closed
     // without saving, and the file keeps the saved value.
     void reportToggleLiveButNotStoredOnClose() {
