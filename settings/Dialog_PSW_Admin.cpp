@@ -33,6 +33,7 @@ void Dialog_PSW_Admin::Prepara_Dialogo(int language) {
     lineEdit_PSW->clear();
     lineEdit_PSW->setFocus();
     label_PSW->setText(Settings_Texts::Pick(PROMPT, language));
+    Widget_Factory::Fit_Caption(label_PSW);
     setWindowTitle(Settings_Texts::Pick(TITLE, language));
 }
 

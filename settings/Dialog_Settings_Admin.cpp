@@ -157,6 +157,11 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     timeEdit_2 = new QTimeEdit(groupBox_3);
     timeEdit_2->setObjectName("timeEdit_2");
     timeEdit_2->setGeometry(228, 30, 51, 25);
+    // At 51 pixels the arrows would hide the minutes; the arrow keys still step the time.
+    for (QTimeEdit *t : {timeEdit, timeEdit_2}) {
+        t->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        t->setDisplayFormat("HH:mm");
+    }
 
     pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
@@ -202,6 +207,9 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     label_Server_Port->setText(Pick(PORT, l));
     label_SMTP_User_Name->setText(Pick(USER, l));
     label_SMTP_PSW->setText(Pick(SMTP_PASSWORD, l));
+    for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,
+                            label_SMTP_User_Name, label_SMTP_PSW})
+        Widget_Factory::Fit_Caption(caption);
     groupBox_Room->setTitle(Pick(ROOM, l));
     groupBox_Refrigerator->setTitle(Pick(DEVICE, l));
     for (QPushButton *b : {pushButton_Add_Room, pushButton_Add_Refrigerator})

@@ -85,6 +85,7 @@ void Dialog_Settings_User::Aggiorna_Dialogo() {
     }
     const int l = language_index;
     label_Nome_Sito->setText(Pick(Settings_Texts::SITE_NAME, l));
+    Widget_Factory::Fit_Caption(label_Nome_Sito);
     pushButton_Language->setText(Pick(Settings_Texts::LANGUAGE, l));
     pushButton_Admin_Setting->setText(Pick(ADMIN, l));
     pushButton_ok->setText(Pick(Settings_Texts::SAVE, l));

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace Widget_Factory {
 
 QPushButton *Button(QWidget *parent, const char *name, const QRect &geometry, Button_Colour colour) {
@@ -32,6 +34,23 @@ QLineEdit *Entry(QWidget *parent, const char *name, const QRect &geometry, QLabe
     if (caption)
         caption->setBuddy(e);
     return e;
+}
+
+void Fit_Caption(QLabel *caption) {
+    QWidget *parent = caption->parentWidget();
+    const QRect own = caption->geometry();
+    int left = std::max(own.left(), 0);
+    for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect r = w->geometry();
+        if (w != caption && !w->isHidden() && r.right() < own.right() && r.right() >= left &&
+            r.top() <= own.bottom() && r.bottom() >= own.top())
+            left = r.right() + 1;
+    }
+    const int room = own.right() - left - 4;
+    QFont font = parent->font();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(caption->text()) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    caption->setFont(font);
 }
 
 QGroupBox *Group(QWidget *parent, const char *name, const QRect &geometry, const QString &title) {
