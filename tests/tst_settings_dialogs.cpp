@@ -136,6 +136,19 @@ class Tst_Settings_Dialogs : public QObject {
         QVERIFY(w->Contatore_Tick > ticksBefore);
     }
 
+    // User dialog, `languagePresses` presses of its language button, the right admin password.
+    void toAdminDialog(int languagePresses) {
+        script->When("Dialog_Settings_User", [languagePresses](QWidget *d) {
+            for (int i = 0; i < languagePresses; ++i)
+                click(d, "pushButton_Language");
+            click(d, "pushButton_Admin_Setting");
+        });
+        script->When("Dialog_PSW_Admin", [](QWidget *d) {
+            type(d, "lineEdit_PSW", "Adm1n-Pw");
+            click(d, "pushButton_OK_PSW");
+        });
+    }
+
 private slots:
     void init() {
         dir = new QTemporaryDir();
@@ -309,14 +322,7 @@ private slots:
         const QString hashBefore = w->settings.password_admin;
         QVERIFY(Admin_Password::Is_Hashed(hashBefore));
         QString passwordShown, placeholder;
-        script->When("Dialog_Settings_User", [&](QWidget *d) {
-            click(d, "pushButton_Language");
-            click(d, "pushButton_Admin_Setting");
-        });
-        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
-            type(d, "lineEdit_PSW", "Adm1n-Pw");
-            click(d, "pushButton_OK_PSW");
-        });
+        toAdminDialog(1); // Italian, chosen in the user dialog
         script->When("Dialog_Settings_Admin", [&](QWidget *d) {
             passwordShown = text(d, "lineEdit_Admin_PSW");
             placeholder = child<QLineEdit>(d, "lineEdit_Admin_PSW")->placeholderText();
@@ -383,11 +389,7 @@ private slots:
     void adminEmptyPasswordKeepsTheHashAndBadPortsStoreZero() {
         QFETCH(QString, port);
         const QString hashBefore = row("PASSWORD_ADMIN").value(0);
-        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
-        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
-            type(d, "lineEdit_PSW", "Adm1n-Pw");
-            click(d, "pushButton_OK_PSW");
-        });
+        toAdminDialog(0);
         script->When("Dialog_Settings_Admin", [&](QWidget *d) {
             type(d, "lineEdit_Server_Port", port);
             click(d, "pushButton_OK");
@@ -426,11 +428,7 @@ private slots:
         const QList<QStringList> before = settingsRows();
         QList<QStringList> afterRefusal;
         bool stillOpen = false;
-        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
-        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
-            type(d, "lineEdit_PSW", "Adm1n-Pw");
-            click(d, "pushButton_OK_PSW");
-        });
+        toAdminDialog(0);
         script->When("Dialog_Settings_Admin", [&](QWidget *d) {
             type(d, "lineEdit_Nome_Sito", "Not yet");
             QLineEdit *e = child<QLineEdit>(d, qPrintable(field));
@@ -453,11 +451,7 @@ private slots:
     // Keys 16 to 19 live in the dialog: a toggle acts for the run even when the dialog is closed
     // without saving, and the file keeps the saved value.
     void reportToggleLiveButNotStoredOnClose() {
-        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
-        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
-            type(d, "lineEdit_PSW", "Adm1n-Pw");
-            click(d, "pushButton_OK_PSW");
-        });
+        toAdminDialog(0);
         script->When("Dialog_Settings_Admin", [&](QWidget *d) {
             click(d, "pushButton_Report");
             type(d, "lineEdit_Nome_Sito", "Dropped");
@@ -523,11 +517,7 @@ private slots:
     // Test E-Mail opens the test-mail dialog with the server fields as typed, saved or not.
     void testMailButtonOpensTheTestDialog() {
         QString testTitle;
-        script->When("Dialog_Settings_User", [&](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
-        script->When("Dialog_PSW_Admin", [&](QWidget *d) {
-            type(d, "lineEdit_PSW", "Adm1n-Pw");
-            click(d, "pushButton_OK_PSW");
-        });
+        toAdminDialog(0);
         script->When("Dialog_Settings_Admin", [&](QWidget *d) {
             click(d, "pushButton_Language");
             click(d, "pushButton_Language"); // German
