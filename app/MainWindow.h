@@ -137,8 +137,8 @@ public:
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
     // Recording (storage/MainWindow_Recording.cpp)
-    Recording_Pass Passo_Scrittura;   // the writing pass under way
-    bool Bool_DB_Caricamento = false; // database available for the start-up history loading
+    Recording_Pass Passo_Scrittura;        // the writing pass under way
+    bool Bool_DB_Caricamento = false;      // database available for the start-up history loading
     void Update_Data_DB_SingoloElementoVettore(int index);
     void Cancella_Tabelle_Dispositivo(int id);
 
@@ -320,7 +320,7 @@ public:
     bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
 
     // ---- Hooks between subsystems -------------------------------------------------------
-    void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep
+    void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
     Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
     Dialog_Insert_Email_Test *Dialog_Email_Test();
     void Aggiorna_Schermate_Fine_Giro(); // end-of-sweep redraw of tree, room and device screens
