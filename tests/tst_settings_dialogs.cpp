@@ -111,6 +111,7 @@ class Tst_Settings_Dialogs : public QObject {
     QTemporaryDir *dir = nullptr;
     MainWindow *w = nullptr;
     Script *script = nullptr;
+    QString storedPassword;
     QString db() const { return dir->filePath("Database_Corvalenti_v3.sqlite"); }
     QList<QStringList> settingsRows() const {
         return Sqlite_Fixture::Rows(db(),
@@ -150,10 +151,12 @@ class Tst_Settings_Dialogs : public QObject {
     }
 
 private slots:
+    // Stored hashed already: the start-up then has no clear password to convert.
+    void initTestCase() { storedPassword = Admin_Password::Hash("Adm1n-Pw"); }
     void init() {
         dir = new QTemporaryDir();
         QVERIFY(QDir::setCurrent(dir->path()));
-        QVERIFY(Sqlite_Fixture::Create_Current_Database(db(), 0, "Adm1n-Pw"));
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db(), 0, storedPassword));
         User_Prompt::Set_Automatic(true);
         User_Prompt::Clear_Shown();
         Clock::Set_Period_Scale(0.02);
@@ -254,7 +257,6 @@ private slots:
         expected[0][1] = "Cold Store 'North'";
         expected[1][2] = "1";
         expected[2][2] = "0";
-        expected[3][1] = w->settings.password_admin; // hashed at the start, not by the dialog
         QCOMPARE(settingsRows(), expected);
         QCOMPARE(w->windowTitle(), QString("Cold Store 'North'"));
         QCOMPARE(w->language_index, 1);
@@ -464,9 +466,10 @@ private slots:
         QCOMPARE(w->settings.nome_centrale, QString("Test Site"));
     }
 
-    // The room, device and configuration buttons hand their work to the main window.
+    // The room, device and configuration buttons hand their work on (here to nobody: the main
+    // window's slots would open their own dialogs).
     void adminButtonsEmitTheirSignals() {
-        Dialog_Settings_Admin &a = *w->dialog_Settings_Admin;
+        Dialog_Settings_Admin a;
         a.Prepara_Dialogo(w->settings, 0);
         const QList<QPair<const char *, const char *>> table{
             {"pushButton_Add_Room", SIGNAL(Admin_Setting_Add_Room())},
