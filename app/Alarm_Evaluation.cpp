@@ -377,18 +377,14 @@ bool bit(quint16 word, int n) {
 
 void Alarm_Evaluation::Append_To_Chart(Refrigerator_Record &r, const Evaluation_Result &res) {
     const Measurement_Record &s = res.sample;
-    const double t = double(s.time.toSecsSinceEpoch());
+    const qint64 t = s.time.toSecsSinceEpoch();
     if (res.chart_a) {
-        r.chart_temp_a.append(s.temp_a);
-        r.chart_time_temp_a.append(t);
-        r.chart_door_a.append(s.door_a);
-        r.chart_time_door_a.append(t);
+        r.chart_temp_a.append(t, s.temp_a);
+        r.chart_door_a.append(t, s.door_a);
     }
     if (res.chart_b) {
-        r.chart_temp_b.append(s.temp_b);
-        r.chart_time_temp_b.append(t);
-        r.chart_door_b.append(s.door_b);
-        r.chart_time_door_b.append(t);
+        r.chart_temp_b.append(t, s.temp_b);
+        r.chart_door_b.append(t, s.door_b);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chart_Series.h"
 #include "Measurement_Record.h"
 
 #include <QDateTime>
@@ -56,10 +57,9 @@ struct Refrigerator_Record {
     qint32 status_b = STATE_NOT_CONNECTED;
     QStringList event_log;
     QStringList pending_events;
-    QVector<double> chart_temp_a, chart_time_temp_a;
-    QVector<double> chart_temp_b, chart_time_temp_b;
-    QVector<double> chart_door_a, chart_time_door_a;
-    QVector<double> chart_door_b, chart_time_door_b;
+    // Chart series, each holding its points' times: temperatures and door states of A and B.
+    Chart_Series chart_temp_a, chart_temp_b;
+    Chart_Series chart_door_a, chart_door_b;
     quint16 alarm_latch_1 = 0;
     quint16 alarm_latch_2 = 0;
     bool door_alarm_enabled = true;

@@ -44,15 +44,18 @@ int main(int argc, char **argv) {
     d.status = d.status_a = STATE_NORMAL;
     d.alarm_high_a = 8;
     d.alarm_low_a = 2;
-    for (auto *v : {&d.chart_temp_a, &d.chart_time_temp_a, &d.chart_door_a, &d.chart_time_door_a})
-        v->reserve(kPoints);
-    const double last = now.toSecsSinceEpoch();
+    // The same points also as plain vectors, for the bare work.
+    QVector<double> plainTimes, plainValues;
+    plainTimes.reserve(kPoints);
+    plainValues.reserve(kPoints);
+    const qint64 last = now.toSecsSinceEpoch();
     for (int i = 0; i < kPoints; ++i) {
-        const double t = last - double(kPoints - 1 - i) * kStep;
-        d.chart_time_temp_a.append(t);
-        d.chart_temp_a.append(4.0 + (i % 97) * 0.02);
-        d.chart_time_door_a.append(t);
-        d.chart_door_a.append(i % 40 == 0 ? 1 : 0);
+        const qint64 t = last - qint64(kPoints - 1 - i) * kStep;
+        const double v = double(float(40 + (i % 97) / 5) / 10.0f);
+        d.chart_temp_a.append(t, v);
+        d.chart_door_a.append(t, i % 40 == 0 ? 1 : 0);
+        plainTimes.append(double(t));
+        plainValues.append(v);
     }
     for (int i = 0; i < 200; ++i)
         d.event_log << QString("event %1").arg(i);
@@ -81,18 +84,16 @@ int main(int argc, char **argv) {
     bare.addGraph();
     bare.show();
     app.processEvents();
-    const Refrigerator_Record &s = w.device_registry[0];
     const double start = w.Inizio_Grafico.toSecsSinceEpoch(), end = w.Fine_Grafico.toSecsSinceEpoch();
     QVector<double> base;
     for (int r = 0; r < kRuns; ++r) {
         t.start();
         QVector<double> keys, values;
-        for (int i = 0; i < s.chart_time_temp_a.size(); ++i) {
-            const double k = s.chart_time_temp_a[i];
-            if (k >= start && k <= end) {
-                keys.append(k);
-                values.append(s.chart_temp_a[i]);
-            }
+        // The window's points of sorted plain vectors: found by binary search, then one pass.
+        for (int i = int(std::lower_bound(plainTimes.begin(), plainTimes.end(), start) - plainTimes.begin());
+             i < plainTimes.size() && plainTimes[i] <= end; ++i) {
+            keys.append(plainTimes[i]);
+            values.append(plainValues[i]);
         }
         bare.graph(0)->setData(keys, values, true);
         bare.xAxis->setRange(start, end);

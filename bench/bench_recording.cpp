@@ -191,10 +191,8 @@ Our_Result ourLoad(QSqlDatabase &db, Device_Registry &registry, const QDateTime 
         registry[i] = std::move(d);
     }
     for (const Refrigerator_Record &d : registry.devices) {
-        for (const QVector<double> *v :
-             {&d.chart_temp_a, &d.chart_time_temp_a, &d.chart_door_a, &d.chart_time_door_a, &d.chart_temp_b,
-              &d.chart_time_temp_b, &d.chart_door_b, &d.chart_time_door_b})
-            r.capacityBytes += qint64(v->capacity()) * qint64(sizeof(double));
+        for (const Chart_Series *v : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})
+            r.capacityBytes += v->bytesUsed();
         r.points +=
             d.chart_temp_a.size() + d.chart_door_a.size() + d.chart_temp_b.size() + d.chart_door_b.size();
     }
@@ -203,10 +201,8 @@ Our_Result ourLoad(QSqlDatabase &db, Device_Registry &registry, const QDateTime 
 
 void clearSeries(Device_Registry &registry) {
     for (Refrigerator_Record &d : registry.devices) {
-        for (QVector<double> *v :
-             {&d.chart_temp_a, &d.chart_time_temp_a, &d.chart_door_a, &d.chart_time_door_a, &d.chart_temp_b,
-              &d.chart_time_temp_b, &d.chart_door_b, &d.chart_time_door_b})
-            *v = QVector<double>();
+        for (Chart_Series *v : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})
+            v->clear();
         d.event_log.clear();
     }
 }

@@ -31,29 +31,9 @@ public:
         }
     }
 
-    // Row count, or -1 when the table does not exist.
-    qint64 Count(const QString &table) {
-        const QByteArray sql = ("SELECT COUNT(*) FROM " + table).toLatin1();
-        if (handle) {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(st);
-                return -1;
-            }
-            const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-            sqlite3_finalize(st);
-            return n;
-        }
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(QString::fromLatin1(sql)))
-            return -1;
-        return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-    }
-
     // Appends the rows in table order; a temperature passes through single precision as stored
     // in memory. Rows whose DATE does not parse are left out of both series.
-    void Read(const QString &table, bool temperature, QVector<double> &values, QVector<double> &times) {
+    void Read(const QString &table, bool temperature, Chart_Series &series) {
         const QByteArray sql = ("SELECT * FROM " + table).toLatin1();
         Recording_Date::Fields f;
         if (handle) {
@@ -67,8 +47,7 @@ public:
                 if (!Recording_Date::Parse(text, sqlite3_column_bytes(st, 1), f))
                     continue;
                 const double v = sqlite3_column_double(st, 2);
-                values.append(temperature ? double(float(v)) : v);
-                times.append(double(epoch.Seconds(f)));
+                series.append(epoch.Seconds(f), temperature ? double(float(v)) : v);
             }
             sqlite3_finalize(st);
             return;
@@ -81,8 +60,7 @@ public:
             if (!Recording_Date::Parse(q.value(1).toString(), f))
                 continue;
             const double v = q.value(2).toDouble();
-            values.append(temperature ? double(float(v)) : v);
-            times.append(double(epoch.Seconds(f)));
+            series.append(epoch.Seconds(f), temperature ? double(float(v)) : v);
         }
     }
 
@@ -94,8 +72,7 @@ private:
 
 struct Series {
     Kind kind;
-    QVector<double> *values;
-    QVector<double> *times;
+    Chart_Series *series;
 };
 } // namespace
 
@@ -116,44 +93,24 @@ QVector<QPair<int, int>> Recording_History::Months(const QDateTime &now) {
 
 void Recording_History::Load_Series(QSqlDatabase &db, Refrigerator_Record &d, const QDateTime &now) {
     const Series all[] = {
-        {Recording_Statements::TEMPERATURE_1, &d.chart_temp_a, &d.chart_time_temp_a},
-        {Recording_Statements::DOOR_1, &d.chart_door_a, &d.chart_time_door_a},
-        {Recording_Statements::TEMPERATURE_2, &d.chart_temp_b, &d.chart_time_temp_b},
-        {Recording_Statements::DOOR_2, &d.chart_door_b, &d.chart_time_door_b},
+        {Recording_Statements::TEMPERATURE_1, &d.chart_temp_a},
+        {Recording_Statements::DOOR_1, &d.chart_door_a},
+        {Recording_Statements::TEMPERATURE_2, &d.chart_temp_b},
+        {Recording_Statements::DOOR_2, &d.chart_door_b},
     };
-    for (const Series &s : all) {
-        *s.values = QVector<double>();
-        *s.times = QVector<double>();
-    }
     const QVector<Kind> kinds = Recording_Statements::Tables_Of_Model(d.model);
     const QVector<QPair<int, int>> months = Months(now);
-    const QDate monthEnd = QDate(now.date().year(), now.date().month(), 1).addMonths(1);
-    const qint64 headroom = qMax<qint64>(0, now.secsTo(QDateTime(monthEnd, QTime(0, 0)))) / 30 + 1;
-
     Table_Reader reader(db);
     for (const Series &s : all) {
+        s.series->clear();
         if (!kinds.contains(s.kind))
             continue;
-        // Count first so that each series is allocated once, at its final size.
-        QStringList tables;
-        qint64 total = 0;
-        for (const auto &m : months) {
-            const QString table = Recording_Statements::Table_Name(s.kind, d.id, m.first, m.second);
-            const qint64 n = reader.Count(table);
-            if (n < 0)
-                continue;
-            tables.append(table);
-            total += n;
-        }
-        if (tables.isEmpty())
-            continue;
-        const int capacity = int(qMin<qint64>(total + headroom, std::numeric_limits<int>::max() / 8));
-        s.values->reserve(capacity);
-        s.times->reserve(capacity);
         const bool temperature =
             s.kind == Recording_Statements::TEMPERATURE_1 || s.kind == Recording_Statements::TEMPERATURE_2;
-        for (const QString &table : tables)
-            reader.Read(table, temperature, *s.values, *s.times);
+        // A month without its table is skipped: the statement does not prepare.
+        for (const auto &m : months)
+            reader.Read(Recording_Statements::Table_Name(s.kind, d.id, m.first, m.second), temperature,
+                        *s.series);
     }
 }
 

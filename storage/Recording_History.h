@@ -17,9 +17,8 @@ public:
     // when now lies before it).
     static QVector<QPair<int, int>> Months(const QDateTime &now);
 
-    // Empties the device's eight series and fills them from its measurement tables of those months;
-    // missing tables are skipped. The series are reserved for the stored points plus one point per
-    // 30 s until the end of now's month, so appending during the month does not reallocate.
+    // Empties the device's four chart series and fills them from its measurement tables of those
+    // months; missing tables are skipped.
     static void Load_Series(QSqlDatabase &db, Refrigerator_Record &device, const QDateTime &now);
 
     // Appends DESCRIPTION of every row of the device's event table; false when it does not exist.

@@ -424,8 +424,8 @@ void Tst_Alarm_Evaluation::combinedWithOnlyBOn() {
     QVERIFY(!run.record.pending_measurements[0].valid_a);
     QVERIFY(run.record.pending_measurements[0].valid_b);
     QVERIFY(run.record.chart_temp_a.isEmpty());
-    QCOMPARE(run.record.chart_temp_b, QVector<double>{-18.0});
-    QCOMPARE(run.record.chart_time_temp_b, QVector<double>{double(kTime.toSecsSinceEpoch())});
+    QCOMPARE(run.record.chart_temp_b.values(), QVector<double>{-18.0});
+    QCOMPARE(run.record.chart_temp_b.times(), QVector<double>{double(kTime.toSecsSinceEpoch())});
 }
 
 // Word 3000 of whichever STANDARD or COMBINED device reported A on last decides for everybody.
@@ -512,7 +512,7 @@ void Tst_Alarm_Evaluation::decodingAndSamples() {
     QCOMPARE(r.last_door_a, 1);
     QCOMPARE(r.last_time, kTime);
     QVERIFY(r.valid_a && r.valid_b);
-    QCOMPARE(r.chart_door_a, QVector<double>{1.0});
+    QCOMPARE(r.chart_door_a.values(), QVector<double>{1.0});
     QCOMPARE(r.pending_measurements.size(), 1);
     QCOMPARE(r.pending_measurements[0].temp_a, -18.5f);
     QVERIFY(c.mail_texts.isEmpty());

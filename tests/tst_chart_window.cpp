@@ -243,16 +243,12 @@ Refrigerator_Record seriesRecord(int model, int doorPoints = 11) {
     Refrigerator_Record d;
     d.model = model;
     for (int i = 0; i < 11; ++i) {
-        const double t = double(T0 + 10 * i);
-        d.chart_time_temp_a << t;
-        d.chart_temp_a << i;
-        d.chart_time_temp_b << t;
-        d.chart_temp_b << -i;
+        const qint64 t = T0 + 10 * i;
+        d.chart_temp_a.append(t, i);
+        d.chart_temp_b.append(t, -i);
         if (i >= 11 - doorPoints) {
-            d.chart_time_door_a << t;
-            d.chart_door_a << i % 3;
-            d.chart_time_door_b << t;
-            d.chart_door_b << (i + 1) % 3;
+            d.chart_door_a.append(t, i % 3);
+            d.chart_door_b.append(t, (i + 1) % 3);
         }
     }
     return d;
@@ -303,7 +299,6 @@ void TestChartWindow::pointsInWindow() {
 void TestChartWindow::pointsOfOnlyTheOtherSeries() {
     Refrigerator_Record d = seriesRecord(MODEL_STANDARD);
     d.chart_temp_a.clear();
-    d.chart_time_temp_a.clear();
     Window_Points p = Points_In_Window(d, {T0, T0 + 100});
     QVERIFY(p.any);
     QVERIFY(p.temp_a.isEmpty() && p.temp_b.isEmpty());

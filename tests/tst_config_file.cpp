@@ -502,8 +502,8 @@ private slots:
             TestSupport::Wait_For([&] { return loaded && !w.dialog_Settings_Admin->isVisible(); }, 60000));
         QVERIFY(TestSupport::Wait_For(
             [&] {
-                return polled() && !w.device_registry[0].chart_time_temp_a.isEmpty() &&
-                       !w.device_registry[1].chart_time_temp_a.isEmpty();
+                return polled() && !w.device_registry[0].chart_temp_a.isEmpty() &&
+                       !w.device_registry[1].chart_temp_a.isEmpty();
             },
             30000));
         person.stop();

@@ -998,19 +998,16 @@ void Tst_Cycle::acceptedReadingCopiesNoSeries() {
     b.makeInert();
     MainWindow &w = *b.w;
     auto all = [](Refrigerator_Record &r) {
-        return QVector<QVector<double> *>{&r.chart_temp_a,      &r.chart_time_temp_a, &r.chart_door_a,
-                                          &r.chart_time_door_a, &r.chart_temp_b,      &r.chart_time_temp_b,
-                                          &r.chart_door_b,      &r.chart_time_door_b};
+        return QVector<Chart_Series *>{&r.chart_temp_a, &r.chart_door_a, &r.chart_temp_b, &r.chart_door_b};
     };
-    for (QVector<double> *v : all(w.device_registry[0])) {
-        v->reserve(20000);
+    for (Chart_Series *s : all(w.device_registry[0])) {
         for (int k = 0; k < 10000; ++k)
-            v->append(k);
+            s->append(1000000 + 30 * k, k % 50);
     }
     auto storage = [&] {
         QVector<const void *> ids;
-        for (QVector<double> *v : all(w.device_registry[0]))
-            ids.append(v->constData());
+        for (Chart_Series *s : all(w.device_registry[0]))
+            ids.append(s->storageId());
         return ids;
     };
     const QVector<const void *> before = storage();
@@ -1021,7 +1018,7 @@ void Tst_Cycle::acceptedReadingCopiesNoSeries() {
     const Refrigerator_Record &d = w.device_registry[0];
     QCOMPARE(d.pending_measurements.size(), 1);
     QCOMPARE(d.chart_temp_a.size(), 10001);
-    QCOMPARE(d.chart_temp_a.last(), 4.5);
+    QCOMPARE(d.chart_temp_a.lastValue(), 4.5);
     QCOMPARE(d.chart_temp_b.size(), 10000);
     QCOMPARE(storage(), before);
 }

@@ -489,29 +489,25 @@ void TestDeviceScreen::plotsOnlyTheWindow() {
 void TestDeviceScreen::doorSeriesOfOtherLengthKeepsItsOwnTimes() {
     Refrigerator_Record r = sample(1, 1, 1, 1);
     r.room_id = 1;
-    const double now = NOW.toSecsSinceEpoch();
+    const qint64 now = NOW.toSecsSinceEpoch();
     for (int k = 720; k >= 0; --k) {
-        const double t = now - 60.0 * k;
-        for (auto *v : {&r.chart_time_temp_a, &r.chart_time_temp_b})
-            v->append(t);
-        r.chart_temp_a.append(4);
-        r.chart_temp_b.append(-18);
+        const qint64 t = now - 60 * k;
+        r.chart_temp_a.append(t, 4);
+        r.chart_temp_b.append(t, -18);
         if (k <= 120) { // door rows of the last two hours only
-            r.chart_time_door_a.append(t);
-            r.chart_door_a.append(k % 2);
-            r.chart_time_door_b.append(t);
-            r.chart_door_b.append(k % 3 == 0 ? 1 : 0);
+            r.chart_door_a.append(t, k % 2);
+            r.chart_door_b.append(t, k % 3 == 0 ? 1 : 0);
         }
     }
     w->Indice_Frigo_Selezionato = Add_Device(*w, r);
     w->Mostra_Schermata_Frigo();
     QCOMPARE(w->Plot_Time_Temp_A.size(), 361);
-    QCOMPARE(w->Plot_Time_Door_A, r.chart_time_door_a);
-    QCOMPARE(w->Plot_Door_A, r.chart_door_a);
-    QCOMPARE(keys(w->Grafico_1->graph(2)), r.chart_time_door_a);
-    QCOMPARE(w->Plot_Time_Door_B, r.chart_time_door_b);
-    QCOMPARE(w->Plot_Door_B, r.chart_door_b);
-    QCOMPARE(keys(w->Grafico_2->graph(1)), r.chart_time_door_b);
+    QCOMPARE(w->Plot_Time_Door_A, r.chart_door_a.times());
+    QCOMPARE(w->Plot_Door_A, r.chart_door_a.values());
+    QCOMPARE(keys(w->Grafico_1->graph(2)), r.chart_door_a.times());
+    QCOMPARE(w->Plot_Time_Door_B, r.chart_door_b.times());
+    QCOMPARE(w->Plot_Door_B, r.chart_door_b.values());
+    QCOMPARE(keys(w->Grafico_2->graph(1)), r.chart_door_b.times());
     // A window before the door rows holds temperatures but no door points.
     w->Inizio_Grafico = NOW.addSecs(-43200);
     w->Fine_Grafico = NOW.addSecs(-36000);
@@ -536,8 +532,10 @@ void TestDeviceScreen::equalValuesKeepThePreviousRange() {
     const int i = open(sample(0, 3, 3, 0));
     const QCPRange before = w->Grafico_1->yAxis->range();
     QCOMPARE(before.lower, 4.0 - 0.6 * 0.25); // off: the points' own range, 4.0..4.6
-    for (double &v : w->device_registry[i].chart_temp_a)
-        v = 5;
+    Chart_Series fives;
+    for (double t : w->device_registry[i].chart_temp_a.times())
+        fives.append(qint64(t), 5);
+    w->device_registry[i].chart_temp_a = fives;
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
     QCOMPARE(w->Range_A.margin, 0.0);
     QCOMPARE(w->Grafico_1->yAxis->range(), before);

@@ -269,10 +269,8 @@ void TestExportPrint::dataExportCombinedAndUtf8() {
     // Compartment B holds two more points than A in the window.
     Refrigerator_Record &d = w->device_registry[i];
     for (int k = 0; k < 2; ++k) {
-        d.chart_time_temp_b.append(NOW.toSecsSinceEpoch() + 60.0 * (k + 1));
-        d.chart_temp_b.append(-20);
-        d.chart_time_door_b.append(NOW.toSecsSinceEpoch() + 60.0 * (k + 1));
-        d.chart_door_b.append(2);
+        d.chart_temp_b.append(NOW.toSecsSinceEpoch() + 60 * (k + 1), -20);
+        d.chart_door_b.append(NOW.toSecsSinceEpoch() + 60 * (k + 1), 2);
     }
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
     QCOMPARE(w->Plot_Temp_A.size(), 361);

@@ -729,26 +729,24 @@ private slots:
 
         const Refrigerator_Record &d = mw->device_registry[0];
         const int expected = 40 + 7 + 30 + 25;
-        QCOMPARE(d.chart_temp_a.size(), expected);
-        QCOMPARE(d.chart_time_temp_a.size(), expected);
+        const QVector<double> timesA = d.chart_temp_a.times(), valuesA = d.chart_temp_a.values();
+        QCOMPARE(valuesA.size(), expected);
+        QCOMPARE(timesA.size(), expected);
         QCOMPARE(d.chart_temp_b.size(), expected);
         QCOMPARE(d.chart_door_a.size(), expected);
-        QCOMPARE(d.chart_time_door_a.size(), expected);
+        QCOMPARE(d.chart_door_a.times().size(), expected);
         QCOMPARE(d.chart_door_b.size(), 0);
-        QCOMPARE(d.chart_time_temp_a.first(),
-                 double(QDateTime(QDate(2018, 1, 1), QTime(0, 0)).toSecsSinceEpoch()));
+        QCOMPARE(timesA.first(), double(QDateTime(QDate(2018, 1, 1), QTime(0, 0)).toSecsSinceEpoch()));
         QCOMPARE(
-            d.chart_time_temp_a.last(),
+            timesA.last(),
             double(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(3600 * 17 * 24).toSecsSinceEpoch()));
-        QCOMPARE(d.chart_temp_a.first(), double(1.0f));
-        QCOMPARE(d.chart_temp_a[40], double(3.0f));    // first row of March 2018
-        QCOMPARE(d.chart_temp_a.last(), double(5.4f)); // 3 + 24 * 0.1, stored as a float
+        QCOMPARE(valuesA.first(), double(1.0f));
+        QCOMPARE(valuesA[40], double(3.0f));    // first row of March 2018
+        QCOMPARE(valuesA.last(), double(5.4f)); // 3 + 24 * 0.1, stored as a float
         for (int i = 1; i < expected; ++i)
-            QVERIFY2(d.chart_time_temp_a[i] > d.chart_time_temp_a[i - 1], qPrintable(QString::number(i)));
-        QCOMPARE(d.chart_time_door_a, d.chart_time_temp_a);
-        QCOMPARE(d.chart_door_a[1], 1.0);
-        // Room for the rest of the month without reallocating (one point per 30 s).
-        QVERIFY(d.chart_temp_a.capacity() >= expected + 14 * 3600 / 30);
+            QVERIFY2(timesA[i] > timesA[i - 1], qPrintable(QString::number(i)));
+        QCOMPARE(d.chart_door_a.times(), timesA);
+        QCOMPARE(d.chart_door_a.values()[1], 1.0);
         const QString startUp = "31.3.2024 - 09:05 - Start UP Monitoring";
         QCOMPARE(d.event_log, (QStringList{"first", "it's second", startUp}));
         QCOMPARE(d.pending_events, QStringList{startUp});

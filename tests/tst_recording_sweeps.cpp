@@ -122,7 +122,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     // device whose reply failed in a sweep.
     for (int i = 0; i < 4; ++i) {
         const Refrigerator_Record &d = w.device_registry[i];
-        const int taken = d.chart_time_temp_a.size() - d.pending_measurements.size();
+        const int taken = d.chart_temp_a.size() - d.pending_measurements.size();
         QVERIFY2(taken > 10 && taken <= 20, qPrintable(QString::number(taken)));
         QCOMPARE(column(db, "SELECT COUNT(*) FROM " + table("Temperatura", d.id, 1)),
                  QStringList{QString::number(taken)});
@@ -153,7 +153,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
         QVERIFY(d.pending_measurements.isEmpty());
         QVERIFY(d.pending_events.isEmpty());
         // Every sample of the run, in order, with the time it was taken.
-        const QStringList dates = dateTexts(d.chart_time_temp_a);
+        const QStringList dates = dateTexts(d.chart_temp_a.times());
         QVERIFY2(dates.size() >= 20, qPrintable(QString::number(dates.size())));
         QCOMPARE(column(db, "SELECT DATE FROM " + table("Temperatura", e.id, 1) + " ORDER BY ID"), dates);
         QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 1)),
@@ -169,7 +169,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
             QVERIFY(!tables.contains(table("Temperatura", e.id, 2)));
         } else {
             QCOMPARE(column(db, "SELECT DATE FROM " + table("Temperatura", e.id, 2) + " ORDER BY ID"),
-                     dateTexts(d.chart_time_temp_b));
+                     dateTexts(d.chart_temp_b.times()));
             QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Temperatura", e.id, 2)),
                      QStringList{e.tempB});
             QCOMPARE(column(db, "SELECT DISTINCT VALUE FROM " + table("Porta", e.id, 2)),

@@ -71,67 +71,30 @@ void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 
     }
 }
 
-namespace {
-// A door series runs in step with its temperature series. One whose length differs (months
-// stored under another model, rows skipped as unreadable) cannot be paired by position: its
-// points are then taken by their own times, so the door line is neither lost nor shifted.
-bool inStep(const QVector<double> &temps, const QVector<double> &doors, const QVector<double> &doorTimes) {
-    return doors.size() == temps.size() && doorTimes.size() == temps.size();
-}
-
-void doorsByTime(const QVector<double> &doors, const QVector<double> &doorTimes, double start, double end,
-                 QVector<double> &values, QVector<double> &times) {
-    for (int i = 0; i < doors.size() && i < doorTimes.size(); ++i) {
-        if (doorTimes[i] < start || doorTimes[i] > end)
-            continue;
-        values.append(doors[i]);
-        times.append(doorTimes[i]);
-    }
-}
-} // namespace
-
 Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w) {
     Window_Points p;
-    const double start = static_cast<double>(w.start);
-    const double end = static_cast<double>(w.end);
     const int model = d.model;
-
-    const bool doorA = model != MODEL_PROBE;
-    const bool doorAInStep = doorA && inStep(d.chart_temp_a, d.chart_door_a, d.chart_time_door_a);
-    for (int i = 0; i < d.chart_temp_a.size() && i < d.chart_time_temp_a.size(); ++i) {
-        const double t = d.chart_time_temp_a[i];
-        if (t < start || t > end)
-            continue;
-        p.temp_a.append(d.chart_temp_a[i]);
-        p.time_temp_a.append(t);
-        if (doorAInStep) {
-            p.door_a.append(d.chart_door_a[i]);
-            p.time_door_a.append(d.chart_time_door_a[i]);
-        }
-        p.any = true;
+    auto into = [](QVector<double> &values, QVector<double> &times) {
+        return [&values, &times](qint64 t, double v) {
+            values.append(v);
+            times.append(double(t));
+        };
+    };
+    // A door series is taken by its own times: months stored under another model or rows skipped
+    // as unreadable leave it of another length than its temperature series.
+    d.chart_temp_a.forEachIn(w.start, w.end, into(p.temp_a, p.time_temp_a));
+    if (model != MODEL_PROBE)
+        d.chart_door_a.forEachIn(w.start, w.end, into(p.door_a, p.time_door_a));
+    p.any = !p.temp_a.isEmpty();
+    if (model == MODEL_COMBINED || model == MODEL_BLOOD_BANK) {
+        d.chart_temp_b.forEachIn(w.start, w.end, into(p.temp_b, p.time_temp_b));
+        p.any = p.any || !p.temp_b.isEmpty();
+    } else if (!p.any) {
+        // Points of B count as points even where B is not drawn.
+        d.chart_temp_b.forEachIn(w.start, w.end, [&p](qint64, double) { p.any = true; });
     }
-    if (doorA && !doorAInStep)
-        doorsByTime(d.chart_door_a, d.chart_time_door_a, start, end, p.door_a, p.time_door_a);
-
-    const bool twoTemps = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
-    const bool doorB = model == MODEL_COMBINED;
-    const bool doorBInStep = doorB && inStep(d.chart_temp_b, d.chart_door_b, d.chart_time_door_b);
-    for (int i = 0; i < d.chart_temp_b.size() && i < d.chart_time_temp_b.size(); ++i) {
-        const double t = d.chart_time_temp_b[i];
-        if (t < start || t > end)
-            continue;
-        if (twoTemps) {
-            p.temp_b.append(d.chart_temp_b[i]);
-            p.time_temp_b.append(t);
-        }
-        if (doorBInStep) {
-            p.door_b.append(d.chart_door_b[i]);
-            p.time_door_b.append(d.chart_time_door_b[i]);
-        }
-        p.any = true;
-    }
-    if (doorB && !doorBInStep)
-        doorsByTime(d.chart_door_b, d.chart_time_door_b, start, end, p.door_b, p.time_door_b);
+    if (model == MODEL_COMBINED)
+        d.chart_door_b.forEachIn(w.start, w.end, into(p.door_b, p.time_door_b));
     return p;
 }
 

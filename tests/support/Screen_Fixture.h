@@ -33,17 +33,13 @@ inline int Add_Device(MainWindow &w, const Refrigerator_Record &d) {
 // Chart series of one point a minute over the twelve hours up to `now`: A at 4.0 to 4.6 with the
 // door open every tenth minute, B at -16.0 to -16.4 with its door open five minutes later.
 inline void Add_Twelve_Hours(Refrigerator_Record &r, const QDateTime &now) {
-    const double end = now.toSecsSinceEpoch();
+    const qint64 end = now.toSecsSinceEpoch();
     for (int k = 720; k >= 0; --k) {
-        const double t = end - 60.0 * k;
-        r.chart_time_temp_a.append(t);
-        r.chart_temp_a.append(4 + (k % 7) * 0.1);
-        r.chart_time_door_a.append(t);
-        r.chart_door_a.append(k % 10 == 0 ? 1 : 0);
-        r.chart_time_temp_b.append(t);
-        r.chart_temp_b.append(-16 - (k % 5) * 0.1);
-        r.chart_time_door_b.append(t);
-        r.chart_door_b.append(k % 10 == 5 ? 1 : 0);
+        const qint64 t = end - 60 * k;
+        r.chart_temp_a.append(t, 4 + (k % 7) * 0.1);
+        r.chart_door_a.append(t, k % 10 == 0 ? 1 : 0);
+        r.chart_temp_b.append(t, -16 - (k % 5) * 0.1);
+        r.chart_door_b.append(t, k % 10 == 5 ? 1 : 0);
     }
 }
 
