@@ -177,6 +177,8 @@ QString MainWindow::Testo(int base) const {
 }
 
 void MainWindow::Ciclo_Partenza(int step) {
+    if (Bool_Arresto_Sistema)
+        return; // ended during the start-up: no further step
     int next = 0;
     switch (step) {
     case 0:

@@ -94,6 +94,7 @@ public:
     int language_index = 0;
     bool Bool_Chiusura_Approvata = false; // close accepted without a question
     bool Bool_Arresto_Sistema = false;    // the system ends the program: close without the question
+    int Tentativi_Chiusura = 0;           // writing passes repeated at close because one failed
     // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
     // the process exits with 0.
     void System_Close();

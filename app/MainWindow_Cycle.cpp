@@ -25,6 +25,7 @@
 #include <QThread>
 
 namespace {
+constexpr int kTentativiChiusura = 5;
 enum Phase { PHASE_TCP = 1, PHASE_RTU = 2, PHASE_PROBE = 3 };
 enum Esito_Fase { FASE_IN_CORSO, FASE_FINITA, FASE_SFORATA };
 
@@ -508,6 +509,14 @@ void MainWindow::Aggiornamento_Terminato_MAIN() {
     dialog_Attesa_Update->close();
     switch (Modo_Stop) {
     case 1:
+        // Closing with samples the pass could not store (a lock held by a backup, say): a few
+        // more tries, two seconds apart, before they go with the process.
+        if (Passo_Scrittura.Failed() && Tentativi_Chiusura < kTentativiChiusura) {
+            ++Tentativi_Chiusura;
+            Stato_Main_Loop = 8;
+            Timer_Main_Loop->start(Clock::Period(2000));
+            break;
+        }
         Bool_Chiusura_Approvata = true;
         dialog_Attesa_Text->close();
         close();

@@ -40,6 +40,10 @@ bool MainWindow::Apri_Database(const QString &operation, int busyTimeoutMs) {
 
 void MainWindow::Avviso_Database(const QString &operation, const QString &driverError) {
     Testo_Messaggio = Database_Schema::Open_Error_Text(driverError);
+    if (Bool_Arresto_Sistema) { // nobody is left to answer a box
+        qDebug().noquote() << Database_Schema::Open_Error_Title(operation) << Testo_Messaggio;
+        return;
+    }
     User_Prompt::Warning(this, Database_Schema::Open_Error_Title(operation), Testo_Messaggio,
                          QMessageBox::Cancel);
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sqlite3.h>
 
 using TestSupport::Wait_For;
 
@@ -95,14 +96,18 @@ private slots:
 
     void signalWritesEverySampleAndExitsZero_data() {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("lockedAtClose");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        // Another program holds the file for a few seconds just then: the close tries again.
+        QTest::newRow("SIGTERM, database locked for 3 s") << int(SIGTERM) << true;
     }
     // Three sweeps, far from the periodic write of the twentieth: everything is still pending
     // when the signal comes, and all of it is in the file afterwards.
     void signalWritesEverySampleAndExitsZero() {
         QFETCH(int, signalNumber);
+        QFETCH(bool, lockedAtClose);
         Program p;
         QVERIFY(p.Prepare());
         const int before = peer.Requests(kProbeHost).size();
@@ -111,12 +116,22 @@ private slots:
         QVERIFY2(Wait_For([&] { return p.Count("Nuovo Giro iniziato") >= 3; }, 60000),
                  qPrintable(p.Output()));
         QCOMPARE(p.Count("update"), 0); // no writing pass so far
+        sqlite3 *other = nullptr;
+        if (lockedAtClose) {
+            QCOMPARE(sqlite3_open(p.db().toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            QTimer::singleShot(3000, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+        }
         ::kill(pid_t(p.process.processId()), signalNumber);
-        QVERIFY2(p.process.waitForFinished(30000), "the program did not end");
+        const bool ended = Wait_For([&] { return p.process.state() == QProcess::NotRunning; }, 40000);
+        if (other)
+            sqlite3_close(other);
+        QVERIFY2(ended, "the program did not end");
         QCOMPARE(p.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.process.exitCode(), 0);
         const QString out = p.Output();
         QVERIFY2(!out.contains("Are you sure"), qPrintable(out));
+        QCOMPARE(out.contains("Data not stored in the database"), lockedAtClose);
 
         const int polled = peer.Requests(kProbeHost).size() - before;
         QVERIFY(polled >= 3);
