@@ -165,7 +165,12 @@ private slots:
                 {{"LD_PRELOAD", library},
                  {"FAKETIME", "@2026-12-31 23:59:17"},
                  {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                 {"FAKETIME_DONT_RESET", "1"}});
+                 {"FAKETIME_DONT_RESET", "1"},
+                 // The sanitizer build wants its runtime first; the preloaded clock comes before it,
+                 // and Qt Network's own bearer thread is then found unreleased at exit: leak
+                 // checking is left to the runs without the fake clock.
+                 {"ASAN_OPTIONS",
+                  qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0"}});
         QVERIFY(p.process.waitForStarted(5000));
         auto *env = &p; // keep the wait readable
         QVERIFY2(Wait_For([&] { return env->Count("Main_Loop_Wait_New_Mese_10 entrato") == 1; }, 90000),
@@ -176,7 +181,7 @@ private slots:
         QTest::qWait(3000); // the first sweep of January takes its sample
         ::kill(pid_t(p.process.processId()), SIGTERM);
         QVERIFY2(p.process.waitForFinished(30000), "the program did not end");
-        QCOMPARE(p.process.exitCode(), 0);
+        QVERIFY2(p.process.exitCode() == 0, qPrintable(p.Output().right(2000)));
 
         const QDateTime midnight(QDate(2027, 1, 1), QTime(0, 0));
         // The month change's pass starts 5 s after the tick that met it, which came 30 s after the
