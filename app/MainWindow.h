@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 
 class QThread;
 class QTreeWidget;
@@ -39,6 +40,7 @@ class QPrinter;
 struct Config_Contents;
 
 class Dialog_1_Partenza;
+class History_Loader;
 class Dialog_Add_Refrigerator;
 class Dialog_Modify_Room;
 class Dialog_add_Room;
@@ -140,6 +142,8 @@ public:
     // Recording (storage/MainWindow_Recording.cpp)
     Recording_Pass Passo_Scrittura;        // the writing pass under way
     bool Bool_DB_Caricamento = false;      // database available for the start-up history loading
+    // Reads the devices' series ahead of start-up step 4.
+    std::shared_ptr<History_Loader> history_loader;
     void Update_Data_DB_SingoloElementoVettore(int index);
     void Cancella_Tabelle_Dispositivo(int id);
 

@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Dialog_Attesa_Update.h"
+#include "History_Loader.h"
 #include "Recording_History.h"
 #include "Recording_Tables.h"
 #include "Sample_Header.h"
@@ -119,14 +120,33 @@ void MainWindow::Cancella_Tabelle_Dispositivo(int id) {
 }
 
 void MainWindow::Caricamento_Dati_Frigoriferi(int indice) {
-    if (indice == 0)
+    if (indice == 0) {
+        history_loader.reset();
         Bool_DB_Caricamento = Apri_Database("Caricamento_Dati_Frigoriferi");
+        // Every device's series are read at once on worker threads while the steps go on.
+        if (Bool_DB_Caricamento && Recording_History::Handle_Reading() && db.driverName() == "QSQLITE") {
+            QVector<History_Loader::Device> list;
+            for (const Refrigerator_Record &r : device_registry.devices)
+                list.append({r.id, r.model});
+            history_loader = std::make_shared<History_Loader>(db.databaseName(), list, Ora_Attuale);
+        }
+    }
     if (!Bool_DB_Caricamento || indice < 0 || indice >= device_registry.size())
         return;
-    Refrigerator_Record d = device_registry[indice];
+    Refrigerator_Record d = std::move(device_registry[indice]);
     d.event_log.clear();
     d.pending_events.clear();
-    Recording_History::Load_Series(db, d, Ora_Attuale);
+    Device_History read;
+    if (history_loader && history_loader->Take(indice, read)) {
+        d.chart_temp_a = std::move(read.temp_a);
+        d.chart_door_a = std::move(read.door_a);
+        d.chart_temp_b = std::move(read.temp_b);
+        d.chart_door_b = std::move(read.door_b);
+    } else {
+        Recording_History::Load_Series(db, d, Ora_Attuale);
+    }
+    if (indice == device_registry.size() - 1)
+        history_loader.reset();
     if (!Recording_History::Load_Events(db, d.id, d.event_log))
         qDebug().noquote() << "Errore  Aggiorna_Valori_Frigo ---  Log_Editor ******";
     const QString startUp = Recording_History::Start_Up_Event(Ora_Attuale);

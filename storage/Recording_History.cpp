@@ -20,7 +20,10 @@ bool handleReading = true;
 // QString per row. Otherwise a forward-only QSqlQuery does the same work.
 class Table_Reader {
 public:
-    explicit Table_Reader(QSqlDatabase &db) : db(db) {
+    // A connection of its own, opened by the caller (the parallel loading's workers).
+    explicit Table_Reader(sqlite3 *own) : db(nullptr), handle(own) {}
+    explicit Table_Reader(QSqlDatabase &database) : db(&database) {
+        QSqlDatabase &db = database;
         const QVariant h = db.driver() && handleReading ? db.driver()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
             sqlite3 *candidate = *static_cast<sqlite3 *const *>(h.constData());
@@ -52,7 +55,7 @@ public:
             sqlite3_finalize(st);
             return;
         }
-        QSqlQuery q(db);
+        QSqlQuery q(*db);
         q.setForwardOnly(true);
         if (!q.prepare(QString::fromLatin1(sql)) || !q.exec())
             return;
@@ -65,15 +68,37 @@ public:
     }
 
 private:
-    QSqlDatabase &db;
+    QSqlDatabase *db;
     sqlite3 *handle = nullptr;
     Recording_Date::Epoch_Converter epoch;
 };
 
-struct Series {
-    Kind kind;
-    Chart_Series *series;
-};
+// Empties the four series and fills those of the model from its tables of every month.
+void readAll(Table_Reader &reader, int id, int model, const QDateTime &now, Chart_Series &tempA,
+             Chart_Series &doorA, Chart_Series &tempB, Chart_Series &doorB) {
+    const struct {
+        Kind kind;
+        Chart_Series *series;
+    } all[] = {
+        {Recording_Statements::TEMPERATURE_1, &tempA},
+        {Recording_Statements::DOOR_1, &doorA},
+        {Recording_Statements::TEMPERATURE_2, &tempB},
+        {Recording_Statements::DOOR_2, &doorB},
+    };
+    const QVector<Kind> kinds = Recording_Statements::Tables_Of_Model(model);
+    const QVector<QPair<int, int>> months = Recording_History::Months(now);
+    for (const auto &s : all) {
+        s.series->clear();
+        if (!kinds.contains(s.kind))
+            continue;
+        const bool temperature =
+            s.kind == Recording_Statements::TEMPERATURE_1 || s.kind == Recording_Statements::TEMPERATURE_2;
+        // A month without its table is skipped: the statement does not prepare.
+        for (const auto &m : months)
+            reader.Read(Recording_Statements::Table_Name(s.kind, id, m.first, m.second), temperature,
+                        *s.series);
+    }
+}
 } // namespace
 
 QVector<QPair<int, int>> Recording_History::Months(const QDateTime &now) {
@@ -92,26 +117,14 @@ QVector<QPair<int, int>> Recording_History::Months(const QDateTime &now) {
 }
 
 void Recording_History::Load_Series(QSqlDatabase &db, Refrigerator_Record &d, const QDateTime &now) {
-    const Series all[] = {
-        {Recording_Statements::TEMPERATURE_1, &d.chart_temp_a},
-        {Recording_Statements::DOOR_1, &d.chart_door_a},
-        {Recording_Statements::TEMPERATURE_2, &d.chart_temp_b},
-        {Recording_Statements::DOOR_2, &d.chart_door_b},
-    };
-    const QVector<Kind> kinds = Recording_Statements::Tables_Of_Model(d.model);
-    const QVector<QPair<int, int>> months = Months(now);
     Table_Reader reader(db);
-    for (const Series &s : all) {
-        s.series->clear();
-        if (!kinds.contains(s.kind))
-            continue;
-        const bool temperature =
-            s.kind == Recording_Statements::TEMPERATURE_1 || s.kind == Recording_Statements::TEMPERATURE_2;
-        // A month without its table is skipped: the statement does not prepare.
-        for (const auto &m : months)
-            reader.Read(Recording_Statements::Table_Name(s.kind, d.id, m.first, m.second), temperature,
-                        *s.series);
-    }
+    readAll(reader, d.id, d.model, now, d.chart_temp_a, d.chart_door_a, d.chart_temp_b, d.chart_door_b);
+}
+
+void Recording_History::Read_Series(sqlite3 *handle, int id, int model, const QDateTime &now,
+                                    Device_History &out) {
+    Table_Reader reader(handle);
+    readAll(reader, id, model, now, out.temp_a, out.door_a, out.temp_b, out.door_b);
 }
 
 bool Recording_History::Load_Events(QSqlDatabase &db, int deviceId, QStringList &log) {
@@ -126,6 +139,10 @@ bool Recording_History::Load_Events(QSqlDatabase &db, int deviceId, QStringList 
 
 void Recording_History::Set_Handle_Reading(bool on) {
     handleReading = on;
+}
+
+bool Recording_History::Handle_Reading() {
+    return handleReading;
 }
 
 QString Recording_History::Start_Up_Event(const QDateTime &now) {

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Database_Schema.h"
 #include "Dialog_Attesa_Update.h"
+#include "History_Loader.h"
 #include "MainWindow.h"
 #include "Recording_Date.h"
 #include "Recording_History.h"
@@ -765,6 +766,84 @@ private slots:
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Caricamento_Dati_Frigoriferi|"));
         QCOMPARE(mw->device_registry[0].chart_temp_a.size(), expected);
         QCOMPARE(mw->device_registry[1].event_log, QStringList{startUp});
+    }
+
+    // Many devices read on several threads at once, taken in any order, give what one device read
+    // after the other on the window's own connection gives; an unreadable file is left to the caller.
+    void parallelLoadingMatchesTheSequentialReading_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+        QTest::newRow("one per core") << 0;
+    }
+    void parallelLoadingMatchesTheSequentialReading() {
+        QFETCH(int, threads);
+        QVector<Refrigerator_Record> devices;
+        QVector<History_Loader::Device> list;
+        for (int id = 1; id <= 9; ++id) {
+            const int model = id % 5 == 3 ? MODEL_PROBE : id % 2 ? MODEL_COMBINED : MODEL_STANDARD;
+            devices.append(device(id, model));
+            list.append({id, model});
+        }
+        makeWindow(devices);
+        {
+            Raw raw(path);
+            raw.exec("BEGIN");
+            for (int id = 1; id <= 9; ++id) {
+                for (const QDate &m : {QDate(2019, 5, 1), QDate(2023, 11, 1), QDate(2024, 3, 1)}) {
+                    for (int c = 1; c <= 2; ++c) {
+                        raw.exec(Database_Schema::Create_Temperature_Table(id, c, m.month(), m.year()));
+                        raw.exec(Database_Schema::Create_Door_Table(id, c, m.month(), m.year()));
+                    }
+                    for (int i = 0; i < 50 * id; ++i) {
+                        const QString date =
+                            Recording_Date::Format(QDateTime(m, QTime(0, 0)).addSecs(30 * i));
+                        for (int c = 1; c <= 2; ++c) {
+                            raw.exec(
+                                QString("INSERT INTO Temperatura_%1_%2_%3_%4 (DATE,VALUE) VALUES ('%5', %6)")
+                                    .arg(id)
+                                    .arg(c)
+                                    .arg(m.month())
+                                    .arg(m.year())
+                                    .arg(date)
+                                    .arg((i % 37) * 0.1 - c * id, 0, 'f', 1));
+                            raw.exec(QString("INSERT INTO Porta_%1_%2_%3_%4 (DATE,VALUE) VALUES ('%5', %6)")
+                                         .arg(id)
+                                         .arg(c)
+                                         .arg(m.month())
+                                         .arg(m.year())
+                                         .arg(date)
+                                         .arg((i + c) % 23 == 0 ? 1 : 0));
+                        }
+                    }
+                }
+            }
+            raw.exec("COMMIT");
+        }
+        QVERIFY(mw->Apri_Database("test"));
+        History_Loader loader(path, list, kNow, threads);
+        QVERIFY(loader.Threads() >= 1 && loader.Threads() <= 9);
+        for (int k = 8; k >= 0; --k) {
+            Device_History read;
+            QVERIFY(loader.Take(k, read));
+            Refrigerator_Record own = devices[k];
+            Recording_History::Load_Series(mw->db, own, kNow);
+            QVERIFY(own.chart_temp_a.size() > 0);
+            QCOMPARE(read.temp_a.times(), own.chart_temp_a.times());
+            QCOMPARE(read.temp_a.values(), own.chart_temp_a.values());
+            QCOMPARE(read.door_a.times(), own.chart_door_a.times());
+            QCOMPARE(read.door_a.values(), own.chart_door_a.values());
+            QCOMPARE(read.temp_b.values(), own.chart_temp_b.values());
+            QCOMPARE(read.door_b.values(), own.chart_door_b.values());
+            QCOMPARE(read.temp_b.size(), own.model == MODEL_COMBINED ? own.chart_temp_a.size() : 0);
+            QVERIFY(!loader.Take(k, read)); // taken once
+        }
+        mw->Chiudi_Database();
+
+        History_Loader missing(dir.filePath("missing/dir/db.sqlite"), list, kNow, threads);
+        Device_History none;
+        QVERIFY(!missing.Take(0, none));
+        QVERIFY(!missing.Take(8, none));
     }
 
     void lockedDatabaseGivesUpWithinItsBound_data() {
