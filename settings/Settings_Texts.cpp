@@ -8,10 +8,6 @@ Triple CLOSE = {"Close", "Chiudi", "Schließen"};
 Triple SOUND_ON = {"Sound Active", "Suono Attivo", "Sound Aktiv"};
 Triple SOUND_OFF = {"Sound Not Active", "Suono Disattivato", "Sound nicht aktiv"};
 
-QString Pick(Triple &texts, int language) {
-    return QString::fromUtf8(texts[language >= 0 && language <= 2 ? language : 0]);
-}
-
 int Next_Language(int language) {
     return language == 0 ? 1 : language == 1 ? 2 : 0;
 }

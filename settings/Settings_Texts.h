@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Language_Text.h"
+
 #include <QString>
 
 // Texts the user and admin settings dialogs share, each as English, Italian, German.
 namespace Settings_Texts {
-using Triple = const char *const[3];
+using Triple = Language_Text::Triple;
+using Language_Text::Pick;
 
 extern Triple SITE_NAME;
 extern Triple LANGUAGE;
@@ -13,8 +16,6 @@ extern Triple CLOSE;
 extern Triple SOUND_ON;
 extern Triple SOUND_OFF;
 
-// The text of `language`; an index outside 0 to 2 shows English.
-QString Pick(Triple &texts, int language);
 // The language button's order: English, Italian, German, English again.
 int Next_Language(int language);
 } // namespace Settings_Texts

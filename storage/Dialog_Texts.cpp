@@ -4,11 +4,6 @@
 #include <QLabel>
 #include <QVariant>
 
-QString Dialog_Texts::Pick(const Triple &t, int language) {
-    const char *text = language == 1 ? t.it : language == 2 ? t.de : t.en;
-    return QString::fromUtf8(text);
-}
-
 void Dialog_Texts::Fit_Caption(QLabel *label) {
     constexpr int kMargin = 6;
     const int right = label->property("caption_right").isValid() ? label->property("caption_right").toInt()
