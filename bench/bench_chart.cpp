@@ -13,7 +13,9 @@
 #include <qcustomplot.h>
 
 namespace {
-constexpr int kPoints = 2000000;
+// Nine years of one sample every 30 s (POINTS overrides).
+const int kPoints = qEnvironmentVariableIntValue("POINTS") > 0 ? qEnvironmentVariableIntValue("POINTS")
+                                                               : 9467280;
 constexpr int kStep = 30; // one sample per sweep
 const int kRuns = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 21;
 
@@ -119,5 +121,57 @@ int main(int argc, char **argv) {
     std::printf("  of which replot: screen chart %.2f ms, bare chart %.2f ms\n", median(screenReplot),
                 median(bareReplot));
     std::printf("ratio: %.2f (goal: at most 3.00) %s\n", mr / mb, mr <= 3 * mb ? "met" : "NOT MET");
+
+    // The widest window the zoom allows (about a year): the refresh against handing the same
+    // points to the chart as ready plain vectors and replotting.
+    w.Inizio_Grafico = now.addSecs(-31999999 + 1800);
+    w.Fine_Grafico = now.addSecs(1800);
+    QVector<double> wide;
+    for (int r = 0; r < 5; ++r) {
+        w.Bool_Refresh_Ciclo = false;
+        t.start();
+        w.Aggiorna_dati_Schermata_Frigo_Attuale();
+        wide.append(t.nsecsElapsed() / 1e6);
+    }
+    const QVector<double> wideKeys = w.Plot_Time_Temp_A, wideValues = w.Plot_Temp_A;
+    QVector<double> wideBare;
+    for (int r = 0; r < 5; ++r) {
+        t.start();
+        bare.graph(0)->setData(wideKeys, wideValues, true);
+        bare.xAxis->setRange(w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch());
+        bare.replot();
+        wideBare.append(t.nsecsElapsed() / 1e6);
+    }
+    QVector<double> wideWindow;
+    for (int r = 0; r < 5; ++r) {
+        t.start();
+        const Window_Points p = Points_In_Window(
+            w.device_registry[0], {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
+        wideWindow.append(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("  of which taking the window's points from the series: %.2f ms\n", median(wideWindow));
+    const double mw = median(wide), mwb = median(wideBare);
+    std::printf(
+        "widest window, %d visible points: refresh %.2f ms, plain vectors to the chart + replot %.2f ms, "
+        "ratio %.2f (goal: at most 1.50) %s\n",
+        wideKeys.size(), mw, mwb, mw / mwb, mw <= 1.5 * mwb ? "met" : "NOT MET");
+
+    // Appending one reading to the long series against appending to a plain vector with room.
+    const int kAppends = 1000000;
+    Chart_Series &series = w.device_registry[0].chart_temp_a;
+    QVector<double> plain;
+    plain.reserve(kAppends);
+    qint64 at = now.toSecsSinceEpoch();
+    t.start();
+    for (int i = 0; i < kAppends; ++i)
+        series.append(at += 30, double(float(40 + (i % 7)) / 10.0f));
+    const double seriesNs = t.nsecsElapsed() / double(kAppends);
+    t.start();
+    for (int i = 0; i < kAppends; ++i)
+        plain.append(double(float(40 + (i % 7)) / 10.0f));
+    const double plainNs = t.nsecsElapsed() / double(kAppends);
+    std::printf("append to a %d-point series: %.1f ns, to a QVector<double> with room: %.1f ns, ratio %.2f "
+                "(goal: at most 5)\n",
+                kPoints, seriesNs, plainNs, seriesNs / plainNs);
     return mr <= 3 * mb ? 0 : 1;
 }

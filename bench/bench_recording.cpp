@@ -12,6 +12,7 @@
 // transaction.
 #include "Database_Schema.h"
 #include "Device_Registry.h"
+#include "History_Loader.h"
 #include "Recording_Date.h"
 #include "Recording_History.h"
 #include "Recording_Pass.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -193,6 +195,28 @@ Our_Result ourLoad(QSqlDatabase &db, Device_Registry &registry, const QDateTime 
     for (const Refrigerator_Record &d : registry.devices) {
         for (const Chart_Series *v : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})
             r.capacityBytes += v->bytesUsed();
+        r.points +=
+            d.chart_temp_a.size() + d.chart_door_a.size() + d.chart_temp_b.size() + d.chart_door_b.size();
+    }
+    return r;
+}
+
+// The start-up's parallel reading: `threads` workers (0: one per core), devices taken in order.
+Our_Result loaderLoad(const QString &path, Device_Registry &registry, const QDateTime &now, int threads) {
+    QVector<History_Loader::Device> list;
+    for (const Refrigerator_Record &d : registry.devices)
+        list.append({d.id, d.model});
+    History_Loader loader(path, list, now, threads);
+    Our_Result r;
+    for (int i = 0; i < registry.size(); ++i) {
+        Device_History h;
+        if (!loader.Take(i, h))
+            return r;
+        Refrigerator_Record &d = registry[i];
+        d.chart_temp_a = std::move(h.temp_a);
+        d.chart_door_a = std::move(h.door_a);
+        d.chart_temp_b = std::move(h.temp_b);
+        d.chart_door_b = std::move(h.door_b);
         r.points +=
             d.chart_temp_a.size() + d.chart_door_a.size() + d.chart_temp_b.size() + d.chart_door_b.size();
     }
@@ -417,8 +441,7 @@ int main(int argc, char **argv) {
     const double memPoints = mem.value(0).toDouble();
     std::printf("memory (fresh process): resident %.2f bytes per point, allocated %.2f bytes per point "
                 "(goal <= %.1f); %.0f points\n",
-                mem.value(1).toDouble() / memPoints, mem.value(2).toDouble() / memPoints, 1.25 * 16,
-                memPoints);
+                mem.value(1).toDouble() / memPoints, mem.value(2).toDouble() / memPoints, 2.0, memPoints);
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench");
@@ -432,8 +455,8 @@ int main(int argc, char **argv) {
         plainLoad(historyPath, devices, months, plain);
         plain.clear();
         plain.shrink_to_fit();
-        std::vector<double> ourTimes, plainTimes;
-        Our_Result ours;
+        std::vector<double> ourTimes, plainTimes, parallelTimes, oneThreadTimes;
+        Our_Result ours, parallel, oneThread;
         qint64 plainPoints = 0;
         for (int round = 0; round < 3; ++round) {
             t.restart();
@@ -442,12 +465,22 @@ int main(int argc, char **argv) {
             clearSeries(registry);
 
             t.restart();
+            parallel = loaderLoad(historyPath, registry, now, 0);
+            parallelTimes.push_back(msSince(t));
+            clearSeries(registry);
+
+            t.restart();
+            oneThread = loaderLoad(historyPath, registry, now, 1);
+            oneThreadTimes.push_back(msSince(t));
+            clearSeries(registry);
+
+            t.restart();
             plainPoints = plainLoad(historyPath, devices, months, plain);
             plainTimes.push_back(msSince(t));
             plain.clear();
             plain.shrink_to_fit();
         }
-        if (plainPoints != ours.points) {
+        if (plainPoints != ours.points || parallel.points != ours.points || oneThread.points != ours.points) {
             std::fprintf(stderr, "point counts differ: ours %lld, plain %lld\n", (long long)ours.points,
                          (long long)plainPoints);
             return 1;
@@ -458,6 +491,12 @@ int main(int argc, char **argv) {
                     "%.0f ns per point\n",
                     ourMs, plainMs, ourMs / plainMs, (long long)ours.points,
                     ourMs * 1e6 / double(ours.points));
+        const double parMs = *std::min_element(parallelTimes.begin(), parallelTimes.end());
+        const double oneMs = *std::min_element(oneThreadTimes.begin(), oneThreadTimes.end());
+        std::printf(
+            "parallel loading (%u cores): %.0f ms, ratio %.2f of plain sqlite3 (goal <= 0.35); one worker "
+            "thread: %.0f ms, ratio %.2f (goal <= 1.1)\n",
+            std::thread::hardware_concurrency(), parMs, parMs / plainMs, oneMs, oneMs / plainMs);
         db.close();
     }
     QSqlDatabase::removeDatabase("bench");
