@@ -2,7 +2,11 @@
 
 #include "Dialog_Texts.h"
 
+#include "User_Prompt.h"
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -111,4 +115,30 @@ void Device_Fields::Set_Captions(const QString &name, const QString &description
     for (QLabel *l : {label_set_Name, label_description, label_set_IP_Address, label_Set_MB_Adress,
                       label_High_Limit_Probe, label_Low_limit_Probe, label_Door_Alarm})
         Dialog_Texts::Fit_Caption(l);
+}
+
+bool Device_Fields::Check(QWidget *dialog, int model, Device_Form::Dialog kind, int language,
+                          Device_Entry *checked) const {
+    const Device_Form::Error error = Form(model).Check(checked);
+    if (error == Device_Form::NONE)
+        return true;
+    if (error == Device_Form::NAME_EMPTY || error == Device_Form::DESCRIPTION_EMPTY ||
+        error == Device_Form::IP_INVALID)
+        qDebug().noquote() << "Description_Refrigerator.trimmed().isEmpty()    ";
+    User_Prompt::Warning(dialog, Device_Form::Title(kind, language),
+                         Device_Form::Message(error, kind, language), QMessageBox::Cancel);
+    return false;
+}
+
+const Device_Entry *Device_Fields::Fill_Room_Devices(QComboBox *combo, const QVector<Device_Entry> &devices,
+                                                     int roomId) {
+    const Device_Entry *first = nullptr;
+    for (const Device_Entry &d : devices) {
+        if (d.room_id != roomId)
+            continue;
+        combo->addItem(d.name);
+        if (!first)
+            first = &d;
+    }
+    return first;
 }

@@ -3,7 +3,10 @@
 #include "Device_Entry.h"
 #include "Device_Form.h"
 
+#include <QVector>
+
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -22,6 +25,13 @@ public:
     void Show(const Device_Entry &device);
     void Clear();
     Device_Form Form(int model) const;
+    // The fields checked for `model`: false, after the first error's warning on `dialog`, when
+    // something is wrong; otherwise the values to store in `checked`.
+    bool Check(QWidget *dialog, int model, Device_Form::Dialog kind, int language,
+               Device_Entry *checked) const;
+    // Lists the devices of one room in `combo`; the first of them, or null when the room has none.
+    static const Device_Entry *Fill_Room_Devices(QComboBox *combo, const QVector<Device_Entry> &devices,
+                                                 int roomId);
     void Set_Captions(const QString &name, const QString &description, const QString &ip, const QString &mb,
                       const QString &high, const QString &low, const QString &door);
 
@@ -40,3 +50,14 @@ public:
     QLabel *label_Door_Alarm;
     QCheckBox *checkBox_Door_Alarm;
 };
+
+// A device dialog's result members from checked values.
+template <typename Dialog> void Take_Checked_Device(Dialog &d, const Device_Entry &checked) {
+    d.Nome_Refrigerator = checked.name;
+    d.Description_Refrigerator = checked.description;
+    d.IP_Address = checked.ip_address;
+    d.MB_Address = checked.mb_address;
+    d.High_Limit = checked.high_limit;
+    d.Low_Limit = checked.low_limit;
+    d.Door_Alarm = checked.door_alarm;
+}

@@ -98,25 +98,10 @@ Device_Entry Dialog_Add_Refrigerator::Valori() const {
 void Dialog_Add_Refrigerator::on_pushButton_OK_clicked() {
     Indice_Room = comboBox_Room->currentIndex();
     Modello = comboBox_Refrigerator_model->currentIndex();
-    const Device_Form form = fields.Form(Modello);
     Device_Entry checked;
-    const Device_Form::Error error = form.Check(&checked);
-    if (error != Device_Form::NONE) {
-        if (error == Device_Form::NAME_EMPTY || error == Device_Form::DESCRIPTION_EMPTY ||
-            error == Device_Form::IP_INVALID)
-            qDebug().noquote() << "Description_Refrigerator.trimmed().isEmpty()    ";
-        User_Prompt::Warning(this, Device_Form::Title(Device_Form::ADD, language_index),
-                             Device_Form::Message(error, Device_Form::ADD, language_index),
-                             QMessageBox::Cancel);
+    if (!fields.Check(this, Modello, Device_Form::ADD, language_index, &checked))
         return;
-    }
-    Nome_Refrigerator = checked.name;
-    Description_Refrigerator = checked.description;
-    IP_Address = checked.ip_address;
-    MB_Address = checked.mb_address;
-    High_Limit = checked.high_limit;
-    Low_Limit = checked.low_limit;
-    Door_Alarm = checked.door_alarm;
+    Take_Checked_Device(*this, checked);
     accept();
 }
 

@@ -83,15 +83,9 @@ void Dialog_modify_Refrigerator::Prepara(int language) {
 }
 
 void Dialog_modify_Refrigerator::Riempi_Dispositivi() {
-    bool first = true;
-    for (const Device_Entry &d : Lista_Refrigerator) {
-        if (d.room_id != ID_Room_Selezionata)
-            continue;
-        comboBox_Refrigerator->addItem(d.name);
-        if (first)
-            Mostra_Dispositivo(d);
-        first = false;
-    }
+    if (const Device_Entry *first =
+            Device_Fields::Fill_Room_Devices(comboBox_Refrigerator, Lista_Refrigerator, ID_Room_Selezionata))
+        Mostra_Dispositivo(*first);
 }
 
 void Dialog_modify_Refrigerator::Mostra_Dispositivo(const Device_Entry &d) {
@@ -146,23 +140,9 @@ Device_Entry Dialog_modify_Refrigerator::Valori() const {
 
 void Dialog_modify_Refrigerator::on_pushButton_OK_clicked() {
     Device_Entry checked;
-    const Device_Form::Error error = fields.Form(Modello_Selezionato).Check(&checked);
-    if (error != Device_Form::NONE) {
-        if (error == Device_Form::NAME_EMPTY || error == Device_Form::DESCRIPTION_EMPTY ||
-            error == Device_Form::IP_INVALID)
-            qDebug().noquote() << "Description_Refrigerator.trimmed().isEmpty()    ";
-        User_Prompt::Warning(this, Device_Form::Title(Device_Form::MODIFY, language_index),
-                             Device_Form::Message(error, Device_Form::MODIFY, language_index),
-                             QMessageBox::Cancel);
+    if (!fields.Check(this, Modello_Selezionato, Device_Form::MODIFY, language_index, &checked))
         return;
-    }
-    Nome_Refrigerator = checked.name;
-    Description_Refrigerator = checked.description;
-    IP_Address = checked.ip_address;
-    MB_Address = checked.mb_address;
-    High_Limit = checked.high_limit;
-    Low_Limit = checked.low_limit;
-    Door_Alarm = checked.door_alarm;
+    Take_Checked_Device(*this, checked);
     accept();
 }
 

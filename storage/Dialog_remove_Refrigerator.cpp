@@ -1,5 +1,6 @@
 #include "Dialog_remove_Refrigerator.h"
 
+#include "Device_Fields.h"
 #include "Dialog_Texts.h"
 
 #include <QComboBox>
@@ -78,15 +79,9 @@ void Dialog_remove_Refrigerator::Prepara(int language) {
 }
 
 void Dialog_remove_Refrigerator::Riempi_Dispositivi() {
-    bool first = true;
-    for (const Device_Entry &d : Lista_Refrigerator) {
-        if (d.room_id != ID_Room_Selezionata)
-            continue;
-        comboBox_Refrigerator->addItem(d.name);
-        if (first)
-            Mostra(d);
-        first = false;
-    }
+    if (const Device_Entry *first =
+            Device_Fields::Fill_Room_Devices(comboBox_Refrigerator, Lista_Refrigerator, ID_Room_Selezionata))
+        Mostra(*first);
 }
 
 void Dialog_remove_Refrigerator::Mostra(const Device_Entry &d) {
