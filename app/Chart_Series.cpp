@@ -29,7 +29,9 @@ constexpr std::uint8_t kRun = 0xC0;     // 0xC0 + k: k + 2 points with no change
 bool onGrid(double v, qint64 &tenths) {
     if (!std::isfinite(v) || std::fabs(v) > 1e12)
         return false;
-    tenths = std::llround(v * 10.0);
+    // Rounded by hand: this runs for every reading, and the check below catches any miss.
+    const double scaled = v * 10.0;
+    tenths = qint64(scaled + (scaled < 0 ? -0.5 : 0.5));
     const double back = double(float(tenths) / 10.0f);
     return std::memcmp(&back, &v, sizeof v) == 0;
 }
@@ -111,11 +113,37 @@ int Chart_Series::firstBlockFor(qint64 start) const {
     return int(it - d->spans.begin());
 }
 
+int Chart_Series::pointsBound(qint64 start, qint64 end) const {
+    if (!d || start > end)
+        return 0;
+    const int blocks = int(d->spans.size());
+    int n = 0;
+    for (int b = d->ordered ? firstBlockFor(start) : 0; b < blocks; ++b) {
+        const Block_Span &s = d->spans[size_t(b)];
+        if (d->ordered && s.min_time > end)
+            break;
+        if (s.max_time >= start && s.min_time <= end)
+            n += b == blocks - 1 ? d->openCount : kBlockPoints;
+    }
+    return n;
+}
+
 void Chart_Series::window(qint64 start, qint64 end, QVector<double> &times, QVector<double> &values) const {
-    forEachIn(start, end, [&](qint64 t, double v) {
-        times.append(double(t));
-        values.append(v);
+    // Written through plain pointers into room made beforehand: a window can hold a million points.
+    const int hadTimes = times.size(), hadValues = values.size();
+    const int bound = pointsBound(start, end);
+    times.resize(hadTimes + bound);
+    values.resize(hadValues + bound);
+    double *const t0 = times.data() + hadTimes;
+    double *t = t0;
+    double *v = values.data() + hadValues;
+    forEachIn(start, end, [&](qint64 time, double value) {
+        *t++ = double(time);
+        *v++ = value;
     });
+    const int n = int(t - t0);
+    times.resize(hadTimes + n);
+    values.resize(hadValues + n);
 }
 
 QVector<double> Chart_Series::times() const {

@@ -34,6 +34,9 @@ public:
     // Calls f(time, value) for every point, in stored order.
     template <typename F> void forEach(F &&f) const;
 
+    // At least the number of points with start <= time <= end (those of the blocks that reach
+    // into the window), to reserve room before a window is taken.
+    int pointsBound(qint64 start, qint64 end) const;
     // Appends the points of [start, end] to times and values.
     void window(qint64 start, qint64 end, QVector<double> &times, QVector<double> &values) const;
     // Every point, in order (tests, exports of the whole series).
@@ -68,7 +71,7 @@ private:
         qint64 prevTenths = 0;
         int runToken = -1; // position in `open` of a token that can grow into a longer run
     };
-    template <typename F>
+    template <bool Check, typename F>
     static bool decodeBlock(const std::vector<std::uint8_t> &bytes, qint64 start, qint64 end, bool ordered,
                             F &f);
     const std::vector<std::uint8_t> &blockBytes(int b) const;
@@ -78,7 +81,7 @@ private:
     std::shared_ptr<Data> d;
 };
 
-// Decoding state, shared by every block (each block starts afresh).
+// Decoding state of one block (each block starts afresh).
 struct Chart_Series::Decoder {
     qint64 time = 0;
     qint64 delta = 0;
@@ -98,9 +101,12 @@ struct Chart_Series::Decoder {
     }
     static qint64 unzig(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
     static double gridValue(qint64 tenths) { return double(float(tenths) / 10.0f); }
+    // A point with no change of step.
+    void same() { time = qint64(quint64(time) + quint64(delta)); }
     void step(qint64 dod) {
         delta = qint64(quint64(delta) + quint64(dod));
         time = qint64(quint64(time) + quint64(delta));
+        // The step before a block's first point counts as none.
         if (first) {
             delta = 0;
             first = false;
@@ -108,8 +114,9 @@ struct Chart_Series::Decoder {
     }
 };
 
-// False once an ordered series has passed the window's end.
-template <typename F>
+// With Check false the whole block lies in the window and every point is passed on. With Check
+// true only the points in [start, end]; false once an ordered series has passed the window's end.
+template <bool Check, typename F>
 bool Chart_Series::decodeBlock(const std::vector<std::uint8_t> &bytes, qint64 start, qint64 end, bool ordered,
                                F &f) {
     Decoder d;
@@ -117,6 +124,10 @@ bool Chart_Series::decodeBlock(const std::vector<std::uint8_t> &bytes, qint64 st
     const std::uint8_t *const stop = p + bytes.size();
     double value = 0;
     auto pass = [&]() -> bool {
+        if (!Check) {
+            f(d.time, value);
+            return true;
+        }
         if (d.time >= start && d.time <= end)
             f(d.time, value);
         // In an ordered series nothing after a point past the window can fall into it.
@@ -125,15 +136,16 @@ bool Chart_Series::decodeBlock(const std::vector<std::uint8_t> &bytes, qint64 st
     while (p < stop) {
         const std::uint8_t token = *p++;
         if (token < 0x80) {
-            d.step(0);
+            // Only a first point at time 0 can be a short token, and its step is none anyway.
+            d.same();
+            d.first = false;
             d.tenths += Decoder::unzig(token);
             value = Decoder::gridValue(d.tenths);
             if (!pass())
                 return false;
         } else if (token >= 0xC0) {
-            value = Decoder::gridValue(d.tenths);
             for (int n = token - 0xC0 + 2; n > 0; --n) {
-                d.step(0);
+                d.same();
                 if (!pass())
                     return false;
             }
@@ -162,7 +174,9 @@ template <typename F> void Chart_Series::forEachIn(qint64 start, qint64 end, F &
         const Block_Span &s = d->spans[size_t(b)];
         if (s.max_time < start || s.min_time > end)
             continue;
-        if (!decodeBlock(blockBytes(b), start, end, d->ordered, f))
+        if (s.min_time >= start && s.max_time <= end)
+            decodeBlock<false>(blockBytes(b), start, end, d->ordered, f);
+        else if (!decodeBlock<true>(blockBytes(b), start, end, d->ordered, f))
             return;
     }
 }
@@ -170,6 +184,5 @@ template <typename F> void Chart_Series::forEachIn(qint64 start, qint64 end, F &
 template <typename F> void Chart_Series::forEach(F &&f) const {
     const int blocks = d ? int(d->spans.size()) : 0;
     for (int b = 0; b < blocks; ++b)
-        decodeBlock(blockBytes(b), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                    false, f);
+        decodeBlock<false>(blockBytes(b), 0, 0, false, f);
 }

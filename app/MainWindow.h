@@ -5,6 +5,7 @@
 #include "Connection_Group.h"
 #include "Device_Entry.h"
 #include "Device_Registry.h"
+#include "Graph_Feed.h"
 #include "Panel_View.h"
 #include "Recording_Pass.h"
 #include "Report_Schedule.h"
@@ -140,8 +141,8 @@ public:
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
     // Recording (storage/MainWindow_Recording.cpp)
-    Recording_Pass Passo_Scrittura;        // the writing pass under way
-    bool Bool_DB_Caricamento = false;      // database available for the start-up history loading
+    Recording_Pass Passo_Scrittura;   // the writing pass under way
+    bool Bool_DB_Caricamento = false; // database available for the start-up history loading
     // Reads the devices' series ahead of start-up step 4.
     std::shared_ptr<History_Loader> history_loader;
     void Update_Data_DB_SingoloElementoVettore(int index);
@@ -250,8 +251,8 @@ public:
     bool Bool_Show_Legend = false;
     bool Bool_Punti_Presenti = false;
     Value_Range Range_A, Range_B;
-    QVector<double> Plot_Temp_A, Plot_Time_Temp_A, Plot_Temp_B, Plot_Time_Temp_B;
-    QVector<double> Plot_Door_A, Plot_Time_Door_A, Plot_Door_B, Plot_Time_Door_B;
+    Window_Points Plot_Points; // the plotted vectors of the last refresh, refilled in place
+    Graph_Feed Plot_Feed;      // hands them to the screen's and the print page's graphs
     Door_Ticks Tick_Porta;
     QString Testo_Eventi_Mostrato; // the event list as last set
     void Costruisci_Schermata_Frigo();
@@ -325,7 +326,7 @@ public:
     bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
 
     // ---- Hooks between subsystems -------------------------------------------------------
-    void Prepara_Worker_EMAIL(const QStringList &texts); // mail hand-over at the end of a sweep
+    void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep
     Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
     Dialog_Insert_Email_Test *Dialog_Email_Test();
     void Aggiorna_Schermate_Fine_Giro(); // end-of-sweep redraw of tree, room and device screens

@@ -29,6 +29,15 @@ QString mismatch(const Chart_Series &s, const Plain &p, qint64 start, qint64 end
         times.append(t);
         values.append(v);
     });
+    // The screen's way: window() writes into room made beforehand, after what the vectors hold.
+    QVector<double> windowTimes{-1}, windowValues{-1};
+    s.window(start, end, windowTimes, windowValues);
+    if (windowTimes.size() != times.size() + 1 || windowValues.size() != times.size() + 1)
+        return QString("window() gave %1 points instead of %2").arg(windowTimes.size() - 1).arg(times.size());
+    for (int i = 0; i < times.size(); ++i) {
+        if (windowTimes[i + 1] != double(times[i]) || !sameBits(windowValues[i + 1], values[i]))
+            return QString("window() point %1 differs").arg(i);
+    }
     int k = 0;
     for (int i = 0; i < p.times.size(); ++i) {
         if (p.times[i] < start || p.times[i] > end)

@@ -1,6 +1,7 @@
 // The device screen: information panel per model and state, opening, the plotted window,
 // following, navigation, date editors, door and legend buttons, event list.
 #include "Clock.h"
+#include "Graph_Feed.h"
 #include "MainWindow.h"
 #include "Panel_View.h"
 #include "Pannello_Frigo.h"
@@ -91,6 +92,7 @@ private slots:
     void refusedDatesPutEditorsBack();
     void hideDoorAndLegend();
     void eventListNewestFirst();
+    void graphFeedRefillsInPlace();
 
 private:
     MainWindow *w = nullptr;
@@ -450,7 +452,7 @@ void TestDeviceScreen::openingProbe() {
     open(sample(4, 1, 1, 0));
     QVERIFY(doorTicks(w->Grafico_1).isEmpty());
     QVERIFY(!w->Grafico_1->graph(2)->visible());
-    QCOMPARE(w->Plot_Door_A.size(), 0);
+    QCOMPARE(w->Plot_Points.door_a.size(), 0);
     QVERIFY(w->Grafico_1->yAxis2->visible());
     QCOMPARE(Legend_Names(w->Grafico_1), (QStringList{"Temperature", "High Limit", "Low Limit"}));
     QCOMPARE(w->Grafico_1->graph(3)->data()->constBegin()->value, 30.0); // database limits
@@ -473,11 +475,11 @@ void TestDeviceScreen::rtuShowsNoLimits() {
 void TestDeviceScreen::plotsOnlyTheWindow() {
     open(sample(0, 1, 1, 0));
     const double start = NOW.addSecs(-21600).toSecsSinceEpoch();
-    QCOMPARE(w->Plot_Time_Temp_A.size(), 361);
-    QCOMPARE(w->Plot_Time_Temp_A.first(), start); // the window's ends are inside
-    QCOMPARE(keys(w->Grafico_1->graph(0)), w->Plot_Time_Temp_A);
-    QCOMPARE(w->Plot_Door_A.size(), 361);
-    QCOMPARE(w->Plot_Temp_B.size(), 0); // a STANDARD device plots no B
+    QCOMPARE(w->Plot_Points.time_temp_a.size(), 361);
+    QCOMPARE(w->Plot_Points.time_temp_a.first(), start); // the window's ends are inside
+    QCOMPARE(keys(w->Grafico_1->graph(0)), w->Plot_Points.time_temp_a);
+    QCOMPARE(w->Plot_Points.door_a.size(), 361);
+    QCOMPARE(w->Plot_Points.temp_b.size(), 0); // a STANDARD device plots no B
     QCOMPARE(w->Grafico_1->xAxis->range().lower, start);
     QCOMPARE(w->Grafico_1->xAxis2->range().lower, start);
     QCOMPARE(w->Grafico_1->yAxis2->range().lower, -3.0);
@@ -501,19 +503,19 @@ void TestDeviceScreen::doorSeriesOfOtherLengthKeepsItsOwnTimes() {
     }
     w->Indice_Frigo_Selezionato = Add_Device(*w, r);
     w->Mostra_Schermata_Frigo();
-    QCOMPARE(w->Plot_Time_Temp_A.size(), 361);
-    QCOMPARE(w->Plot_Time_Door_A, r.chart_door_a.times());
-    QCOMPARE(w->Plot_Door_A, r.chart_door_a.values());
+    QCOMPARE(w->Plot_Points.time_temp_a.size(), 361);
+    QCOMPARE(w->Plot_Points.time_door_a, r.chart_door_a.times());
+    QCOMPARE(w->Plot_Points.door_a, r.chart_door_a.values());
     QCOMPARE(keys(w->Grafico_1->graph(2)), r.chart_door_a.times());
-    QCOMPARE(w->Plot_Time_Door_B, r.chart_door_b.times());
-    QCOMPARE(w->Plot_Door_B, r.chart_door_b.values());
+    QCOMPARE(w->Plot_Points.time_door_b, r.chart_door_b.times());
+    QCOMPARE(w->Plot_Points.door_b, r.chart_door_b.values());
     QCOMPARE(keys(w->Grafico_2->graph(1)), r.chart_door_b.times());
     // A window before the door rows holds temperatures but no door points.
     w->Inizio_Grafico = NOW.addSecs(-43200);
     w->Fine_Grafico = NOW.addSecs(-36000);
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
-    QCOMPARE(w->Plot_Time_Temp_A.size(), 121);
-    QVERIFY(w->Plot_Door_A.isEmpty() && w->Plot_Door_B.isEmpty());
+    QCOMPARE(w->Plot_Points.time_temp_a.size(), 121);
+    QVERIFY(w->Plot_Points.door_a.isEmpty() && w->Plot_Points.door_b.isEmpty());
 }
 
 void TestDeviceScreen::emptyWindowFallsBackToLimits() {
@@ -641,4 +643,46 @@ void TestDeviceScreen::eventListNewestFirst() {
 }
 
 QTEST_MAIN(TestDeviceScreen)
+// The graphs get each refresh's points in the memory of the previous one, yet whoever still holds
+// the earlier points keeps them as they were.
+void TestDeviceScreen::graphFeedRefillsInPlace() {
+    QCustomPlot plot;
+    QCPGraph *g = plot.addGraph();
+    Graph_Feed feed;
+    auto points = [](int n, double shift) {
+        QPair<QVector<double>, QVector<double>> p;
+        for (int i = 0; i < n; ++i) {
+            p.first.append(1000 + 30 * i + shift);
+            p.second.append(0.1 * i - shift);
+        }
+        return p;
+    };
+    auto values = [](QCPGraph *graph) {
+        QVector<double> v;
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+            v.append(it->value);
+        return v;
+    };
+    for (int n : {5, 3, 0, 7, 20000, 10, 10}) {
+        const auto p = points(n, n);
+        feed.Set(g, p.first, p.second);
+        QCOMPARE(keys(g), p.first);
+        QCOMPARE(values(g), p.second);
+    }
+    const auto first = points(20000, 1), second = points(20000, 2), third = points(19999, 3);
+    feed.Set(g, first.first, first.second);
+    const QCPGraphData *memory = &*g->data()->constBegin();
+    feed.Set(g, second.first, second.second);
+    QCOMPARE(&*g->data()->constBegin(), memory); // refilled, not allocated anew
+    QCOMPARE(keys(g), second.first);
+
+    const QCPGraphDataContainer held = *g->data(); // e.g. a copy taken for printing
+    feed.Set(g, third.first, third.second);
+    QCOMPARE(keys(g), third.first);
+    QCOMPARE(values(g), third.second);
+    QCOMPARE(held.size(), 20000);
+    QCOMPARE(held.constBegin()->key, second.first.first());
+    QCOMPARE((held.constEnd() - 1)->value, second.second.last());
+}
+
 #include "tst_device_screen.moc"

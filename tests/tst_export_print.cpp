@@ -273,8 +273,8 @@ void TestExportPrint::dataExportCombinedAndUtf8() {
         d.chart_door_b.append(NOW.toSecsSinceEpoch() + 60 * (k + 1), 2);
     }
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
-    QCOMPARE(w->Plot_Temp_A.size(), 361);
-    QCOMPARE(w->Plot_Temp_B.size(), 363);
+    QCOMPARE(w->Plot_Points.temp_a.size(), 361);
+    QCOMPARE(w->Plot_Points.temp_b.size(), 363);
     const QString path = dir.filePath("combined.csv");
     File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();

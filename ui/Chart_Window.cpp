@@ -73,29 +73,37 @@ void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 
 
 Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w) {
     Window_Points p;
+    Points_In_Window(d, w, p);
+    return p;
+}
+
+void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p) {
     const int model = d.model;
-    auto into = [](QVector<double> &values, QVector<double> &times) {
-        return [&values, &times](qint64 t, double v) {
-            values.append(v);
-            times.append(double(t));
-        };
+    const Chart_Series none; // for a series the model does not plot
+    auto take = [&w](const Chart_Series &s, QVector<double> &times, QVector<double> &values) {
+        times.clear();
+        values.clear();
+        s.window(w.start, w.end, times, values);
+        // Room left from a far wider window is given back.
+        if (times.capacity() > 4 * times.size() + 4096) {
+            times.squeeze();
+            values.squeeze();
+        }
     };
     // A door series is taken by its own times: months stored under another model or rows skipped
     // as unreadable leave it of another length than its temperature series.
-    d.chart_temp_a.forEachIn(w.start, w.end, into(p.temp_a, p.time_temp_a));
-    if (model != MODEL_PROBE)
-        d.chart_door_a.forEachIn(w.start, w.end, into(p.door_a, p.time_door_a));
+    take(d.chart_temp_a, p.time_temp_a, p.temp_a);
+    take(model != MODEL_PROBE ? d.chart_door_a : none, p.time_door_a, p.door_a);
     p.any = !p.temp_a.isEmpty();
-    if (model == MODEL_COMBINED || model == MODEL_BLOOD_BANK) {
-        d.chart_temp_b.forEachIn(w.start, w.end, into(p.temp_b, p.time_temp_b));
+    const bool plotsB = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
+    take(plotsB ? d.chart_temp_b : none, p.time_temp_b, p.temp_b);
+    if (plotsB) {
         p.any = p.any || !p.temp_b.isEmpty();
     } else if (!p.any) {
         // Points of B count as points even where B is not drawn.
         d.chart_temp_b.forEachIn(w.start, w.end, [&p](qint64, double) { p.any = true; });
     }
-    if (model == MODEL_COMBINED)
-        d.chart_door_b.forEachIn(w.start, w.end, into(p.door_b, p.time_door_b));
-    return p;
+    take(model == MODEL_COMBINED ? d.chart_door_b : none, p.time_door_b, p.door_b);
 }
 
 namespace {

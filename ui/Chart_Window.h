@@ -51,6 +51,8 @@ struct Window_Points {
 };
 // Temperature B only for COMBINED and BLOOD BANK, door A for all but PROBE, door B for COMBINED.
 Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w);
+// The same into p, whose vectors keep their room (shrunk when far larger than the window).
+void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p);
 
 // Lowest value, highest value and margin of a value axis.
 struct Value_Range {

@@ -271,13 +271,13 @@ void MainWindow::Aggiorna_Pannello_Frigo() {
 }
 
 void MainWindow::Calcola_Range_Y() {
-    Range_A = ::Calcola_Range_Y(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti, Plot_Temp_A,
-                                Plot_Temp_B);
+    Range_A = ::Calcola_Range_Y(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti,
+                                Plot_Points.temp_a, Plot_Points.temp_b);
 }
 
 void MainWindow::Calcola_Range_Y_2() {
-    Range_B =
-        ::Calcola_Range_Y_2(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti, Plot_Temp_B);
+    Range_B = ::Calcola_Range_Y_2(device_registry[Indice_Frigo_Selezionato], Bool_Punti_Presenti,
+                                  Plot_Points.temp_b);
 }
 
 void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
@@ -297,16 +297,10 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     }
 
     const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
-    Window_Points points = Points_In_Window(d, w);
-    Plot_Temp_A = std::move(points.temp_a);
-    Plot_Time_Temp_A = std::move(points.time_temp_a);
-    Plot_Temp_B = std::move(points.temp_b);
-    Plot_Time_Temp_B = std::move(points.time_temp_b);
-    Plot_Door_A = std::move(points.door_a);
-    Plot_Time_Door_A = std::move(points.time_door_a);
-    Plot_Door_B = std::move(points.door_b);
-    Plot_Time_Door_B = std::move(points.time_door_b);
-    Bool_Punti_Presenti = points.any;
+    // Refilled in place: at the widest window these are millions of values, and fresh memory
+    // for them at every sweep would cost more than taking them from the series.
+    Points_In_Window(d, w, Plot_Points);
+    Bool_Punti_Presenti = Plot_Points.any;
 
     Calcola_Range_Y();
     if (d.model == MODEL_COMBINED)
@@ -333,14 +327,14 @@ void MainWindow::Disegna_Grafici(const Chart_Targets &t) {
     const double end = Finestra_Follow.window_end;
 
     QCustomPlot *p1 = t.main;
-    p1->graph(0)->setData(Plot_Time_Temp_A, Plot_Temp_A, true);
+    Plot_Feed.Set(p1->graph(0), Plot_Points.time_temp_a, Plot_Points.temp_a);
     p1->graph(0)->setVisible(Bool_Punti_Presenti);
 
     if (Bool_hide_Door_Status || model == MODEL_PROBE) {
         p1->graph(2)->setVisible(false);
     } else {
         p1->graph(2)->setVisible(true);
-        p1->graph(2)->setData(Plot_Time_Door_A, Plot_Door_A, true);
+        Plot_Feed.Set(p1->graph(2), Plot_Points.time_door_a, Plot_Points.door_a);
         p1->xAxis2->setRange(start, end);
         p1->yAxis2->setRange(-3, 4);
     }
@@ -386,7 +380,7 @@ void MainWindow::Disegna_Grafici(const Chart_Targets &t) {
             p2->graph(1)->setVisible(false);
         } else {
             p2->graph(1)->setVisible(true);
-            p2->graph(1)->setData(Plot_Time_Door_B, Plot_Door_B, true);
+            Plot_Feed.Set(p2->graph(1), Plot_Points.time_door_b, Plot_Points.door_b);
             p2->xAxis2->setRange(start, end);
             p2->yAxis2->setRange(-3, 4);
         }
@@ -397,13 +391,13 @@ void MainWindow::Disegna_Grafici(const Chart_Targets &t) {
             p2->graph(2)->data()->clear();
             p2->graph(3)->data()->clear();
         }
-        p2->graph(0)->setData(Plot_Time_Temp_B, Plot_Temp_B, true);
+        Plot_Feed.Set(p2->graph(0), Plot_Points.time_temp_b, Plot_Points.temp_b);
         p2->graph(0)->setVisible(Bool_Punti_Presenti);
         p2->xAxis->setRange(start, end);
         p2->yAxis->setRange(Range_B.lower(), Range_B.upper());
         p2->replot();
     } else if (model == MODEL_BLOOD_BANK) {
-        p1->graph(1)->setData(Plot_Time_Temp_B, Plot_Temp_B, true);
+        Plot_Feed.Set(p1->graph(1), Plot_Points.time_temp_b, Plot_Points.temp_b);
         if (limitsActive(d.status_b)) {
             limitLine(p1->graph(5), start, end, d.alarm_high_b);
             limitLine(p1->graph(6), start, end, d.alarm_low_b);

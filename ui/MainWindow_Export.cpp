@@ -69,17 +69,7 @@ QString MainWindow::Nome_Stanza(qint32 roomId) const {
 }
 
 Window_Points MainWindow::Punti_Mostrati() const {
-    Window_Points p;
-    p.temp_a = Plot_Temp_A;
-    p.time_temp_a = Plot_Time_Temp_A;
-    p.temp_b = Plot_Temp_B;
-    p.time_temp_b = Plot_Time_Temp_B;
-    p.door_a = Plot_Door_A;
-    p.time_door_a = Plot_Time_Door_A;
-    p.door_b = Plot_Door_B;
-    p.time_door_b = Plot_Time_Door_B;
-    p.any = Bool_Punti_Presenti;
-    return p;
+    return Plot_Points;
 }
 
 void MainWindow::Button_Nav_Export_MAIN() {

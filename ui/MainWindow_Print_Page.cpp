@@ -121,8 +121,8 @@ void MainWindow::Button_Nav_Print_MAIN() {
 
 void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale_Print() {
     qDebug().noquote() << "  ***********  Aggiorna_dati_Schermata_Frigo_Attuale_Print   *********  ";
-    qDebug().noquote() << QString::asprintf("Date:%i     T1:%i  ", int(Plot_Time_Temp_A.size()),
-                                            int(Plot_Temp_A.size()));
+    qDebug().noquote() << QString::asprintf("Date:%i     T1:%i  ", int(Plot_Points.time_temp_a.size()),
+                                            int(Plot_Points.temp_a.size()));
     const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
     label_Intestazione_Stampa->setText(Print_Rules::Header(Nome_Stanza(d.room_id), d.name, Inizio_Grafico,
                                                            Fine_Grafico, Tempo_Ciclo(), language_index));
