@@ -1,6 +1,6 @@
-// Device screen refresh over a long series: the refresh (one pass over the series, panel, event
-// list, replot) against a bare linear pass over the same series plus one replot of the visible
-// points. Goal: the refresh takes at most three times the bare work.
+// Device screen refresh over nine years of chart series, against handing the same points to the
+// same chart as ready plain vectors and replotting: with the default 6-hour window and with the
+// widest window the zoom allows; and the cost of appending one reading to a long series.
 #include "Clock.h"
 #include "MainWindow.h"
 
@@ -47,9 +47,10 @@ int main(int argc, char **argv) {
     d.alarm_high_a = 8;
     d.alarm_low_a = 2;
     // The same points also as plain vectors, for the bare work.
-    QVector<double> plainTimes, plainValues;
+    QVector<double> plainTimes, plainValues, plainDoor;
     plainTimes.reserve(kPoints);
     plainValues.reserve(kPoints);
+    plainDoor.reserve(kPoints);
     const qint64 last = now.toSecsSinceEpoch();
     for (int i = 0; i < kPoints; ++i) {
         const qint64 t = last - qint64(kPoints - 1 - i) * kStep;
@@ -58,6 +59,7 @@ int main(int argc, char **argv) {
         d.chart_door_a.append(t, i % 40 == 0 ? 1 : 0);
         plainTimes.append(double(t));
         plainValues.append(v);
+        plainDoor.append(i % 40 == 0 ? 1 : 0);
     }
     for (int i = 0; i < 200; ++i)
         d.event_log << QString("event %1").arg(i);
@@ -78,20 +80,38 @@ int main(int argc, char **argv) {
         w.Aggiorna_dati_Schermata_Frigo_Attuale();
         refresh.append(t.nsecsElapsed() / 1e6);
     }
-    const int visible = w.Plot_Time_Temp_A.size();
+    const int visible = w.Plot_Points.time_temp_a.size();
 
-    // The bare work: one pass collecting the visible points, then one replot of them.
+    // The bare work: the window's temperature and door points taken from sorted plain vectors
+    // (binary search, then one pass), handed to the same chart's graphs, one replot.
+    const double start = w.Inizio_Grafico.toSecsSinceEpoch(), end = w.Fine_Grafico.toSecsSinceEpoch();
+    QVector<double> base;
+    for (int r = 0; r < kRuns; ++r) {
+        t.start();
+        QVector<double> keys, values, door;
+        for (int i = int(std::lower_bound(plainTimes.begin(), plainTimes.end(), start) - plainTimes.begin());
+             i < plainTimes.size() && plainTimes[i] <= end; ++i) {
+            keys.append(plainTimes[i]);
+            values.append(plainValues[i]);
+            door.append(plainDoor[i]);
+        }
+        w.Grafico_1->graph(0)->setData(keys, values, true);
+        w.Grafico_1->graph(2)->setData(keys, door, true);
+        w.Grafico_1->replot();
+        base.append(t.nsecsElapsed() / 1e6);
+    }
+
+    // The bare work as the figure before this change was taken: the temperature points only, on a
+    // chart of one graph.
     QCustomPlot bare;
     bare.resize(w.Grafico_1->size());
     bare.addGraph();
     bare.show();
     app.processEvents();
-    const double start = w.Inizio_Grafico.toSecsSinceEpoch(), end = w.Fine_Grafico.toSecsSinceEpoch();
-    QVector<double> base;
+    QVector<double> oneGraph;
     for (int r = 0; r < kRuns; ++r) {
         t.start();
         QVector<double> keys, values;
-        // The window's points of sorted plain vectors: found by binary search, then one pass.
         for (int i = int(std::lower_bound(plainTimes.begin(), plainTimes.end(), start) - plainTimes.begin());
              i < plainTimes.size() && plainTimes[i] <= end; ++i) {
             keys.append(plainTimes[i]);
@@ -101,77 +121,96 @@ int main(int argc, char **argv) {
         bare.xAxis->setRange(start, end);
         bare.yAxis->setRange(0, 10);
         bare.replot();
-        base.append(t.nsecsElapsed() / 1e6);
+        oneGraph.append(t.nsecsElapsed() / 1e6);
     }
-
-    // Where the time goes: the screen chart's replot alone against the bare chart's.
-    QVector<double> screenReplot, bareReplot;
-    for (int r = 0; r < kRuns; ++r) {
-        t.start();
-        w.Grafico_1->replot();
-        screenReplot.append(t.nsecsElapsed() / 1e6);
-        t.start();
-        bare.replot();
-        bareReplot.append(t.nsecsElapsed() / 1e6);
-    }
-    const double mr = median(refresh), mb = median(base);
-    std::printf("series %d points, window %d visible points, %d runs (median)\n", kPoints, visible, kRuns);
-    std::printf("device screen refresh: %8.2f ms\n", mr);
-    std::printf("bare pass + replot:    %8.2f ms\n", mb);
-    std::printf("  of which replot: screen chart %.2f ms, bare chart %.2f ms\n", median(screenReplot),
-                median(bareReplot));
-    std::printf("ratio: %.2f (goal: at most 3.00) %s\n", mr / mb, mr <= 3 * mb ? "met" : "NOT MET");
+    const double mr = median(refresh), mb = median(base), mo = median(oneGraph);
+    std::printf("series %d points, 6-hour window %d points, %d runs (medians)\n", kPoints, visible, kRuns);
+    std::printf(
+        "  refresh %.2f ms; bare pass + the same chart's replot %.2f ms: ratio %.2f (goal: at most 3) "
+        "%s\n",
+        mr, mb, mr / mb, mr <= 3 * mb ? "met" : "NOT MET");
+    std::printf("  bare pass + replot of a one-graph chart %.2f ms: ratio %.2f\n", mo, mr / mo);
 
     // The widest window the zoom allows (about a year): the refresh against handing the same
-    // points to the chart as ready plain vectors and replotting.
+    // points to the same chart as ready plain vectors (temperature and door, the graphs the
+    // refresh fills) and replotting.
     w.Inizio_Grafico = now.addSecs(-31999999 + 1800);
     w.Fine_Grafico = now.addSecs(1800);
-    QVector<double> wide;
-    for (int r = 0; r < 5; ++r) {
+    const int kWideRuns = 7;
+    QVector<double> wide; // the first is the refresh right after the zoom, the others as each sweep
+
+    for (int r = 0; r < kWideRuns; ++r) {
         w.Bool_Refresh_Ciclo = false;
         t.start();
         w.Aggiorna_dati_Schermata_Frigo_Attuale();
         wide.append(t.nsecsElapsed() / 1e6);
     }
-    const QVector<double> wideKeys = w.Plot_Time_Temp_A, wideValues = w.Plot_Temp_A;
-    QVector<double> wideBare;
-    for (int r = 0; r < 5; ++r) {
+    const QVector<double> wideKeys = w.Plot_Points.time_temp_a, wideValues = w.Plot_Points.temp_a;
+    const QVector<double> wideDoorKeys = w.Plot_Points.time_door_a, wideDoor = w.Plot_Points.door_a;
+    QVector<double> wideBare, wideSet, wideReplot;
+    for (int r = 0; r < kWideRuns; ++r) {
         t.start();
-        bare.graph(0)->setData(wideKeys, wideValues, true);
-        bare.xAxis->setRange(w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch());
-        bare.replot();
+        w.Grafico_1->graph(0)->setData(wideKeys, wideValues, true);
+        w.Grafico_1->graph(2)->setData(wideDoorKeys, wideDoor, true);
+        const double set = t.nsecsElapsed() / 1e6;
+        w.Grafico_1->replot();
         wideBare.append(t.nsecsElapsed() / 1e6);
+        wideSet.append(set);
+        wideReplot.append(wideBare.last() - set);
     }
     QVector<double> wideWindow;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < kWideRuns; ++r) {
         t.start();
         const Window_Points p = Points_In_Window(
             w.device_registry[0], {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
         wideWindow.append(t.nsecsElapsed() / 1e6);
     }
-    std::printf("  of which taking the window's points from the series: %.2f ms\n", median(wideWindow));
     const double mw = median(wide), mwb = median(wideBare);
-    std::printf(
-        "widest window, %d visible points: refresh %.2f ms, plain vectors to the chart + replot %.2f ms, "
-        "ratio %.2f (goal: at most 1.50) %s\n",
-        wideKeys.size(), mw, mwb, mw / mwb, mw <= 1.5 * mwb ? "met" : "NOT MET");
+    std::printf("widest window, %d temperature and %d door points:\n", wideKeys.size(), wideDoorKeys.size());
+    std::printf("  refresh %.2f ms; the same points as plain vectors to the same chart + replot %.2f ms "
+                "(setData %.2f ms, replot %.2f ms)\n",
+                mw, mwb, median(wideSet), median(wideReplot));
+    std::printf("  the first refresh after the zoom %.2f ms; taking the window's points into fresh vectors "
+                "alone %.2f ms\n",
+                wide.first(), median(wideWindow));
+    std::printf("  ratio %.2f (goal: at most 1.50) %s\n", mw / mwb, mw <= 1.5 * mwb ? "met" : "NOT MET");
 
-    // Appending one reading to the long series against appending to a plain vector with room.
+    // Appending one reading to the long series against appending to a plain vector with room:
+    // rounds of a million appends each, alternating, medians of seven.
     const int kAppends = 1000000;
     Chart_Series &series = w.device_registry[0].chart_temp_a;
-    QVector<double> plain;
-    plain.reserve(kAppends);
+    QVector<double> seriesNs, plainNs;
     qint64 at = now.toSecsSinceEpoch();
-    t.start();
-    for (int i = 0; i < kAppends; ++i)
-        series.append(at += 30, double(float(40 + (i % 7)) / 10.0f));
-    const double seriesNs = t.nsecsElapsed() / double(kAppends);
-    t.start();
-    for (int i = 0; i < kAppends; ++i)
-        plain.append(double(float(40 + (i % 7)) / 10.0f));
-    const double plainNs = t.nsecsElapsed() / double(kAppends);
-    std::printf("append to a %d-point series: %.1f ns, to a QVector<double> with room: %.1f ns, ratio %.2f "
-                "(goal: at most 5)\n",
-                kPoints, seriesNs, plainNs, seriesNs / plainNs);
-    return mr <= 3 * mb ? 0 : 1;
+    for (int round = 0; round < 7; ++round) {
+        QVector<double> plain;
+        plain.reserve(kAppends);
+        t.start();
+        for (int i = 0; i < kAppends; ++i)
+            plain.append(double(float(40 + (i % 7)) / 10.0f));
+        plainNs.append(t.nsecsElapsed() / double(kAppends));
+        t.start();
+        for (int i = 0; i < kAppends; ++i)
+            series.append(at += 30, double(float(40 + (i % 7)) / 10.0f));
+        seriesNs.append(t.nsecsElapsed() / double(kAppends));
+    }
+    const double sNs = median(seriesNs), pNs = median(plainNs);
+    std::printf("append to a series of %d to %d points: %.1f ns, to a QVector<double> with room: %.1f ns, "
+                "ratio %.2f (goal: at most 5)\n",
+                kPoints, series.size(), sNs, pNs, sNs / pNs);
+
+    // A whole accepted reading as the gateway handler applies it: evaluation, record stored back,
+    // the sample appended to the nine-year series.
+    const int kReadings =
+        qEnvironmentVariableIntValue("READINGS") > 0 ? qEnvironmentVariableIntValue("READINGS") : 1000;
+    Gateway_Values gv;
+    gv.setpoint = 4;
+    gv.temperature = 4.5f;
+    QElapsedTimer reading;
+    reading.start();
+    for (int i = 0; i < kReadings; ++i)
+        w.Applica_Valutazione(0,
+                              Alarm_Evaluation::Gateway(w.device_registry[0], gv, w.Contesto_Valutazione(0)));
+    std::printf("an accepted reading through the gateway handler (series of %d points): %.1f us\n",
+                w.device_registry[0].chart_temp_a.size(), reading.nsecsElapsed() / 1e3 / kReadings);
+    return mr <= 3 * mb && mw <= 1.5 * mwb && sNs <= 5 * pNs ? 0 : 1;
 }

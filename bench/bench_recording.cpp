@@ -424,15 +424,22 @@ int main(int argc, char **argv) {
     const QVector<QPair<int, int>> months = lastMonths(now.date(), monthCount);
 
     // ---- history loading -----------------------------------------------------------------------
-    const QString historyPath = dir.filePath("history.sqlite");
+    // HISTORY_DB keeps the history database at that path, and reuses it when it is there: nine
+    // years take about half an hour to build, and before and after runs should read one file.
+    const QString keptPath = qEnvironmentVariable("HISTORY_DB");
+    const QString historyPath = keptPath.isEmpty() ? dir.filePath("history.sqlite") : keptPath;
     QElapsedTimer t;
     t.start();
-    const qint64 rows = buildHistory(historyPath, devices, months);
-    std::printf(
-        "history: %d STANDARD devices x %d months, %lld rows per table kind (%.0f per table and month), "
-        "built in %.1f s, %.0f MB\n",
-        devices, monthCount, (long long)rows, double(rows) / devices / monthCount, msSince(t) / 1000,
-        QFileInfo(historyPath).size() / 1e6);
+    if (keptPath.isEmpty() || !QFileInfo::exists(historyPath)) {
+        const qint64 rows = buildHistory(historyPath, devices, months);
+        std::printf("history: %d STANDARD devices x %d months, %lld rows per table kind (%.0f per table and "
+                    "month), built in %.1f s, %.0f MB\n",
+                    devices, monthCount, (long long)rows, double(rows) / devices / monthCount,
+                    msSince(t) / 1000, QFileInfo(historyPath).size() / 1e6);
+    } else {
+        std::printf("history: %d STANDARD devices x %d months, reused %s, %.0f MB\n", devices, monthCount,
+                    qPrintable(historyPath), QFileInfo(historyPath).size() / 1e6);
+    }
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--memory", historyPath, QString::number(devices)});
@@ -500,7 +507,8 @@ int main(int argc, char **argv) {
         db.close();
     }
     QSqlDatabase::removeDatabase("bench");
-    QFile::remove(historyPath);
+    if (keptPath.isEmpty())
+        QFile::remove(historyPath);
 
     // ---- writing pass --------------------------------------------------------------------------
     // On the temporary directory's disk a commit waits for the disk; in memory (/dev/shm) only
