@@ -344,16 +344,24 @@ Device_Registry standardDevices(int devices) {
     return registry;
 }
 
-// In a fresh process, so that no memory freed earlier in the run hides the series' own pages.
-int memoryChild(const QString &path, int devices) {
+// In a fresh process, so that no memory freed earlier in the run hides the series' own pages. With
+// `parallel` the series are read as at start-up (worker threads, one connection each), otherwise
+// one device after the other on one connection.
+int memoryChild(const QString &path, int devices, bool parallel) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "memory");
     db.setDatabaseName(path);
     if (!db.open())
         return 1;
     Device_Registry registry = standardDevices(devices);
     const long before = residentBytes();
-    const Our_Result r = ourLoad(db, registry, QDateTime::currentDateTime());
+    Our_Result r = parallel ? loaderLoad(path, registry, QDateTime::currentDateTime(), 0)
+                            : ourLoad(db, registry, QDateTime::currentDateTime());
     const long after = residentBytes();
+    r.capacityBytes = 0;
+    for (const Refrigerator_Record &d : registry.devices) {
+        for (const Chart_Series *v : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})
+            r.capacityBytes += v->bytesUsed();
+    }
     std::printf("%lld %ld %lld\n", (long long)r.points, after - before, (long long)r.capacityBytes);
     return 0;
 }
@@ -409,8 +417,8 @@ Write_Figures writingPass(const QString &dirPath, int writeDevices, int sweeps, 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    if (argc == 4 && QByteArray(argv[1]) == "--memory")
-        return memoryChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (argc == 4 && (QByteArray(argv[1]) == "--memory" || QByteArray(argv[1]) == "--memory-parallel"))
+        return memoryChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), QByteArray(argv[1]) != "--memory");
     const int devices = argc > 1 ? atoi(argv[1]) : 20;
     const int monthCount = argc > 2 ? atoi(argv[2]) : 12;
     const int writeDevices = argc > 3 ? atoi(argv[3]) : 50;
@@ -441,14 +449,17 @@ int main(int argc, char **argv) {
                     qPrintable(historyPath), QFileInfo(historyPath).size() / 1e6);
     }
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {"--memory", historyPath, QString::number(devices)});
-    child.waitForFinished(-1);
-    const QStringList mem = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    const double memPoints = mem.value(0).toDouble();
-    std::printf("memory (fresh process): resident %.2f bytes per point, allocated %.2f bytes per point "
-                "(goal <= %.1f); %.0f points\n",
-                mem.value(1).toDouble() / memPoints, mem.value(2).toDouble() / memPoints, 2.0, memPoints);
+    for (const char *mode : {"--memory", "--memory-parallel"}) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {mode, historyPath, QString::number(devices)});
+        child.waitForFinished(-1);
+        const QStringList mem = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
+        const double memPoints = mem.value(0).toDouble();
+        std::printf("memory (fresh process, %s): resident %.2f bytes per point, allocated %.2f bytes per "
+                    "point (goal <= %.1f); %.0f points\n",
+                    mode[8] ? "read in parallel as at start-up" : "read one device after the other",
+                    mem.value(1).toDouble() / memPoints, mem.value(2).toDouble() / memPoints, 2.0, memPoints);
+    }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench");
