@@ -1,6 +1,7 @@
 #include "Device_Fields.h"
 
 #include "Dialog_Texts.h"
+#include "Dialog_Widgets.h"
 
 #include "User_Prompt.h"
 
@@ -12,12 +13,7 @@
 
 namespace {
 QLabel *caption(QWidget *parent, const char *name, int x, int y, QWidget *buddy) {
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(x, y, 171, 25);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setBuddy(buddy);
-    return l;
+    return Dialog_Widgets::Caption(parent, name, x, y, 171, buddy);
 }
 
 QLineEdit *edit(QWidget *parent, const char *name, int y, int width) {

@@ -1,6 +1,7 @@
 #include "Dialog_Add_Refrigerator.h"
 
 #include "Dialog_Texts.h"
+#include "Dialog_Widgets.h"
 #include "User_Prompt.h"
 
 #include <QComboBox>
@@ -9,30 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-QLabel *caption(QWidget *parent, const char *name, int y, QWidget *buddy) {
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(19, y, 171, 25);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QComboBox *combo(QWidget *parent, const char *name, int y) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setGeometry(200, y, 180, 25);
-    return c;
-}
-} // namespace
-
 Dialog_Add_Refrigerator::Dialog_Add_Refrigerator(QWidget *parent)
-    : QDialog(parent), comboBox_Room(combo(this, "comboBox_Room", 20)),
-      comboBox_Refrigerator_model(combo(this, "comboBox_Refrigerator_model", 60)), fields(this, 100) {
+    : QDialog(parent), comboBox_Room(Dialog_Widgets::Combo(this, "comboBox_Room", 200, 20)),
+      comboBox_Refrigerator_model(Dialog_Widgets::Combo(this, "comboBox_Refrigerator_model", 200, 60)),
+      fields(this, 100) {
     setObjectName("Dialog_Add_Refrigerator");
-    label_Select_Room = caption(this, "label_Select_Room", 20, comboBox_Room);
-    label_Select_Model = caption(this, "label_Select_Model", 60, comboBox_Refrigerator_model);
+    label_Select_Room = Dialog_Widgets::Caption(this, "label_Select_Room", 19, 20, 171, comboBox_Room);
+    label_Select_Model =
+        Dialog_Widgets::Caption(this, "label_Select_Model", 19, 60, 171, comboBox_Refrigerator_model);
     pushButton_OK = new QPushButton(this);
     pushButton_OK->setObjectName("pushButton_OK");
     pushButton_OK->setGeometry(104, 378, 141, 45);

@@ -1,6 +1,7 @@
 #include "Dialog_modify_Refrigerator.h"
 
 #include "Dialog_Texts.h"
+#include "Dialog_Widgets.h"
 #include "User_Prompt.h"
 
 #include <QComboBox>
@@ -9,36 +10,22 @@
 #include <QPushButton>
 
 namespace {
-QLabel *caption(QWidget *parent, const char *name, int x, int y, QWidget *buddy) {
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(x, y, 171, 25);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QComboBox *combo(QWidget *parent, const char *name, int y) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setGeometry(200, y, 180, 25);
-    return c;
-}
-
 const char *const kModelNames[] = {"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
 } // namespace
 
 Dialog_modify_Refrigerator::Dialog_modify_Refrigerator(QWidget *parent)
-    : QDialog(parent), comboBox_Room(combo(this, "comboBox_Room", 20)),
-      comboBox_Refrigerator(combo(this, "comboBox_Refrigerator", 60)), fields(this, 140) {
+    : QDialog(parent), comboBox_Room(Dialog_Widgets::Combo(this, "comboBox_Room", 200, 20)),
+      comboBox_Refrigerator(Dialog_Widgets::Combo(this, "comboBox_Refrigerator", 200, 60)),
+      fields(this, 140) {
     setObjectName("Dialog_modify_Refrigerator");
-    label_Select_Room = caption(this, "label_Select_Room", 19, 20, comboBox_Room);
-    label_Select_Refrigerator = caption(this, "label_Select_Refrigerator", 19, 60, comboBox_Refrigerator);
+    label_Select_Room = Dialog_Widgets::Caption(this, "label_Select_Room", 19, 20, 171, comboBox_Room);
+    label_Select_Refrigerator =
+        Dialog_Widgets::Caption(this, "label_Select_Refrigerator", 19, 60, 171, comboBox_Refrigerator);
     label_modello_Frigorifero = new QLabel(this);
     label_modello_Frigorifero->setObjectName("label_modello_Frigorifero");
     label_modello_Frigorifero->setGeometry(200, 100, 181, 25);
     label_modello_Frigorifero->setTextFormat(Qt::PlainText);
-    label_Model = caption(this, "label_Model", 20, 100, nullptr);
+    label_Model = Dialog_Widgets::Caption(this, "label_Model", 20, 100, 171, nullptr);
     pushButton_OK = new QPushButton(this);
     pushButton_OK->setObjectName("pushButton_OK");
     pushButton_OK->setGeometry(104, 420, 141, 45);

@@ -2,6 +2,7 @@
 
 #include "Device_Fields.h"
 #include "Dialog_Texts.h"
+#include "Dialog_Widgets.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -10,25 +11,10 @@
 
 Dialog_remove_Refrigerator::Dialog_remove_Refrigerator(QWidget *parent) : QDialog(parent) {
     setObjectName("Dialog_remove_Refrigerator");
-    auto caption = [this](const char *name, int y) {
-        auto *l = new QLabel(this);
-        l->setObjectName(name);
-        l->setGeometry(30, y, 150, 25);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto combo = [this](const char *name, int y) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setGeometry(190, y, 180, 25);
-        return c;
-    };
-    comboBox_Room = combo("comboBox_Room", 20);
-    comboBox_Refrigerator = combo("comboBox_Refrigerator", 60);
-    label_Room_Name = caption("label_Room_Name", 20);
-    label_Room_Name->setBuddy(comboBox_Room);
-    label_Frigo_Name = caption("label_Frigo_Name", 60);
-    label_Frigo_Name->setBuddy(comboBox_Refrigerator);
+    comboBox_Room = Dialog_Widgets::Combo(this, "comboBox_Room", 190, 20);
+    comboBox_Refrigerator = Dialog_Widgets::Combo(this, "comboBox_Refrigerator", 190, 60);
+    label_Room_Name = Dialog_Widgets::Caption(this, "label_Room_Name", 30, 20, 150, comboBox_Room);
+    label_Frigo_Name = Dialog_Widgets::Caption(this, "label_Frigo_Name", 30, 60, 150, comboBox_Refrigerator);
     label_Description = new QLabel(this);
     label_Description->setObjectName("label_Description");
     label_Description->setGeometry(40, 100, 330, 25);
