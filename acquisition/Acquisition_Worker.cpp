@@ -1,8 +1,8 @@
-#include "Acquisition_Worker.h"
+#include "acquisition/Acquisition_Worker.h"
 
-#include "Clock.h"
-#include "Modbus_Frame.h"
-#include "Modbus_Port.h"
+#include "base/Clock.h"
+#include "acquisition/Modbus_Frame.h"
+#include "acquisition/Modbus_Port.h"
 
 #include <QTcpSocket>
 #include <QThread>

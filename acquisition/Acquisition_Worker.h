@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Modbus_Transactions.h"
+#include "acquisition/Modbus_Transactions.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
-#include "Direct_Protocol.h"
+#include "acquisition/Direct_Protocol.h"
 
-#include "Modbus_Frame.h"
+#include "acquisition/Modbus_Frame.h"
 
 namespace Direct_Protocol {
 

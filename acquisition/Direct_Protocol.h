@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Direct_Words.h"
+#include "base/Direct_Words.h"
 
 #include <QByteArray>
 #include <QVector>

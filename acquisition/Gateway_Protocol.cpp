@@ -1,6 +1,6 @@
-#include "Gateway_Protocol.h"
+#include "acquisition/Gateway_Protocol.h"
 
-#include "Modbus_Frame.h"
+#include "acquisition/Modbus_Frame.h"
 
 namespace Gateway_Protocol {
 

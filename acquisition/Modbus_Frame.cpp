@@ -1,4 +1,4 @@
-#include "Modbus_Frame.h"
+#include "acquisition/Modbus_Frame.h"
 
 namespace Modbus_Frame {
 

@@ -1,4 +1,4 @@
-#include "Modbus_Port.h"
+#include "acquisition/Modbus_Port.h"
 
 #include <QDebug>
 #include <atomic>

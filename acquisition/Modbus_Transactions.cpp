@@ -1,4 +1,4 @@
-#include "Modbus_Transactions.h"
+#include "acquisition/Modbus_Transactions.h"
 
 void Modbus_Transactions::Connection_Opened() {
     next = 1;

@@ -1,6 +1,6 @@
-#include "Probe_Protocol.h"
+#include "acquisition/Probe_Protocol.h"
 
-#include "Modbus_Frame.h"
+#include "acquisition/Modbus_Frame.h"
 
 namespace Probe_Protocol {
 

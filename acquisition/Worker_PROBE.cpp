@@ -1,6 +1,6 @@
-#include "Worker_PROBE.h"
+#include "acquisition/Worker_PROBE.h"
 
-#include "Probe_Protocol.h"
+#include "acquisition/Probe_Protocol.h"
 
 #include <QTimer>
 

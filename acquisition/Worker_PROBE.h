@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Acquisition_Worker.h"
+#include "acquisition/Acquisition_Worker.h"
 
 // Polls a temperature probe (model 4): one request per sweep.
 class Worker_PROBE : public Acquisition_Worker {

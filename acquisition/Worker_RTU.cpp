@@ -1,6 +1,6 @@
-#include "Worker_RTU.h"
+#include "acquisition/Worker_RTU.h"
 
-#include "Gateway_Protocol.h"
+#include "acquisition/Gateway_Protocol.h"
 
 #include <QTimer>
 

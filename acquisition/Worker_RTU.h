@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Acquisition_Worker.h"
+#include "acquisition/Acquisition_Worker.h"
 
 // Polls a device behind the RS485 gateway (model 3), addressed by its unit address.
 class Worker_RTU : public Acquisition_Worker {

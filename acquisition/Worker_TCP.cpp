@@ -1,6 +1,6 @@
-#include "Worker_TCP.h"
+#include "acquisition/Worker_TCP.h"
 
-#include "Direct_Protocol.h"
+#include "acquisition/Direct_Protocol.h"
 
 #include <QTimer>
 

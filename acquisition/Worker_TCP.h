@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Acquisition_Worker.h"
-#include "Direct_Words.h"
+#include "acquisition/Acquisition_Worker.h"
+#include "base/Direct_Words.h"
 
 // Polls a directly reached controller (models 0 to 2): three register blocks per sweep.
 class Worker_TCP : public Acquisition_Worker {

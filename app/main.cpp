@@ -1,7 +1,7 @@
-#include "Clock.h"
-#include "Dialog_1_Partenza.h"
-#include "MainWindow.h"
-#include "Signal_Watcher.h"
+#include "base/Clock.h"
+#include "gui/Dialog_1_Partenza.h"
+#include "gui/MainWindow.h"
+#include "supervision/Signal_Watcher.h"
 
 #include <QApplication>
 #include <QIcon>

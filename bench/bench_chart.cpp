@@ -1,8 +1,8 @@
 // Device screen refresh over nine years of chart series, against handing the same points to the
 // same chart as ready plain vectors and replotting: with the default 6-hour window and with the
 // widest window the zoom allows; and the cost of appending one reading to a long series.
-#include "Clock.h"
-#include "MainWindow.h"
+#include "base/Clock.h"
+#include "gui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

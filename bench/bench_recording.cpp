@@ -10,13 +10,13 @@
 // Writing: `write-devices` COMBINED devices with `sweeps` samples and one event each. Ours: one
 // writing pass. Plain: the same rows inserted through one prepared statement per table in one
 // transaction.
-#include "Database_Schema.h"
-#include "Device_Registry.h"
-#include "History_Loader.h"
-#include "Recording_Date.h"
-#include "Recording_History.h"
-#include "Recording_Pass.h"
-#include "Recording_Statements.h"
+#include "storage/Database_Schema.h"
+#include "base/Device_Registry.h"
+#include "storage/History_Loader.h"
+#include "storage/Recording_Date.h"
+#include "storage/Recording_History.h"
+#include "storage/Recording_Pass.h"
+#include "storage/Recording_Statements.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Mail_Address.h"
+#include "notify/Mail_Address.h"
 
 bool Is_Safe_Mail_Address(const QString &address) {
     for (const QChar c : address) {

@@ -1,4 +1,4 @@
-#include "Mail_Content.h"
+#include "notify/Mail_Content.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail_Job.h"
+#include "notify/Mail_Job.h"
 
 #include <QByteArray>
 #include <QDateTime>

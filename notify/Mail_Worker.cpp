@@ -1,8 +1,8 @@
-#include "Mail_Worker.h"
+#include "notify/Mail_Worker.h"
 
-#include "Clock.h"
-#include "Mail_Address.h"
-#include "Mail_Content.h"
+#include "base/Clock.h"
+#include "notify/Mail_Address.h"
+#include "notify/Mail_Content.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mail_Job.h"
-#include "Smtp_Dialogue.h"
+#include "notify/Mail_Job.h"
+#include "notify/Smtp_Dialogue.h"
 
 #include <QDateTime>
 #include <QList>

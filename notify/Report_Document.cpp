@@ -1,4 +1,4 @@
-#include "Report_Document.h"
+#include "notify/Report_Document.h"
 
 const char *const Report_Document::kLogo = ":/Images/Corv_logo_bianco_50.png";
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Report_Entry.h"
-#include "Room_Entry.h"
+#include "base/Report_Entry.h"
+#include "base/Room_Entry.h"
 
 #include <QDateTime>
 #include <QString>

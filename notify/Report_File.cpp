@@ -1,4 +1,4 @@
-#include "Report_File.h"
+#include "notify/Report_File.h"
 
 #include <QDir>
 #include <QFile>

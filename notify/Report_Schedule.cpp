@@ -1,4 +1,4 @@
-#include "Report_Schedule.h"
+#include "notify/Report_Schedule.h"
 
 namespace {
 bool sameMinute(const QDateTime &a, const QDateTime &b) {

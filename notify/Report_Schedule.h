@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings_Values.h"
+#include "base/Settings_Values.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "Smtp_Dialogue.h"
+#include "notify/Smtp_Dialogue.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

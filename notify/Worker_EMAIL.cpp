@@ -1,6 +1,6 @@
-#include "Worker_EMAIL.h"
+#include "notify/Worker_EMAIL.h"
 
-#include "Mail_Content.h"
+#include "notify/Mail_Content.h"
 
 Worker_EMAIL::Worker_EMAIL() : Mail_Worker(QStringLiteral("--------------- Eseguo Chiusura   Worker Mail")) {
     connect(main_timer, &QTimer::timeout, this, &Worker_EMAIL::Update_data_Worker_EMAIL);

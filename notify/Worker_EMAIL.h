@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail_Worker.h"
+#include "notify/Mail_Worker.h"
 
 // Sends the alarm and offline mails and the test mail, on its own thread.
 class Worker_EMAIL : public Mail_Worker {

@@ -1,6 +1,6 @@
-#include "Worker_REPORT.h"
+#include "notify/Worker_REPORT.h"
 
-#include "Mail_Content.h"
+#include "notify/Mail_Content.h"
 
 Worker_REPORT::Worker_REPORT()
     : Mail_Worker(QStringLiteral("--------------- Eseguo Chiusura   Worker Report")) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail_Worker.h"
+#include "notify/Mail_Worker.h"
 
 // Sends the daily report, its file attached, on its own thread. Each job brings its own
 // attachment (Mail_Job::attachment_lines, report_is_pdf).

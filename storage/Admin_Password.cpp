@@ -1,4 +1,4 @@
-#include "Admin_Password.h"
+#include "storage/Admin_Password.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

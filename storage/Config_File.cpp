@@ -1,6 +1,6 @@
-#include "Config_File.h"
+#include "storage/Config_File.h"
 
-#include "Admin_Password.h"
+#include "storage/Admin_Password.h"
 
 #include <QDataStream>
 #include <QIODevice>

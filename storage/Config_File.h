@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Refrigerator_Record.h"
-#include "Room_Entry.h"
-#include "Settings_Values.h"
+#include "base/Refrigerator_Record.h"
+#include "base/Room_Entry.h"
+#include "base/Settings_Values.h"
 
 #include <QString>
 #include <QVector>

@@ -1,7 +1,7 @@
-#include "Config_Tables.h"
+#include "storage/Config_Tables.h"
 
-#include "Recording_Tables.h"
-#include "Settings_Store.h"
+#include "storage/Recording_Tables.h"
+#include "storage/Settings_Store.h"
 
 #include <QDebug>
 #include <QSqlError>

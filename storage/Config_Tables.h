@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Config_File.h"
+#include "storage/Config_File.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

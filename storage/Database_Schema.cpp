@@ -1,4 +1,4 @@
-#include "Database_Schema.h"
+#include "storage/Database_Schema.h"
 
 #include <QDebug>
 #include <QDir>

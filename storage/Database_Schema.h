@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Device_Registry.h"
-#include "Room_Entry.h"
+#include "base/Device_Registry.h"
+#include "base/Room_Entry.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "History_Loader.h"
+#include "storage/History_Loader.h"
 
 #include <sqlite3.h>
 

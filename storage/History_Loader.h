@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recording_History.h"
+#include "storage/Recording_History.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Recording_Date.h"
+#include "storage/Recording_Date.h"
 
 #include <QDateTime>
 #include <QTime>

@@ -1,8 +1,8 @@
-#include "Recording_Pass.h"
+#include "storage/Recording_Pass.h"
 
-#include "Database_Schema.h"
-#include "Recording_Date.h"
-#include "Recording_Statements.h"
+#include "storage/Database_Schema.h"
+#include "storage/Recording_Date.h"
+#include "storage/Recording_Statements.h"
 
 #include <QDebug>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Device_Registry.h"
+#include "base/Device_Registry.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
-#include "Recording_Statements.h"
+#include "storage/Recording_Statements.h"
 
-#include "Database_Schema.h"
-#include "Recording_Date.h"
+#include "storage/Database_Schema.h"
+#include "storage/Recording_Date.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Measurement_Record.h"
+#include "base/Measurement_Record.h"
 
 #include <QString>
 #include <QStringList>

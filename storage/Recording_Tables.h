@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Refrigerator_Record.h"
+#include "base/Refrigerator_Record.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

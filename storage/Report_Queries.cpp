@@ -1,7 +1,7 @@
-#include "Report_Queries.h"
+#include "storage/Report_Queries.h"
 
-#include "Database_Schema.h"
-#include "Recording_Date.h"
+#include "storage/Database_Schema.h"
+#include "storage/Recording_Date.h"
 
 #include <QDebug>
 #include <QSqlQuery>

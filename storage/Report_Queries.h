@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Device_Registry.h"
-#include "Report_Entry.h"
+#include "base/Device_Registry.h"
+#include "base/Report_Entry.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "Room_Device_Admin.h"
+#include "storage/Room_Device_Admin.h"
 
-#include "Database_Schema.h"
-#include "Recording_Statements.h"
-#include "Recording_Tables.h"
+#include "storage/Database_Schema.h"
+#include "storage/Recording_Statements.h"
+#include "storage/Recording_Tables.h"
 
 #include <QDebug>
 #include <QSqlError>

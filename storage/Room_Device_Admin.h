@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Device_Entry.h"
-#include "Room_Entry.h"
+#include "base/Device_Entry.h"
+#include "base/Room_Entry.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "Settings_Store.h"
+#include "storage/Settings_Store.h"
 
-#include "Admin_Password.h"
+#include "storage/Admin_Password.h"
 
 #include <QDebug>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Decoding, states, latches and texts of one worker result, per model.
-#include "Alarm_Evaluation.h"
-#include "Sample_Header.h"
+#include "supervision/Alarm_Evaluation.h"
+#include "supervision/Sample_Header.h"
 
 #include <QtTest>
 

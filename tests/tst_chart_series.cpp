@@ -1,6 +1,6 @@
 // The compact chart series against plain vectors: whatever goes in comes back bit for bit, whole
 // and through windows, also after a window query and across block boundaries.
-#include "Chart_Series.h"
+#include "base/Chart_Series.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

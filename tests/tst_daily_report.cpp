@@ -2,18 +2,18 @@
 // CSV, and its delivery to a real SMTP server on 127.0.0.1, read back with Python's e-mail and
 // csv modules and, for the PDF, with poppler's pdftotext.
 // ctest-timeout: 180
-#include "Clock.h"
-#include "Dialog_Settings_Admin.h"
-#include "MainWindow.h"
-#include "Report_Document.h"
-#include "Report_File.h"
-#include "Report_Queries.h"
-#include "Report_Schedule.h"
-#include "Smtp_Test_Peer.h"
-#include "Sqlite_Fixture.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
-#include "Worker_REPORT.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/MainWindow.h"
+#include "notify/Report_Document.h"
+#include "notify/Report_File.h"
+#include "storage/Report_Queries.h"
+#include "notify/Report_Schedule.h"
+#include "tests/support/Smtp_Test_Peer.h"
+#include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/TestSupport.h"
+#include "gui/User_Prompt.h"
+#include "notify/Worker_REPORT.h"
 
 #include <QApplication>
 #include <QDir>

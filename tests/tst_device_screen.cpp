@@ -1,11 +1,11 @@
 // The device screen: information panel per model and state, opening, the plotted window,
 // following, navigation, date editors, door and legend buttons, event list.
-#include "Clock.h"
-#include "Graph_Feed.h"
-#include "MainWindow.h"
-#include "Panel_View.h"
-#include "Pannello_Frigo.h"
-#include "Screen_Fixture.h"
+#include "base/Clock.h"
+#include "gui/Graph_Feed.h"
+#include "gui/MainWindow.h"
+#include "gui/Panel_View.h"
+#include "gui/Pannello_Frigo.h"
+#include "tests/support/Screen_Fixture.h"
 
 #include <QDateEdit>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // Export and printing from the device screen: the choice dialog, the data and event files as a
 // csv reader sees them, the PDF of the screen, refused and failing targets, and the supervision
 // cycle around the save dialogs.
-#include "Clock.h"
-#include "Dialog_Attesa_Text.h"
-#include "Dialog_Choose_Export.h"
-#include "File_Prompt.h"
-#include "MainWindow.h"
-#include "Screen_Fixture.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Attesa_Text.h"
+#include "gui/Dialog_Choose_Export.h"
+#include "gui/File_Prompt.h"
+#include "gui/MainWindow.h"
+#include "tests/support/Screen_Fixture.h"
+#include "tests/support/TestSupport.h"
+#include "gui/User_Prompt.h"
 
 #include <QDateEdit>
 #include <QJsonArray>

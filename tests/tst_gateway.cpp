@@ -1,6 +1,6 @@
 // The gateway's USB reports and the check of the address fields, without a device.
-#include "Gateway_Form.h"
-#include "Gateway_Report.h"
+#include "gateway/Gateway_Form.h"
+#include "gateway/Gateway_Report.h"
 
 #include <QtTest>
 

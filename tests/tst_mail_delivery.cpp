@@ -1,13 +1,13 @@
 // The mail workers against a real SMTP server on 127.0.0.1: connection types, AUTH mechanisms,
 // the recipient loop, queued jobs and every failure the test dialog can show.
 // ctest-timeout: 180
-#include "Clock.h"
-#include "Mail_Content.h"
-#include "Mail_Job.h"
-#include "Smtp_Test_Peer.h"
-#include "TestSupport.h"
-#include "Worker_EMAIL.h"
-#include "Worker_REPORT.h"
+#include "base/Clock.h"
+#include "notify/Mail_Content.h"
+#include "notify/Mail_Job.h"
+#include "tests/support/Smtp_Test_Peer.h"
+#include "tests/support/TestSupport.h"
+#include "notify/Worker_EMAIL.h"
+#include "notify/Worker_REPORT.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -1,14 +1,14 @@
 // The main window's mail hand-overs: the alarm batch of a sweep and the test mail through its
 // dialog, delivered to a real SMTP server on 127.0.0.1.
 // ctest-timeout: 180
-#include "Clock.h"
-#include "Dialog_Insert_Email_Test.h"
-#include "Dialog_Settings_Admin.h"
-#include "MainWindow.h"
-#include "Smtp_Test_Peer.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
-#include "Worker_EMAIL.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Insert_Email_Test.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/MainWindow.h"
+#include "tests/support/Smtp_Test_Peer.h"
+#include "tests/support/TestSupport.h"
+#include "gui/User_Prompt.h"
+#include "notify/Worker_EMAIL.h"
 
 #include <QLabel>
 #include <QLineEdit>

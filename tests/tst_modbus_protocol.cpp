@@ -1,9 +1,9 @@
 // Request frames, reply checks and decoding of the three device kinds, byte for byte.
-#include "Direct_Protocol.h"
-#include "Gateway_Protocol.h"
-#include "Modbus_Frame.h"
-#include "Modbus_Transactions.h"
-#include "Probe_Protocol.h"
+#include "acquisition/Direct_Protocol.h"
+#include "acquisition/Gateway_Protocol.h"
+#include "acquisition/Modbus_Frame.h"
+#include "acquisition/Modbus_Transactions.h"
+#include "acquisition/Probe_Protocol.h"
 
 #include <QtTest>
 

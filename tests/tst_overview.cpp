@@ -1,11 +1,11 @@
 // The overview: room states, tree colours and dots, the room screen's button pool, the blinking
 // toolbar and the sound stop, the tree double click.
-#include "Dialog_Settings_Admin.h"
-#include "MainWindow.h"
-#include "MyButton.h"
-#include "Overview_Rules.h"
-#include "Screen_Fixture.h"
-#include "Worker_SOUND.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/MainWindow.h"
+#include "gui/MyButton.h"
+#include "gui/Overview_Rules.h"
+#include "tests/support/Screen_Fixture.h"
+#include "gui/Worker_SOUND.h"
 
 #include <QAction>
 #include <QGridLayout>

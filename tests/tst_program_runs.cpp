@@ -3,9 +3,9 @@
 // under a fake clock across New Year's Eve files the last December samples under December.
 // ctest-lock: program
 // ctest-timeout: 300
-#include "Modbus_Peer.h"
-#include "Sqlite_Fixture.h"
-#include "TestSupport.h"
+#include "tests/support/Modbus_Peer.h"
+#include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,15 +1,15 @@
 // Recording of samples and events into the per-device, per-month tables, the upkeep of those
 // tables and the start-up history loading, against a real SQLite file.
-#include "Clock.h"
-#include "Database_Schema.h"
-#include "Dialog_Attesa_Update.h"
-#include "History_Loader.h"
-#include "MainWindow.h"
-#include "Recording_Date.h"
-#include "Recording_History.h"
-#include "Recording_Statements.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
+#include "base/Clock.h"
+#include "storage/Database_Schema.h"
+#include "gui/Dialog_Attesa_Update.h"
+#include "storage/History_Loader.h"
+#include "gui/MainWindow.h"
+#include "storage/Recording_Date.h"
+#include "storage/Recording_History.h"
+#include "storage/Recording_Statements.h"
+#include "tests/support/TestSupport.h"
+#include "gui/User_Prompt.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,16 +2,16 @@
 // and server replies shown as plain text, every text whole or shortened with "…", never cut; the
 // device tree's columns, the second chart's legend, the test-mail dialog and the disabled look of
 // the dialog buttons.
-#include "Clock.h"
-#include "Dialog_Insert_Email_Test.h"
-#include "Eliding_Label.h"
-#include "MainWindow.h"
-#include "MyButton.h"
-#include "Panel_View.h"
-#include "Pannello_Frigo.h"
-#include "Screen_Fixture.h"
-#include "Style_Helpers.h"
-#include "Tree_Column_Fit.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Insert_Email_Test.h"
+#include "gui/Eliding_Label.h"
+#include "gui/MainWindow.h"
+#include "gui/MyButton.h"
+#include "gui/Panel_View.h"
+#include "gui/Pannello_Frigo.h"
+#include "tests/support/Screen_Fixture.h"
+#include "gui/Style_Helpers.h"
+#include "gui/Tree_Column_Fit.h"
 
 #include <QHeaderView>
 #include <QLabel>

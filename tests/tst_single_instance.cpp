@@ -1,9 +1,9 @@
 // The program refuses to run twice: the check itself, and two real copies of the program.
 // ctest-timeout: 180
 // ctest-lock: program
-#include "Instance_Check.h"
-#include "Sqlite_Fixture.h"
-#include "TestSupport.h"
+#include "supervision/Instance_Check.h"
+#include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

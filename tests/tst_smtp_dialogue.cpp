@@ -1,7 +1,7 @@
 // The SMTP dialogue on its own: scripted server replies in, commands out.
-#include "Mail_Address.h"
-#include "Mail_Content.h"
-#include "Smtp_Dialogue.h"
+#include "notify/Mail_Address.h"
+#include "notify/Mail_Content.h"
+#include "notify/Smtp_Dialogue.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

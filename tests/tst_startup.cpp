@@ -1,20 +1,20 @@
 // ctest-lock: program
 // Start-up of the main window against real database files: first start, upgrades of older
 // files, an unreadable file, loading order, settings round trips, passwords, closing.
-#include "Admin_Password.h"
-#include "Clock.h"
-#include "Dialog_1_Partenza.h"
-#include "Dialog_Attesa_Text.h"
-#include "Dialog_Attesa_Update.h"
-#include "Dialog_Lingua_Iniziale.h"
-#include "Dialog_Settings_Admin.h"
-#include "Dialog_Settings_User.h"
-#include "MainWindow.h"
-#include "Settings_Store.h"
-#include "Sqlite_Fixture.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
-#include "Worker_EMAIL.h"
+#include "storage/Admin_Password.h"
+#include "base/Clock.h"
+#include "gui/Dialog_1_Partenza.h"
+#include "gui/Dialog_Attesa_Text.h"
+#include "gui/Dialog_Attesa_Update.h"
+#include "gui/Dialog_Lingua_Iniziale.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/Dialog_Settings_User.h"
+#include "gui/MainWindow.h"
+#include "storage/Settings_Store.h"
+#include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/TestSupport.h"
+#include "gui/User_Prompt.h"
+#include "notify/Worker_EMAIL.h"
 
 #include <QApplication>
 #include <QDir>

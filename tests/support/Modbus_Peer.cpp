@@ -1,4 +1,4 @@
-#include "Modbus_Peer.h"
+#include "tests/support/Modbus_Peer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

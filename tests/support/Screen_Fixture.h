@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow.h"
+#include "gui/MainWindow.h"
 
 #include <QTreeWidget>
 #include <qcustomplot.h>

@@ -1,8 +1,8 @@
-#include "Smtp_Test_Peer.h"
+#include "tests/support/Smtp_Test_Peer.h"
 
 #include <QSslConfiguration>
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Sqlite_Fixture.h"
+#include "tests/support/Sqlite_Fixture.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Clock.h"
-#include "Dialog_1_Partenza.h"
-#include "MainWindow.h"
+#include "base/Clock.h"
+#include "gui/Dialog_1_Partenza.h"
+#include "gui/MainWindow.h"
 
 #include <QtTest>
 

@@ -1,0 +1,403 @@
+#include "gui/Dialog_Settings_Admin.h"
+
+#include "supervision/Admin_Settings_Form.h"
+#include "gui/Settings_Texts.h"
+#include "gui/Style_Helpers.h"
+#include "gui/User_Prompt.h"
+#include "gui/Widget_Factory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using Settings_Texts::Pick;
+using Widget_Factory::Button;
+using Widget_Factory::Caption;
+using Widget_Factory::Entry;
+using Widget_Factory::Group;
+
+namespace {
+using Triple = Settings_Texts::Triple;
+Triple WINDOW_TITLE = {"Admin Settings", "Impostazioni Amministratore", "Admin-Einstellungen"};
+Triple ROOM = {"Room", "Stanza", "Raum"};
+Triple DEVICE = {"Device", "Dispositivo", "Gerät"};
+Triple ADMIN_PASSWORD = {"Admin Password:", "Password Amministratore:", "Administrator-Passwort:"};
+Triple PASSWORD_PLACEHOLDER = {"(empty: keep the current password)", "(vuoto: password invariata)",
+                               "(leer: Passwort bleibt)"};
+Triple OFFLINE = {"Send E-mail\nwhen Device Offline", "Invio E-mail\nse dispositivo offline",
+                  "E-Mail senden\nwenn Gerät offline"};
+Triple REPORT = {"Enable\nDaily Report", "Attiva Report\nGiornaliero", "Tagesbericht\naktivieren"};
+Triple ADD = {"Add", "Aggiungi", "Hinzufügen"};
+Triple REMOVE = {"Remove", "Rimuovi", "Löschen"};
+Triple MODIFY = {"Modify", "Modifica", "Ändern"};
+Triple ACTIVE = {"Active", "Attiva", "Aktiv"};
+Triple DISABLED = {"Disabled", "Non Attiva", "Deaktiviert"};
+Triple LOAD_CFG = {"Load cfg File", "Carica File Config.", "cfg Datei hochladen"};
+Triple SAVE_CFG = {"Save cfg File", "Salva File Config.", "cfg Datei speichern"};
+Triple SERVER = {"SMTP Server Name:", "Nome Server SMTP:", "SMTP-Servername:"};
+Triple PORT = {"SMTP Server Port:", "Porta SMTP Server:", "SMTP-Server-Port:"};
+Triple USER = {"SMTP User Name:", "Nome Utente SMTP:", "SMTP-Benutzername:"};
+Triple SMTP_PASSWORD = {"SMTP Password:", "SMTP Password:", "SMTP-Passwort:"};
+Triple TEST = {"Test E-Mail", "Test E-Mail", "E-Mail-Test"};
+Triple LOAD_TITLE = {"Load Configuration File?", "Caricare File Configurazione?",
+                     "Konfigurationsdatei laden?"};
+Triple LOAD_TEXT = {"Loading a configuration file will erase the current configuration and all data will be "
+                    "lost.\nDo you want to continue?",
+                    "Caricando un File verrà persa la configurazione attuale.\nVuoi Continuare?",
+                    "Beim Laden einer Konfigurationsdatei wird die aktuelle Konfiguration gelöscht und alle "
+                    "Daten gehen verloren.\nWollen Sie fortfahren?"};
+Triple SAVE_TITLE = {"Save Configuration File?", "Salvare File Configurazione?",
+                     "Konfigurationsdatei speichern?"};
+Triple SAVE_TEXT = {"If you made changes to Settings, remember to save data before exporting it",
+                    "Se sono stati fatti cambiamenti alla configurazione ricordarsi di salvare prima di "
+                    "esportarli",
+                    "Wenn Sie Änderungen an den Einstellungen vorgenommen haben, denken Sie daran, die Daten "
+                    "vor dem Export zu speichern"};
+Triple RECIPIENT = {"E-Mail %1", "E-Mail %1", "E-Mail %1"};
+Triple ADDRESS_ERROR_TITLE = {"E-Mail Address Error", "Errore Indirizzo E-Mail", "Fehler E-Mail-Adresse"};
+Triple ADDRESS_ERROR_TEXT = {
+    "%1: the address must not contain line breaks, other control characters, \"<\" or \">\".",
+    "%1: l'indirizzo non deve contenere a capo, altri caratteri di controllo, \"<\" o \">\".",
+    "%1: Die Adresse darf keine Zeilenumbrüche, andere Steuerzeichen, \"<\" oder \">\" enthalten."};
+Triple FIRST_TIME = {"First report time", "Primo orario report", "Erste Berichtszeit"};
+Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Berichtszeit"};
+Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
+Triple SECOND_TIME_ON = {"Second report time used", "Secondo orario attivo", "Zweite Berichtszeit aktiv"};
+
+void setToggle(QPushButton *b, bool on, const QString &text) {
+    b->setText(text);
+    b->setStyleSheet(Button_Style(on ? Button_Colour::Green : Button_Colour::Red));
+}
+} // namespace
+
+Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) {
+    setObjectName("Dialog_Settings_Admin");
+    setFixedSize(975, 621);
+
+    groupBox_4 = Group(this, "groupBox_4", {20, 10, 941, 121}, "General");
+    pushButton_Language = Button(groupBox_4, "pushButton_Language", {20, 27, 200, 40}, Button_Colour::Blue);
+    pushButton_Sound_Active =
+        Button(groupBox_4, "pushButton_Sound_Active", {250, 27, 200, 40}, Button_Colour::Green);
+    pushButton_Load_config =
+        Button(groupBox_4, "pushButton_Load_config", {20, 72, 200, 40}, Button_Colour::Blue);
+    pushButton_Save_config =
+        Button(groupBox_4, "pushButton_Save_config", {250, 72, 200, 40}, Button_Colour::Blue);
+    label_Nome_Sito = Caption(groupBox_4, "label_Nome_Sito", {410, 40, 190, 25});
+    lineEdit_Nome_Sito = Entry(groupBox_4, "lineEdit_Nome_Sito", {605, 40, 280, 25}, label_Nome_Sito);
+    label_PSW = Caption(groupBox_4, "label_PSW", {410, 70, 190, 25});
+    lineEdit_Admin_PSW = Entry(groupBox_4, "lineEdit_Admin_PSW", {605, 70, 280, 25}, label_PSW);
+    lineEdit_Admin_PSW->setEchoMode(QLineEdit::Password);
+
+    groupBox_Room = Group(this, "groupBox_Room", {20, 140, 200, 151}, QString());
+    pushButton_Add_Room =
+        Button(groupBox_Room, "pushButton_Add_Room", {30, 28, 130, 35}, Button_Colour::Blue);
+    pushButton_Remove_Room =
+        Button(groupBox_Room, "pushButton_Remove_Room", {30, 67, 130, 35}, Button_Colour::Blue);
+    pushButton_Modify_Room =
+        Button(groupBox_Room, "pushButton_Modify_Room", {30, 106, 130, 35}, Button_Colour::Blue);
+    groupBox_Refrigerator = Group(this, "groupBox_Refrigerator", {270, 140, 200, 151}, QString());
+    pushButton_Add_Refrigerator =
+        Button(groupBox_Refrigerator, "pushButton_Add_Refrigerator", {30, 28, 130, 35}, Button_Colour::Blue);
+    pushButton_Remove_Refrigerator = Button(groupBox_Refrigerator, "pushButton_Remove_Refrigerator",
+                                            {30, 67, 130, 35}, Button_Colour::Blue);
+    pushButton_Modify_Refrigerator = Button(groupBox_Refrigerator, "pushButton_Modify_Refrigerator",
+                                            {30, 106, 130, 35}, Button_Colour::Blue);
+
+    Costruisci_Gruppo_Gateway();
+
+    groupBox_email_settings = Group(this, "groupBox_email_settings", {500, 140, 461, 221}, "E-Mail Setup");
+    // The captions start left of the group; the group clips what their right-aligned text leaves.
+    label_Server_Name = Caption(groupBox_email_settings, "label_Server_Name", {-55, 40, 190, 25});
+    lineEdit_Server_Name =
+        Entry(groupBox_email_settings, "lineEdit_Server_Name", {140, 40, 280, 25}, label_Server_Name);
+    label_Server_Port = Caption(groupBox_email_settings, "label_Server_Port", {-55, 70, 190, 25});
+    lineEdit_Server_Port =
+        Entry(groupBox_email_settings, "lineEdit_Server_Port", {140, 70, 141, 25}, label_Server_Port);
+    comboBox_Type_Connection = new QComboBox(groupBox_email_settings);
+    comboBox_Type_Connection->setObjectName("comboBox_Type_Connection");
+    comboBox_Type_Connection->setGeometry(300, 70, 121, 25);
+    comboBox_Type_Connection->addItems({"TCP", "SSL", "TLS/STARTTLS"});
+    comboBox_Type_Connection->setAccessibleName("Connection type");
+    label_SMTP_User_Name = Caption(groupBox_email_settings, "label_SMTP_User_Name", {-55, 100, 190, 25});
+    lineEdit_Smtp_User_name =
+        Entry(groupBox_email_settings, "lineEdit_Smtp_User_name", {140, 100, 280, 25}, label_SMTP_User_Name);
+    label_SMTP_PSW = Caption(groupBox_email_settings, "label_SMTP_PSW", {-55, 130, 190, 25});
+    lineEdit_SMTP_PSW =
+        Entry(groupBox_email_settings, "lineEdit_SMTP_PSW", {140, 130, 280, 25}, label_SMTP_PSW);
+    lineEdit_SMTP_PSW->setEchoMode(QLineEdit::Password);
+    pushButton_Send_Email_Test = Button(groupBox_email_settings, "pushButton_Send_Email_Test",
+                                        {140, 160, 281, 41}, Button_Colour::Blue);
+
+    groupBox_2 = Group(this, "groupBox_2", {500, 370, 461, 221}, "E-Mail Options");
+    Email_1_Active = Button(groupBox_2, "Email_1_Active", {29, 30, 121, 30}, Button_Colour::Red);
+    Email_2_Active = Button(groupBox_2, "Email_2_Active", {29, 65, 121, 30}, Button_Colour::Red);
+    Email_3_Active = Button(groupBox_2, "Email_3_Active", {29, 100, 121, 30}, Button_Colour::Red);
+    lineEdit_Email_1 = Entry(groupBox_2, "lineEdit_Email_1", {160, 30, 261, 30}, nullptr);
+    lineEdit_Email_2 = Entry(groupBox_2, "lineEdit_Email_2", {160, 65, 261, 30}, nullptr);
+    lineEdit_Email_3 = Entry(groupBox_2, "lineEdit_Email_3", {160, 100, 261, 30}, nullptr);
+    pushButton_Send_Offline_Email =
+        Button(groupBox_2, "pushButton_Send_Offline_Email", {10, 160, 131, 40}, Button_Colour::Red);
+    groupBox_3 = Group(groupBox_2, "groupBox_3", {150, 150, 291, 61}, QString());
+    pushButton_Report = Button(groupBox_3, "pushButton_Report", {10, 10, 141, 40}, Button_Colour::Red);
+    pushButton_Format = Button(groupBox_3, "pushButton_Format", {160, 19, 41, 21}, Button_Colour::Green);
+    checkBox = new QCheckBox(groupBox_3);
+    checkBox->setObjectName("checkBox");
+    checkBox->setGeometry(210, 8, 16, 22);
+    timeEdit = new QTimeEdit(groupBox_3);
+    timeEdit->setObjectName("timeEdit");
+    timeEdit->setGeometry(228, 6, 51, 25);
+    checkBox_2 = new QCheckBox(groupBox_3);
+    checkBox_2->setObjectName("checkBox_2");
+    checkBox_2->setGeometry(210, 31, 16, 22);
+    timeEdit_2 = new QTimeEdit(groupBox_3);
+    timeEdit_2->setObjectName("timeEdit_2");
+    timeEdit_2->setGeometry(228, 30, 51, 25);
+    // At 51 pixels the arrows would hide the minutes; the arrow keys still step the time.
+    for (QTimeEdit *t : {timeEdit, timeEdit_2}) {
+        t->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        t->setDisplayFormat("HH:mm");
+    }
+
+    pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
+    pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
+
+    QMetaObject::connectSlotsByName(this);
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::Prepara_Dialogo(const Settings_Values &current, int language) {
+    values = current;
+    values.language_index = language;
+    lineEdit_Email_1->setText(values.email_1_adress);
+    lineEdit_Email_2->setText(values.email_2_adress);
+    lineEdit_Email_3->setText(values.email_3_adress);
+    lineEdit_Nome_Sito->setText(values.nome_centrale);
+    // Only the hash is stored; the field is for a new password and starts empty.
+    lineEdit_Admin_PSW->clear();
+    lineEdit_Server_Name->setText(values.smtp_server_name);
+    lineEdit_Server_Port->setText(QString::number(values.smtp_server_port));
+    lineEdit_Smtp_User_name->setText(values.smtp_user_name);
+    lineEdit_SMTP_PSW->setText(values.smtp_password);
+    Gateway_Apertura();
+    if (values.smtp_type_connection >= 0 && values.smtp_type_connection <= 2) {
+        const QSignalBlocker quiet(comboBox_Type_Connection);
+        comboBox_Type_Connection->setCurrentIndex(values.smtp_type_connection);
+    }
+    timeEdit->setTime(report_time_1);
+    timeEdit_2->setTime(report_time_2);
+    checkBox->setChecked(time1_enabled);
+    checkBox_2->setChecked(time2_enabled);
+    pushButton_Format->setStyleSheet(Button_Style(Button_Colour::Green));
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::Aggiorna_Dialogo() {
+    const int l = values.language_index;
+    setWindowTitle(Pick(WINDOW_TITLE, l));
+    Gateway_Testi();
+    label_Nome_Sito->setText(Pick(Settings_Texts::SITE_NAME, l));
+    label_PSW->setText(Pick(ADMIN_PASSWORD, l));
+    lineEdit_Admin_PSW->setPlaceholderText(Pick(PASSWORD_PLACEHOLDER, l));
+    label_Server_Name->setText(Pick(SERVER, l));
+    label_Server_Port->setText(Pick(PORT, l));
+    label_SMTP_User_Name->setText(Pick(USER, l));
+    label_SMTP_PSW->setText(Pick(SMTP_PASSWORD, l));
+    for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,
+                            label_SMTP_User_Name, label_SMTP_PSW})
+        Widget_Factory::Fit_Caption(caption);
+    groupBox_Room->setTitle(Pick(ROOM, l));
+    groupBox_Refrigerator->setTitle(Pick(DEVICE, l));
+    for (QPushButton *b : {pushButton_Add_Room, pushButton_Add_Refrigerator})
+        b->setText(Pick(ADD, l));
+    for (QPushButton *b : {pushButton_Remove_Room, pushButton_Remove_Refrigerator})
+        b->setText(Pick(REMOVE, l));
+    for (QPushButton *b : {pushButton_Modify_Room, pushButton_Modify_Refrigerator})
+        b->setText(Pick(MODIFY, l));
+    pushButton_Send_Email_Test->setText(Pick(TEST, l));
+    pushButton_Language->setText(Pick(Settings_Texts::LANGUAGE, l));
+    pushButton_Load_config->setText(Pick(LOAD_CFG, l));
+    pushButton_Save_config->setText(Pick(SAVE_CFG, l));
+    pushButton_OK->setText(Pick(Settings_Texts::SAVE, l));
+    pushButton_Cancel->setText(Pick(Settings_Texts::CLOSE, l));
+
+    const int flags[3] = {values.email_1_active, values.email_2_active, values.email_3_active};
+    QPushButton *const active[3] = {Email_1_Active, Email_2_Active, Email_3_Active};
+    QLineEdit *const addresses[3] = {lineEdit_Email_1, lineEdit_Email_2, lineEdit_Email_3};
+    for (int i = 0; i < 3; ++i) {
+        setToggle(active[i], flags[i] != 0,
+                  QString::number(i + 1) + QLatin1Char(' ') + Pick(flags[i] ? ACTIVE : DISABLED, l));
+        addresses[i]->setAccessibleName(Pick(RECIPIENT, l).arg(i + 1));
+    }
+    setToggle(pushButton_Sound_Active, values.sound_active != 0,
+              Pick(values.sound_active ? Settings_Texts::SOUND_ON : Settings_Texts::SOUND_OFF, l));
+    setToggle(pushButton_Send_Offline_Email, send_offline_email, Pick(OFFLINE, l));
+    setToggle(pushButton_Report, daily_report, Pick(REPORT, l));
+    pushButton_Format->setText(report_is_pdf ? "PDF" : "CSV");
+    // Widgets without a caption of their own.
+    timeEdit->setAccessibleName(Pick(FIRST_TIME, l));
+    timeEdit_2->setAccessibleName(Pick(SECOND_TIME, l));
+    checkBox->setAccessibleName(Pick(FIRST_TIME_ON, l));
+    checkBox_2->setAccessibleName(Pick(SECOND_TIME_ON, l));
+}
+
+void Dialog_Settings_Admin::Prendi_Campi_Server() {
+    values.smtp_server_name = lineEdit_Server_Name->text();
+    values.smtp_user_name = lineEdit_Smtp_User_name->text();
+    values.smtp_password = lineEdit_SMTP_PSW->text();
+    port_text = lineEdit_Server_Port->text();
+    values.smtp_server_port = Admin_Settings_Form::Port_From_Text(port_text);
+}
+
+void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
+    Admin_Settings_Form form;
+    form.site_name = lineEdit_Nome_Sito->text();
+    form.typed_password = lineEdit_Admin_PSW->text();
+    form.smtp_server = lineEdit_Server_Name->text();
+    form.smtp_port = lineEdit_Server_Port->text();
+    form.smtp_user = lineEdit_Smtp_User_name->text();
+    form.smtp_password = lineEdit_SMTP_PSW->text();
+    form.email_address_1 = lineEdit_Email_1->text();
+    form.email_address_2 = lineEdit_Email_2->text();
+    form.email_address_3 = lineEdit_Email_3->text();
+    // Such an address would become extra SMTP commands and header lines: nothing is taken and
+    // the dialog stays open.
+    if (const int unsafe = form.First_Unsafe_Address()) {
+        const int l = values.language_index;
+        const QString field =
+            unsafe <= 3 ? Pick(RECIPIENT, l).arg(unsafe) : label_SMTP_User_Name->text().remove(':');
+        User_Prompt::Warning(this, Pick(ADDRESS_ERROR_TITLE, l), Pick(ADDRESS_ERROR_TEXT, l).arg(field),
+                             QMessageBox::Cancel);
+        return;
+    }
+    Gateway_Chiusura();
+    port_text = form.smtp_port;
+    form.Apply_To(values);
+    lineEdit_Admin_PSW->clear();
+    report_time_1 = timeEdit->time();
+    report_time_2 = timeEdit_2->time();
+    time1_enabled = checkBox->isChecked();
+    time2_enabled = checkBox_2->isChecked();
+    accept();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Cancel_clicked() {
+    close();
+}
+
+void Dialog_Settings_Admin::reject() {
+    Gateway_Chiusura();
+    lineEdit_Admin_PSW->clear();
+    emit Closed_Restart_Timer();
+    qDebug().noquote() << "Dialog_Settings_Admin    closeEvent (QCloseEvent *event) ";
+    QDialog::reject();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Language_clicked() {
+    values.language_index = Settings_Texts::Next_Language(values.language_index);
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Sound_Active_clicked() {
+    values.sound_active = !values.sound_active;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Send_Offline_Email_clicked() {
+    send_offline_email = !send_offline_email;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Report_clicked() {
+    daily_report = !daily_report;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Format_clicked() {
+    report_is_pdf = !report_is_pdf;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_Email_1_Active_clicked() {
+    values.email_1_active = !values.email_1_active;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_Email_2_Active_clicked() {
+    values.email_2_active = !values.email_2_active;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_Email_3_Active_clicked() {
+    values.email_3_active = !values.email_3_active;
+    Aggiorna_Dialogo();
+}
+
+void Dialog_Settings_Admin::on_comboBox_Type_Connection_currentIndexChanged(int index) {
+    values.smtp_type_connection = index;
+}
+
+void Dialog_Settings_Admin::on_pushButton_Add_Room_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Add_Room();
+    else
+        qDebug().noquote() << "on_pushButton_Add_Room_clicked   NON PRONTO";
+}
+
+void Dialog_Settings_Admin::on_pushButton_Remove_Room_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Remove_Room();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Modify_Room_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Modify_Room();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Add_Refrigerator_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Add_Refrigerator();
+    else
+        qDebug().noquote() << "on_pushButton_Add_Refrigerator_clicked   NON PRONTO";
+}
+
+void Dialog_Settings_Admin::on_pushButton_Remove_Refrigerator_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Remove_Refrigerator();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Modify_Refrigerator_clicked() {
+    if (ready_flag)
+        emit Admin_Setting_Modify_Refrigerator();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Load_config_clicked() {
+    qDebug().noquote() << "on_pushButton_Load_config_clicked";
+    const int l = values.language_index;
+    if (User_Prompt::Question(this, Pick(LOAD_TITLE, l), Pick(LOAD_TEXT, l)) != QMessageBox::Yes) {
+        qDebug().noquote() << "Nooooooooooooooooooooooooooo";
+        return;
+    }
+    emit Load_Configuration_Admin();
+    close();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Save_config_clicked() {
+    qDebug().noquote() << "on_pushButton_Save_config_clicked";
+    const int l = values.language_index;
+    if (User_Prompt::Question(this, Pick(SAVE_TITLE, l), Pick(SAVE_TEXT, l)) != QMessageBox::Yes) {
+        qDebug().noquote() << "Nooooooooooooooooooooooooooo";
+        return;
+    }
+    emit Save_Configuration_Admin();
+}
+
+void Dialog_Settings_Admin::on_pushButton_Send_Email_Test_clicked() {
+    qDebug().noquote() << "on_pushButton_Send_Email_Test_clicked";
+    Prendi_Campi_Server();
+    emit Lanch_Dialog_Test_Email();
+}

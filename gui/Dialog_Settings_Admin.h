@@ -1,0 +1,145 @@
+#pragma once
+
+#include "base/Settings_Values.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class Gateway_Tool;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+
+// Admin settings. Lives for the whole run and is the home of settings keys 16 to 19
+// (send_offline_email, daily_report, report_is_pdf, time1/2_enabled, report_time_1/2), which the
+// cycle, the alarm code and the report read; toggles of those act at once, saved or not.
+// `values` carries the copied keys 1 to 15 while the dialog is open; its password is the stored
+// hash, never shown.
+class Dialog_Settings_Admin : public QDialog, public Admin_Live_Settings {
+    Q_OBJECT
+public:
+    explicit Dialog_Settings_Admin(QWidget *parent = nullptr);
+
+    // Before each opening: the saved settings and the language of the user dialog.
+    void Prepara_Dialogo(const Settings_Values &current, int language);
+    // Texts of the language and the colours of the toggles.
+    void Aggiorna_Dialogo();
+
+    Settings_Values values;
+    bool ready_flag = true; // room and device buttons act only while set
+    QString port_text;
+    Gateway_Tool *gateway_tool = nullptr; // the "RTU/TCP" group's USB exchanges with the gateway
+
+    QGroupBox *groupBox_4 = nullptr;
+    QPushButton *pushButton_Language = nullptr;
+    QPushButton *pushButton_Sound_Active = nullptr;
+    QPushButton *pushButton_Load_config = nullptr;
+    QPushButton *pushButton_Save_config = nullptr;
+    QLabel *label_Nome_Sito = nullptr;
+    QLineEdit *lineEdit_Nome_Sito = nullptr;
+    QLabel *label_PSW = nullptr;
+    QLineEdit *lineEdit_Admin_PSW = nullptr;
+
+    QGroupBox *groupBox_Room = nullptr;
+    QPushButton *pushButton_Add_Room = nullptr;
+    QPushButton *pushButton_Remove_Room = nullptr;
+    QPushButton *pushButton_Modify_Room = nullptr;
+    QGroupBox *groupBox_Refrigerator = nullptr;
+    QPushButton *pushButton_Add_Refrigerator = nullptr;
+    QPushButton *pushButton_Remove_Refrigerator = nullptr;
+    QPushButton *pushButton_Modify_Refrigerator = nullptr;
+
+    // "RTU/TCP": the gateway tool's widgets.
+    QGroupBox *groupBox = nullptr;
+    QPushButton *pushButton_NXG4710_Stato = nullptr;
+    QPushButton *pushButton_Leggi_IP_NXG = nullptr;
+    QPushButton *pushButton_Scrivi_IP_NXG = nullptr;
+    QLabel *label_RTU_TCP_IP = nullptr;
+    QLineEdit *lineEdit_RTUTCP_IP = nullptr;
+    QLabel *label_RTU_TCP_Subnetmask = nullptr;
+    QLineEdit *lineEdit_RTUTCP_Subnetmask = nullptr;
+    QLabel *label_RTU_TCP_Gateway = nullptr;
+    QLineEdit *lineEdit_RTUTCP_Gateway = nullptr;
+
+    QGroupBox *groupBox_email_settings = nullptr;
+    QLabel *label_Server_Name = nullptr;
+    QLineEdit *lineEdit_Server_Name = nullptr;
+    QLabel *label_Server_Port = nullptr;
+    QLineEdit *lineEdit_Server_Port = nullptr;
+    QComboBox *comboBox_Type_Connection = nullptr;
+    QLabel *label_SMTP_User_Name = nullptr;
+    QLineEdit *lineEdit_Smtp_User_name = nullptr;
+    QLabel *label_SMTP_PSW = nullptr;
+    QLineEdit *lineEdit_SMTP_PSW = nullptr;
+    QPushButton *pushButton_Send_Email_Test = nullptr;
+
+    QGroupBox *groupBox_2 = nullptr;
+    QPushButton *Email_1_Active = nullptr;
+    QPushButton *Email_2_Active = nullptr;
+    QPushButton *Email_3_Active = nullptr;
+    QLineEdit *lineEdit_Email_1 = nullptr;
+    QLineEdit *lineEdit_Email_2 = nullptr;
+    QLineEdit *lineEdit_Email_3 = nullptr;
+    QPushButton *pushButton_Send_Offline_Email = nullptr;
+    QGroupBox *groupBox_3 = nullptr;
+    QPushButton *pushButton_Report = nullptr;
+    QPushButton *pushButton_Format = nullptr;
+    QCheckBox *checkBox = nullptr;
+    QTimeEdit *timeEdit = nullptr;
+    QCheckBox *checkBox_2 = nullptr;
+    QTimeEdit *timeEdit_2 = nullptr;
+
+    QPushButton *pushButton_OK = nullptr;
+    QPushButton *pushButton_Cancel = nullptr;
+
+signals:
+    void Closed_Restart_Timer();
+    void Admin_Setting_Add_Room();
+    void Admin_Setting_Remove_Room();
+    void Admin_Setting_Modify_Room();
+    void Admin_Setting_Add_Refrigerator();
+    void Admin_Setting_Remove_Refrigerator();
+    void Admin_Setting_Modify_Refrigerator();
+    void Save_Configuration_Admin();
+    void Load_Configuration_Admin();
+    void Lanch_Dialog_Test_Email();
+
+private slots:
+    void on_pushButton_OK_clicked();
+    void on_pushButton_Cancel_clicked();
+    void on_pushButton_Language_clicked();
+    void on_pushButton_Sound_Active_clicked();
+    void on_pushButton_Send_Offline_Email_clicked();
+    void on_pushButton_Report_clicked();
+    void on_pushButton_Format_clicked();
+    void on_pushButton_Add_Room_clicked();
+    void on_pushButton_Remove_Room_clicked();
+    void on_pushButton_Modify_Room_clicked();
+    void on_pushButton_Add_Refrigerator_clicked();
+    void on_pushButton_Remove_Refrigerator_clicked();
+    void on_pushButton_Modify_Refrigerator_clicked();
+    void on_pushButton_Load_config_clicked();
+    void on_pushButton_Save_config_clicked();
+    void on_comboBox_Type_Connection_currentIndexChanged(int index);
+    void on_pushButton_Send_Email_Test_clicked();
+    void on_Email_1_Active_clicked();
+    void on_Email_2_Active_clicked();
+    void on_Email_3_Active_clicked();
+    void Update_USB_Status();
+    void on_pushButton_Leggi_IP_NXG_clicked();
+    void on_pushButton_Scrivi_IP_NXG_clicked();
+
+public slots:
+    // The Close button, the window's close box and Escape all end here.
+    void reject() override;
+
+private:
+    void Costruisci_Gruppo_Gateway();
+    void Gateway_Apertura();    // opening: buttons and fields disabled, addresses back to defaults
+    void Gateway_Testi();       // refresh: state, read and write texts of the language
+    void Gateway_Chiusura();    // OK or Close: the gateway is no longer watched
+    void Prendi_Campi_Server(); // SMTP server, user, password and port from their fields
+};

@@ -1,0 +1,410 @@
+#pragma once
+
+#include "supervision/Alarm_Evaluation.h"
+#include "gui/Chart_Window.h"
+#include "supervision/Connection_Group.h"
+#include "base/Device_Entry.h"
+#include "base/Device_Registry.h"
+#include "gui/Graph_Feed.h"
+#include "gui/Panel_View.h"
+#include "storage/Recording_Pass.h"
+#include "notify/Report_Schedule.h"
+#include "base/Room_Entry.h"
+#include "base/Settings_Values.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+class QThread;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTextEdit;
+class QStackedWidget;
+class QToolBar;
+class QAction;
+class QLabel;
+class QWidget;
+class QCustomPlot;
+class QDateEdit;
+class QGridLayout;
+class QPushButton;
+class QPrinter;
+
+struct Config_Contents;
+
+class Dialog_1_Partenza;
+class History_Loader;
+class Dialog_Add_Refrigerator;
+class Dialog_Modify_Room;
+class Dialog_add_Room;
+class Dialog_modify_Refrigerator;
+class Dialog_remove_Refrigerator;
+class Dialog_remove_Room;
+class Dialog_Attesa_Text;
+class Dialog_Attesa_Update;
+class Dialog_Choose_Export;
+class Dialog_Insert_Email_Test;
+class Dialog_Lingua_Iniziale;
+class Dialog_Settings_Admin;
+class Dialog_Settings_User;
+class MyButton;
+class Pannello_Frigo;
+class Worker_EMAIL;
+class Worker_PROBE;
+class Worker_REPORT;
+class Worker_RTU;
+class Worker_SOUND;
+class Worker_TCP;
+
+// The one window of the program. Its methods are spread over one file per subsystem:
+// app/MainWindow.cpp (construction, start-up, shutdown), app/MainWindow_Cycle.cpp,
+// app/MainWindow_Handlers.cpp, storage/MainWindow_Database.cpp, ui/MainWindow_Layout.cpp, ...
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- Start-up and shared state --------------------------------------------------------
+    Dialog_Lingua_Iniziale *dialog_Lingua_Iniziale = nullptr;
+    Dialog_Attesa_Update *dialog_Attesa_Update = nullptr;
+    Dialog_1_Partenza *dialog_1_Partenza = nullptr;
+    Dialog_Attesa_Text *dialog_Attesa_Text = nullptr;
+    Dialog_Settings_User *dialog_Settings_User = nullptr;
+    Dialog_Settings_Admin *dialog_Settings_Admin = nullptr;
+
+    // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
+    QPointer<QThread> thread_EMAIL;
+    QPointer<Worker_EMAIL> worker_EMAIL;
+    QPointer<QThread> thread_REPORT;
+    QPointer<Worker_REPORT> worker_REPORT;
+    QPointer<QThread> thread_SOUND;
+    QPointer<Worker_SOUND> worker_SOUND;
+
+    QTimer *Timer_Main_Loop = nullptr; // the cycle timer
+    QTimer *Timer_Lampeggio = nullptr; // blink timer, 3000 ms
+    QTimer *Timer_Print = nullptr;
+
+    const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
+    int language_index = 0;
+    bool Bool_Chiusura_Approvata = false; // close accepted without a question
+    bool Bool_Arresto_Sistema = false;    // the system ends the program: close without the question
+    int Tentativi_Chiusura = 0;           // writing passes repeated at close because one failed
+    // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
+    // the process exits with 0.
+    void System_Close();
+    // The process quits without the orderly close: the pending samples and events are written at
+    // once, without the progress dialog.
+    void Write_Pending_Now();
+    void Ask_Services_To_End();
+    QString Testo(int base) const; // Message_Table entry in the current language
+
+    // ---- Registry, rooms, groups ---------------------------------------------------------
+    Device_Registry device_registry;
+    QVector<Room_Entry> Room_List;
+    QHash<qint32, int> Room_Position_Map;
+    Connection_Group<Worker_TCP> group_TCP;
+    Connection_Group<Worker_RTU> group_RTU;
+    Connection_Group<Worker_PROBE> group_PROBE;
+    int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
+    bool Caricamento_Dispositivi_Finito = false;
+
+    // ---- Settings (keys 1 to 15; 16 to 19 live in dialog_Settings_Admin) ------------------
+    Settings_Values settings;
+
+    // ---- Database ------------------------------------------------------------------------
+    QString Percorso_Database;
+    QSqlDatabase db;
+    QSqlQuery query;
+    QString Testo_Messaggio; // shared message text, e.g. the last database error
+    // Opens the connection and checks that the file is a database; on failure shows the database
+    // warning titled after `operation`. A busy timeout (ms) other than 0 bounds every wait for a
+    // lock held by another connection from here on.
+    bool Apri_Database(const QString &operation, int busyTimeoutMs = 0);
+    // The database warning: "Corvalenti SS - " + operation, the driver's error in the text.
+    void Avviso_Database(const QString &operation, const QString &driverError);
+    void Chiudi_Database();
+    void Verifica_Iniziale_DB();
+    void Scrittura_Default_Settings();
+    void Lettura_dati_Settings();
+    void Aggiorna_DB_Settings_Admin();
+    void Dopo_Settings_Accettati();
+    void Prepara_Dialog_Settings_User(); // cycle state 7: the current settings into the dialog
+    void Verifica_Tabelle_Mese();
+    void Caricamento_Dati_Frigoriferi(int indice);
+    // Recording (storage/MainWindow_Recording.cpp)
+    Recording_Pass Passo_Scrittura;   // the writing pass under way
+    bool Bool_DB_Caricamento = false; // database available for the start-up history loading
+    // Reads the devices' series ahead of start-up step 4.
+    std::shared_ptr<History_Loader> history_loader;
+    void Update_Data_DB_SingoloElementoVettore(int index);
+    void Cancella_Tabelle_Dispositivo(int id);
+
+    // ---- Supervision cycle ---------------------------------------------------------------
+    int Stato_Main_Loop = 1;
+    int Stato_Salvato = 0;
+    int Contatore_Tick = 0;
+    int Contatore_Giri = 0;
+    int Contatore_Attesa = 0;
+    int Avviati_TCP = 0, Avviati_RTU = 0, Avviati_PROBE = 0;
+    bool RTU_Libero = true;
+    int Stop_Ok_Tick = 0, Stop_Fail_Tick = 0;
+    int Modo_Stop = 0;
+    int Modo_Stop_Salvato = 0; // the stop or write under way when a month change cut in
+    bool Bool_Ricostruisci_Worker = false;
+    int Contatore_Worker = 0;
+    bool Bool_Cambio_Mese = false;
+    QDate Mese_Corrente;
+    QDateTime Ora_Attuale;
+    QStringList Lista_Email;
+    int Passaggi_Scrittura = 0; // writing passes the cycle has started (diagnostics)
+    void Reset_Gruppi();
+    void Crea_Worker(int indice);
+    // Overrun of a phase: workers that never reported count as failed and are replaced.
+    void Gestione_Sforamento(int fase);
+    // One tick of the TCP or probe phase: still running, finished, or overrun.
+    template <typename W> int Fase_Parallela(Connection_Group<W> &group, int &avviati, int endPeriod);
+    void Sostituisci_Worker(int fase, int indice_tipo);
+    QVector<QPair<QPointer<QObject>, QPointer<QThread>>> Worker_Abbandonati; // replaced, still ending
+    void Termina_Worker_Acquisizione(); // window destruction: ends the replaced workers too
+
+    // ---- Alarm evaluation ----------------------------------------------------------------
+    Register_Set Scelta_Registri = Register_Set::None; // shared by all direct devices
+    Evaluation_Context Contesto_Valutazione(int indice) const;
+    void Applica_Valutazione(int indice, Evaluation_Result &&result);
+    void Segnala_Errore_Dispositivo(int indice, const char *kind);
+
+    // ---- Alarm flags ---------------------------------------------------------------------
+    bool Bool_Allarme_Attivo = false;
+    bool Bool_Fase_Lampeggio = true;
+    bool Bool_Toolbar_Bianca = false;
+    bool Bool_Suono_Richiesto = false;
+    bool Bool_Suono_Tacitato = false;
+
+    // ---- Widgets (built by Costruisci_Interfaccia) ---------------------------------------
+    QToolBar *toolBar = nullptr;
+    QAction *action_Settings = nullptr;
+    QAction *action_Ringtone = nullptr;
+    QAction *action_Report = nullptr;
+    QAction *action_Exit = nullptr;
+    QTreeWidget *TREE = nullptr;
+    QTextEdit *textEdit_Eventi = nullptr;
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *Schermata_Logo = nullptr;
+    QWidget *Schermata_Room = nullptr;
+    QWidget *Schermata_Frigo = nullptr;
+    int Indice_Frigo_Selezionato = -1;
+    bool Bool_Date_Attive = false;
+    void Costruisci_Interfaccia();
+    void Aggiorna_Intestazione_Albero();
+    void Aggiorna_Stato_Albero();
+    void Chiusura_Titolo_Testo(QString &title, QString &text) const;
+    QDateTime Tempo_Ciclo() const; // the cycle time, or now before the first tick
+
+    // ---- Room screen (ui/MainWindow_Overview.cpp) ----------------------------------------
+    QLabel *label_Bollino_Room = nullptr;
+    QLabel *label_Titolo_Room = nullptr;
+    QGridLayout *grid_Bottoni_Room = nullptr;
+    QVector<MyButton *> Pool_Bottoni; // never shrinks; buttons are reused
+    int Indice_Room_Attuale = -1;
+    qint32 ID_Room_Attuale = -1;
+    void Mostra_Schermata_Room(int roomId, const QString &roomName, int roomState);
+    void Aggiorna_Bollino_Room();
+
+    // ---- Device screen (ui/MainWindow_Device_Screen.cpp) ---------------------------------
+    Pannello_Frigo *pannello_Frigo = nullptr;
+    Panel_View Vista_Pannello;
+    QLabel *label_Bollino_Frigo = nullptr;
+    QLabel *label_Titolo_Frigo = nullptr;
+    QLabel *label_Dal = nullptr;
+    QLabel *label_Al = nullptr;
+    QDateEdit *dateEdit_Inizio = nullptr;
+    QDateEdit *dateEdit_Fine = nullptr;
+    QCustomPlot *Grafico_1 = nullptr;
+    QCustomPlot *Grafico_2 = nullptr;
+    QLabel *label_Bollino_Frigo_2 = nullptr;
+    QLabel *label_Titolo_Frigo_2 = nullptr;
+    QWidget *stretch_Titolo_2 = nullptr;
+    QPushButton *pushButton_Move_SX = nullptr;
+    QPushButton *pushButton_Move_DX = nullptr;
+    QPushButton *pushButton_Zoom_IN = nullptr;
+    QPushButton *pushButton_Zoom_OUT = nullptr;
+    QPushButton *pushButton_Today = nullptr;
+    QPushButton *pushButton_Hide_Door = nullptr;
+    QPushButton *pushButton_Legend = nullptr;
+    QPushButton *pushButton_Print = nullptr;
+    QPushButton *pushButton_Export = nullptr;
+    QDateTime Inizio_Grafico;
+    QDateTime Fine_Grafico;
+    Chart_Follow Finestra_Follow; // window as last drawn, follow width and offset
+    bool Bool_Refresh_Ciclo = false;
+    bool Bool_Follow_Pronto = false;
+    bool Bool_hide_Door_Status = false;
+    bool Bool_Show_Legend = false;
+    bool Bool_Punti_Presenti = false;
+    Value_Range Range_A, Range_B;
+    Window_Points Plot_Points; // the plotted vectors of the last refresh, refilled in place
+    Graph_Feed Plot_Feed;      // hands them to the screen's and the print page's graphs
+    Door_Ticks Tick_Porta;
+    QString Testo_Eventi_Mostrato; // the event list as last set
+    void Costruisci_Schermata_Frigo();
+    void Mostra_Schermata_Frigo();
+    void Imposta_Nomi_Legenda();
+    void Aggiorna_dati_Schermata_Frigo_Attuale();
+    void Aggiorna_Pannello_Frigo();
+    void Calcola_Range_Y();
+    void Calcola_Range_Y_2();
+    void Imposta_Date_Editor(); // editors to the window's dates, not as a user choice
+    // The device screen is shown with a valid device.
+    bool Schermata_Frigo_Attiva() const;
+    // The widgets one drawing of the charts fills: the screen's or the print page's.
+    struct Chart_Targets {
+        QCustomPlot *main;
+        QCustomPlot *second;
+        QLabel *title;
+        QLabel *title2;
+        QLabel *dot2;
+        QWidget *stretch2;
+        bool legends;
+    };
+    void Disegna_Grafici(const Chart_Targets &t);
+    Window_Points Punti_Mostrati() const; // the plotted vectors of the last refresh
+
+    // ---- Export (ui/MainWindow_Export.cpp) ----------------------------------------------
+    Dialog_Choose_Export *dialog_Choose_Export = nullptr;
+    QString Nome_Stanza(qint32 roomId) const; // empty when no room has the ID
+
+    // ---- Print page (built with the screens, filled by the printing) ---------------------
+    QWidget *Pagina_Stampa = nullptr;
+    Pannello_Frigo *pannello_Stampa = nullptr;
+    QLabel *label_Intestazione_Stampa = nullptr;
+    QLabel *label_Bollino_Stampa = nullptr;
+    QLabel *label_Titolo_Stampa = nullptr;
+    QLabel *label_Bollino_Stampa_2 = nullptr;
+    QLabel *label_Titolo_Stampa_2 = nullptr;
+    QWidget *stretch_Titolo_Stampa_2 = nullptr;
+    QCustomPlot *Grafico_Stampa_1 = nullptr;
+    QCustomPlot *Grafico_Stampa_2 = nullptr;
+    void Costruisci_Pagina_Stampa();
+    Panel_View Vista_Pannello_Stampa;
+    QPrinter *printer = nullptr;
+    QString Nome_File_PDF;
+    double Larghezza_Double_Grafico_Print = 0;
+    double Scala_Stampa = 1;
+    void Aggiorna_dati_Schermata_Frigo_Attuale_Print();
+
+    // ---- Configuration file (app/MainWindow_Config_File.cpp) ---------------------------------
+    Config_Contents Configurazione_Attuale() const; // what a save writes: the values in memory
+    // Stores a loaded file in the tables, then takes it into memory; false when nothing changed.
+    bool Esegui_caricamento_Configurazione(const Config_Contents &loaded);
+    void Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
+                                    const QVector<Refrigerator_Record> &devices);
+
+    // ---- Room and device administration (app/MainWindow_Admin.cpp) ----------------------
+    Dialog_add_Room *dialog_add_Room = nullptr;
+    Dialog_remove_Room *dialog_remove_Room = nullptr;
+    Dialog_Modify_Room *dialog_Modify_Room = nullptr;
+    Dialog_Add_Refrigerator *dialog_Add_Refrigerator = nullptr;
+    Dialog_remove_Refrigerator *dialog_remove_Refrigerator = nullptr;
+    Dialog_modify_Refrigerator *dialog_modify_Refrigerator = nullptr;
+    void Crea_Dialoghi_Amministrazione();
+    // The rooms as the file now holds them, and their positions.
+    void Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms);
+    // The tree from Room_List and the registry: a row per device under its room, registry order.
+    void Riempi_Albero();
+    QStringList Riga_Albero(const Refrigerator_Record &r) const; // name, description, model text
+    // The rooms that own a device and every device, for the remove and modify device dialogs;
+    // false when no device belongs to a known room.
+    bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
+
+    // ---- Hooks between subsystems -------------------------------------------------------
+    void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep
+    Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
+    Dialog_Insert_Email_Test *Dialog_Email_Test();
+    void Aggiorna_Schermate_Fine_Giro(); // end-of-sweep redraw of tree, room and device screens
+    void Trigger_Suono();                // the sound trigger: play when requested, not silenced
+    // Cycle states 8 and 9: run the writing pass (a month change's pass empties the coming month).
+    void Avvia_Scrittura_Dati(const QDate &monthToEmpty = QDate());
+    void Mostra_Esito_Scrittura();           // a pass that could not store: status bar and event texts
+    void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
+    void Verifica_Invio_Report();            // daily report time check, every tick
+
+    // ---- Daily report (notify/MainWindow_Report.cpp) ------------------------------------
+    Report_Schedule report_schedule;
+    void Send_Report(); // builds and hands over the report when it is due
+    void Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines);
+
+public slots:
+    void Setting_Gear_Premuto();
+    void Ciclo_Partenza(int step);
+    void Main_Loop_Slot();
+    void Tacitazione_Suoneria();
+    void Action_Report_Clicked();
+    void Ricezione_Dati_Thread_TCP(Worker_TCP *worker);
+    void Errore_Connessione_Worker_TCP(Worker_TCP *worker);
+    void Chiusura_Worker_TCP(Worker_TCP *worker);
+    void Delete_Thread_Worker_TCP();
+    void Ricezione_Dati_Thread_RTU(Worker_RTU *worker);
+    void Errore_Connessione_Worker_RTU(Worker_RTU *worker);
+    void Chiusura_Worker_RTU(Worker_RTU *worker);
+    void Delete_Thread_Worker_RTU();
+    void Ricezione_Dati_Thread_PROBE(Worker_PROBE *worker);
+    void Errore_Connessione_Worker_PROBE(Worker_PROBE *worker);
+    void Chiusura_Worker_PROBE(Worker_PROBE *worker);
+    void Delete_Thread_Worker_PROBE();
+    void Dialog_Settings_User_Accepted();
+    void Lanch_Dialogo_Settings_Admin();
+    void Dialog_Main_Restart_timer();
+    void Dialog_Settings_Admin_Accepted();
+    void Esecuzione_Aggiornamento_DB_Main(int Indice);
+    void Aggiornamento_Terminato_MAIN();
+    void Lanch_Dialogo_room();
+    void Dialog_Room_accepted();
+    void Lanch_Dialogo_Remove_Room();
+    void Dialog_Remove_Room_accepted();
+    void Lanch_Dialogo_Modify_Room();
+    void Dialog_Modify_Room_accepted();
+    void Lanch_Dialogo_Refrigerator();
+    void Dialog_Refrigerator_accepted();
+    void Lanch_Dialogo_REMOVE_Refrigerator();
+    void Dialog_Remove_Refrigerator_accepted();
+    void Lanch_Dialogo_MODIFY_Refrigerator();
+    void Dialog_Modify_Refrigerator_accepted();
+    void Save_configuration_MAIN();
+    void Load_Configuration_MAIN();
+    void TREE_itemClicked(QTreeWidgetItem *item, int column);
+    void Lanch_Dialog_Test_Email_MAIN();
+    void Send_EMAIL_Test_MAIN();
+    void Inviata_Mail_Test_MAIN(int result, QString title, QString text);
+    void Slot_Lampeggio_allarmi();
+    void Data_Inizio_Graf_Cambiata(QDate date);
+    void Data_Fine_Graf_Cambiata(QDate date);
+    void Button_Nav_Zoom_IN_MAIN();
+    void Button_Nav_Zoom_OUT_MAIN();
+    void Button_Nav_Move_SX_MAIN();
+    void Button_Nav_Move_DX_MAIN();
+    void Button_Nav_Today_MAIN();
+    void Button_Nav_Hide_Door_Status_MAIN();
+    void Button_Nav_Print_MAIN();
+    void Button_Nav_Export_MAIN();
+    void Button_Nav_Show_legend_MAIN();
+    void Bottone_Room_Cliccato_MAIN(MyButton *button);
+    void Dialog_Print_MAIN_Restart_Timer();
+    void Print_Main_Slot();
+    void Export_Dati_Frigo();
+    void Export_Eventi_Frigo();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Stop_Service_Threads();
+};

@@ -1,0 +1,93 @@
+#include "gui/Overview_Rules.h"
+
+#include "base/Message_Table.h"
+#include "base/Refrigerator_Record.h"
+#include "gui/Style_Helpers.h"
+
+namespace Overview_Rules {
+
+int Stato_Room_Dopo(int room, int device) {
+    switch (device) {
+    case STATE_NORMAL:
+        return (room == STATE_NORMAL || room == STATE_OFF) ? STATE_NORMAL : room;
+    case STATE_ALARM:
+        return STATE_ALARM;
+    case STATE_NOT_CONNECTED:
+        return room == STATE_ALARM ? STATE_ALARM : STATE_NOT_CONNECTED;
+    default: // off, or a code the overview does not know
+        return room;
+    }
+}
+
+int Stato_Room(const QVector<int> &deviceStates) {
+    int room = STATE_OFF;
+    for (int s : deviceStates)
+        room = Stato_Room_Dopo(room, s);
+    return room;
+}
+
+QString Bollino(int state) {
+    switch (state) {
+    case STATE_NOT_CONNECTED:
+        return ":/Images/bollino_Arancione.png";
+    case STATE_NORMAL:
+        return ":/Images/bollino_Verde.png";
+    case STATE_ALARM:
+        return ":/Images/bollino_Rosso.png";
+    case STATE_OFF:
+        return ":/Images/bollino_Grigio.png";
+    default:
+        return QString();
+    }
+}
+
+QColor Colore_Riga(int state) {
+    switch (state) {
+    case STATE_NOT_CONNECTED:
+        return QColor(255, 163, 1);
+    case STATE_ALARM:
+        return QColor(Qt::red);
+    default:
+        return QColor(Qt::white);
+    }
+}
+
+QString Stile_Bottone(int state) {
+    switch (state) {
+    case STATE_NOT_CONNECTED:
+        return Gradient_Button_Style("#DF9500", "#C99329", "#AC7300", "#815D16");
+    case STATE_NORMAL:
+        return Gradient_Button_Style("#00BC19", "#009214", "#3E8147", "#006B0E");
+    case STATE_ALARM:
+        return Gradient_Button_Style("#AF2424", "#A40000", "#771111", "#6C0000");
+    case STATE_OFF:
+        return Gradient_Button_Style("#4A4A4A", "#585858", "#6C6B6B", "#898888");
+    default:
+        return QString();
+    }
+}
+
+QString Testo_Bottone(const Refrigerator_Record &d) {
+    switch (d.model) {
+    case MODEL_STANDARD:
+        return QString("%1\nBASE - %2").arg(d.name, d.ip_address);
+    case MODEL_COMBINED:
+        return QString("%1\nCOMBINED - %2").arg(d.name, d.ip_address);
+    case MODEL_BLOOD_BANK:
+        return QString("%1\nBLOOD BANK - %2").arg(d.name, d.ip_address);
+    case MODEL_RTU:
+        return QString("%1\nRTU - %2  MB:%3").arg(d.name, d.ip_address, QString::number(d.mb_address));
+    case MODEL_PROBE:
+        return QString("%1\nPROBE - %2").arg(d.name, d.ip_address);
+    default:
+        return d.name;
+    }
+}
+
+QString Titolo_Room(const QString &roomName, int n, int language) {
+    if (n > 0)
+        return QString("%1  -  %2 %3").arg(roomName, QString::number(n), Message_Table::text(117, language));
+    return QString("%1  -  %2").arg(roomName, Message_Table::text(120, language));
+}
+
+} // namespace Overview_Rules
