@@ -1,8 +1,8 @@
 #include "acquisition/Acquisition_Worker.h"
 
-#include "base/Clock.h"
 #include "acquisition/Modbus_Frame.h"
 #include "acquisition/Modbus_Port.h"
+#include "base/Clock.h"
 
 #include <QTcpSocket>
 #include <QThread>

@@ -10,8 +10,8 @@
 // Writing: `write-devices` COMBINED devices with `sweeps` samples and one event each. Ours: one
 // writing pass. Plain: the same rows inserted through one prepared statement per table in one
 // transaction.
-#include "storage/Database_Schema.h"
 #include "base/Device_Registry.h"
+#include "storage/Database_Schema.h"
 #include "storage/History_Loader.h"
 #include "storage/Recording_Date.h"
 #include "storage/Recording_History.h"

@@ -8,11 +8,11 @@
 // queries per device and compartment (Report_Queries::Collect through Qt's driver), then the HTML
 // printed to a PDF and the CSV written, each read back and turned into base64 attachment lines.
 // Plain: the same statements through sqlite3_prepare/step, reading the same columns.
-#include "storage/Database_Schema.h"
 #include "base/Device_Registry.h"
 #include "notify/Mail_Content.h"
 #include "notify/Report_Document.h"
 #include "notify/Report_File.h"
+#include "storage/Database_Schema.h"
 #include "storage/Report_Queries.h"
 
 #include <QApplication>

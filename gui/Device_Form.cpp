@@ -1,7 +1,7 @@
 #include "gui/Device_Form.h"
 
-#include "gui/Dialog_Texts.h"
 #include "base/Ipv4_Text.h"
+#include "gui/Dialog_Texts.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "gui/Dialog_Insert_Email_Test.h"
 
 #include "gui/Eliding_Label.h"
-#include "notify/Mail_Address.h"
 #include "gui/Style_Helpers.h"
+#include "notify/Mail_Address.h"
 
 #include <QCloseEvent>
 #include <QDebug>

@@ -1,10 +1,10 @@
 #include "gui/Dialog_Settings_Admin.h"
 
-#include "supervision/Admin_Settings_Form.h"
 #include "gui/Settings_Texts.h"
 #include "gui/Style_Helpers.h"
 #include "gui/User_Prompt.h"
 #include "gui/Widget_Factory.h"
+#include "supervision/Admin_Settings_Form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

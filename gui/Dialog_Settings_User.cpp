@@ -1,10 +1,10 @@
 #include "gui/Dialog_Settings_User.h"
 
-#include "storage/Admin_Password.h"
 #include "gui/Dialog_PSW_Admin.h"
 #include "gui/Settings_Texts.h"
 #include "gui/Style_Helpers.h"
 #include "gui/Widget_Factory.h"
+#include "storage/Admin_Password.h"
 
 #include <QDebug>
 #include <QGroupBox>

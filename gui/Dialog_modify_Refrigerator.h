@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Device_Entry.h"
-#include "gui/Device_Fields.h"
 #include "base/Room_Entry.h"
+#include "gui/Device_Fields.h"
 
 #include <QDialog>
 #include <QString>

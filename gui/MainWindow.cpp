@@ -1,6 +1,10 @@
 #include "gui/MainWindow.h"
 
+#include "acquisition/Worker_PROBE.h"
+#include "acquisition/Worker_RTU.h"
+#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
+#include "base/Message_Table.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Attesa_Update.h"
@@ -8,15 +12,11 @@
 #include "gui/Dialog_Lingua_Iniziale.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
-#include "base/Message_Table.h"
 #include "gui/MyButton.h"
 #include "gui/User_Prompt.h"
-#include "notify/Worker_EMAIL.h"
-#include "acquisition/Worker_PROBE.h"
-#include "notify/Worker_REPORT.h"
-#include "acquisition/Worker_RTU.h"
 #include "gui/Worker_SOUND.h"
-#include "acquisition/Worker_TCP.h"
+#include "notify/Worker_EMAIL.h"
+#include "notify/Worker_REPORT.h"
 
 #include <QCloseEvent>
 #include <QDebug>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "supervision/Alarm_Evaluation.h"
-#include "gui/Chart_Window.h"
-#include "supervision/Connection_Group.h"
 #include "base/Device_Entry.h"
 #include "base/Device_Registry.h"
-#include "gui/Graph_Feed.h"
-#include "gui/Panel_View.h"
-#include "storage/Recording_Pass.h"
-#include "notify/Report_Schedule.h"
 #include "base/Room_Entry.h"
 #include "base/Settings_Values.h"
+#include "gui/Chart_Window.h"
+#include "gui/Graph_Feed.h"
+#include "gui/Panel_View.h"
+#include "notify/Report_Schedule.h"
+#include "storage/Recording_Pass.h"
+#include "supervision/Alarm_Evaluation.h"
+#include "supervision/Connection_Group.h"
 
 #include <QDate>
 #include <QDateTime>

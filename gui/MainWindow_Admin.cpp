@@ -5,7 +5,6 @@
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
-#include "storage/Database_Schema.h"
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Modify_Room.h"
 #include "gui/Dialog_Settings_Admin.h"
@@ -13,9 +12,10 @@
 #include "gui/Dialog_modify_Refrigerator.h"
 #include "gui/Dialog_remove_Refrigerator.h"
 #include "gui/Dialog_remove_Room.h"
+#include "gui/User_Prompt.h"
+#include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
 #include "storage/Room_Device_Admin.h"
-#include "gui/User_Prompt.h"
 
 #include <QDebug>
 #include <QTreeWidget>

@@ -3,12 +3,12 @@
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
-#include "storage/Config_File.h"
-#include "storage/Config_Tables.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/File_Prompt.h"
-#include "storage/Recording_History.h"
 #include "gui/User_Prompt.h"
+#include "storage/Config_File.h"
+#include "storage/Config_Tables.h"
+#include "storage/Recording_History.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,21 +2,21 @@
 // stops the timer, does the work of its state and restarts the timer with the state's period.
 #include "gui/MainWindow.h"
 
+#include "acquisition/Gateway_Protocol.h"
+#include "acquisition/Worker_PROBE.h"
+#include "acquisition/Worker_RTU.h"
+#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
+#include "base/Message_Table.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Attesa_Update.h"
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
-#include "acquisition/Gateway_Protocol.h"
-#include "base/Message_Table.h"
-#include "storage/Recording_Date.h"
 #include "gui/User_Prompt.h"
-#include "acquisition/Worker_PROBE.h"
-#include "acquisition/Worker_RTU.h"
 #include "gui/Worker_SOUND.h"
-#include "acquisition/Worker_TCP.h"
+#include "storage/Recording_Date.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,14 +1,14 @@
 // The database file at start-up and the settings slots of the main window.
 #include "gui/MainWindow.h"
 
-#include "storage/Admin_Password.h"
 #include "base/Clock.h"
-#include "storage/Database_Schema.h"
 #include "gui/Dialog_Lingua_Iniziale.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
-#include "storage/Settings_Store.h"
 #include "gui/User_Prompt.h"
+#include "storage/Admin_Password.h"
+#include "storage/Database_Schema.h"
+#include "storage/Settings_Store.h"
 
 #include <QAction>
 #include <QDebug>

@@ -2,12 +2,12 @@
 // buttons, and the refresh that fills them from the device's chart series.
 #include "gui/MainWindow.h"
 
-#include "gui/Chart_Builder.h"
 #include "base/Clock.h"
+#include "base/Message_Table.h"
+#include "gui/Chart_Builder.h"
 #include "gui/Eliding_Label.h"
 #include "gui/Export_Lines.h"
 #include "gui/Label_Helpers.h"
-#include "base/Message_Table.h"
 #include "gui/Overview_Rules.h"
 #include "gui/Pannello_Frigo.h"
 #include "gui/Style_Helpers.h"

@@ -2,12 +2,12 @@
 // trigger. The rules themselves live in Alarm_Evaluation; these slots evaluate and store back.
 #include "gui/MainWindow.h"
 
-#include "base/Clock.h"
-#include "gui/Dialog_Settings_Admin.h"
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_RTU.h"
-#include "gui/Worker_SOUND.h"
 #include "acquisition/Worker_TCP.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/Worker_SOUND.h"
 
 #include <QDebug>
 

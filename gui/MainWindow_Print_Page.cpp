@@ -2,11 +2,11 @@
 // the screens; the printing fills it, renders it and empties it again.
 #include "gui/MainWindow.h"
 
-#include "gui/Chart_Builder.h"
 #include "base/Clock.h"
+#include "base/Message_Table.h"
+#include "gui/Chart_Builder.h"
 #include "gui/File_Prompt.h"
 #include "gui/Label_Helpers.h"
-#include "base/Message_Table.h"
 #include "gui/Pannello_Frigo.h"
 #include "gui/Print_Rules.h"
 #include "gui/User_Prompt.h"

@@ -2,13 +2,13 @@
 // building of the report on the GUI thread.
 #include "gui/MainWindow.h"
 
-#include "storage/Database_Schema.h"
 #include "gui/Dialog_Settings_Admin.h"
+#include "gui/User_Prompt.h"
 #include "notify/Mail_Content.h"
 #include "notify/Report_Document.h"
 #include "notify/Report_File.h"
+#include "storage/Database_Schema.h"
 #include "storage/Report_Queries.h"
-#include "gui/User_Prompt.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "supervision/Admin_Settings_Form.h"
 
-#include "storage/Admin_Password.h"
 #include "notify/Mail_Address.h"
+#include "storage/Admin_Password.h"
 
 int Admin_Settings_Form::Port_From_Text(const QString &text) {
     bool ok = false;

@@ -2,20 +2,20 @@
 // their widgets from the main window's launch slots, then the file, the registry, the room list
 // and the tree; failures of the file that must change nothing; the rules of the forms.
 #include "base/Clock.h"
+#include "base/Ipv4_Text.h"
 #include "gui/Device_Form.h"
 #include "gui/Dialog_Add_Refrigerator.h"
-#include "tests/support/Dialog_Driver.h"
 #include "gui/Dialog_Modify_Room.h"
 #include "gui/Dialog_add_Room.h"
 #include "gui/Dialog_modify_Refrigerator.h"
 #include "gui/Dialog_remove_Refrigerator.h"
 #include "gui/Dialog_remove_Room.h"
-#include "base/Ipv4_Text.h"
 #include "gui/MainWindow.h"
 #include "gui/Room_Form.h"
+#include "gui/User_Prompt.h"
+#include "tests/support/Dialog_Driver.h"
 #include "tests/support/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
-#include "gui/User_Prompt.h"
 
 #include <QApplication>
 #include <QCheckBox>

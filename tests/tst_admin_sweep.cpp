@@ -3,20 +3,20 @@
 // cycle rebuilds its workers and the next sweep polls every new device on the device simulator.
 // After a restart the room and the devices are there as they were added.
 // ctest-timeout: 240
+#include "acquisition/Modbus_Port.h"
 #include "base/Clock.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Add_Refrigerator.h"
-#include "tests/support/Dialog_Driver.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_add_Room.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "tests/support/Dialog_Driver.h"
 #include "tests/support/Modbus_Peer.h"
-#include "acquisition/Modbus_Port.h"
 #include "tests/support/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QComboBox>
 #include <QDir>

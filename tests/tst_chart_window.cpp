@@ -1,6 +1,6 @@
 // Window arithmetic of the trend chart: zoom, move, following, value ranges, door ticks.
-#include "gui/Chart_Window.h"
 #include "base/Refrigerator_Record.h"
+#include "gui/Chart_Window.h"
 
 #include <QtTest>
 

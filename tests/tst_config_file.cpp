@@ -1,22 +1,22 @@
 // The configuration file: its bytes against the field table, save and load through the main
 // window's slots on a real database file, and every kind of bad file changing nothing.
-#include "storage/Admin_Password.h"
+#include "acquisition/Modbus_Port.h"
 #include "base/Clock.h"
-#include "storage/Config_File.h"
-#include "storage/Database_Schema.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_PSW_Admin.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
 #include "gui/File_Prompt.h"
 #include "gui/MainWindow.h"
-#include "tests/support/Modbus_Peer.h"
-#include "acquisition/Modbus_Port.h"
+#include "gui/User_Prompt.h"
+#include "storage/Admin_Password.h"
+#include "storage/Config_File.h"
+#include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
+#include "tests/support/Modbus_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,19 +2,19 @@
 // (the test plays their part); the modal paths (settings, close, month change, periodic write) run
 // on the scaled cycle timer; the last tests poll real workers against a pymodbus server.
 // ctest-timeout: 300
+#include "acquisition/Modbus_Port.h"
+#include "acquisition/Worker_PROBE.h"
+#include "acquisition/Worker_RTU.h"
+#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Settings_User.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "gui/Worker_SOUND.h"
 #include "tests/support/Modbus_Peer.h"
-#include "acquisition/Modbus_Port.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
-#include "acquisition/Worker_PROBE.h"
-#include "acquisition/Worker_RTU.h"
-#include "gui/Worker_SOUND.h"
-#include "acquisition/Worker_TCP.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -5,15 +5,15 @@
 #include "base/Clock.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
 #include "notify/Report_Document.h"
 #include "notify/Report_File.h"
-#include "storage/Report_Queries.h"
 #include "notify/Report_Schedule.h"
+#include "notify/Worker_REPORT.h"
+#include "storage/Report_Queries.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
-#include "notify/Worker_REPORT.h"
 
 #include <QApplication>
 #include <QDir>

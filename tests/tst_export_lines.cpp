@@ -1,8 +1,8 @@
 // Text of the data and event exports and of the print header: header lines per model and
 // language, column heads and rows per model, door texts, the print range limit.
+#include "base/Refrigerator_Record.h"
 #include "gui/Export_Lines.h"
 #include "gui/Print_Rules.h"
-#include "base/Refrigerator_Record.h"
 
 #include <QTextStream>
 #include <QtTest>

@@ -6,9 +6,9 @@
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/File_Prompt.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
 #include "tests/support/Screen_Fixture.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QDateEdit>
 #include <QJsonArray>

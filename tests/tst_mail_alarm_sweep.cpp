@@ -1,15 +1,15 @@
 // End to end: the program polls the device simulator, finds the alarm bit it raises and mails
 // the alarm to the SMTP server within the next sweep.
 // ctest-timeout: 180
+#include "acquisition/Modbus_Port.h"
+#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
 #include "tests/support/Modbus_Peer.h"
-#include "acquisition/Modbus_Port.h"
 #include "tests/support/Screen_Fixture.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
-#include "acquisition/Worker_TCP.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,10 +4,10 @@
 #include "base/Clock.h"
 #include "notify/Mail_Content.h"
 #include "notify/Mail_Job.h"
-#include "tests/support/Smtp_Test_Peer.h"
-#include "tests/support/TestSupport.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
+#include "tests/support/Smtp_Test_Peer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -5,10 +5,10 @@
 #include "gui/Dialog_Insert_Email_Test.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/MainWindow.h"
-#include "tests/support/Smtp_Test_Peer.h"
-#include "tests/support/TestSupport.h"
 #include "gui/User_Prompt.h"
 #include "notify/Worker_EMAIL.h"
+#include "tests/support/Smtp_Test_Peer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // Offline detection and the result handlers of the main window, with the test clock.
+#include "acquisition/Worker_PROBE.h"
+#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/MainWindow.h"
-#include "acquisition/Worker_PROBE.h"
-#include "acquisition/Worker_TCP.h"
 
 #include <QtTest>
 #include <memory>

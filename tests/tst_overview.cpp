@@ -4,8 +4,8 @@
 #include "gui/MainWindow.h"
 #include "gui/MyButton.h"
 #include "gui/Overview_Rules.h"
-#include "tests/support/Screen_Fixture.h"
 #include "gui/Worker_SOUND.h"
+#include "tests/support/Screen_Fixture.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -1,15 +1,15 @@
 // Recording of samples and events into the per-device, per-month tables, the upkeep of those
 // tables and the start-up history loading, against a real SQLite file.
 #include "base/Clock.h"
-#include "storage/Database_Schema.h"
 #include "gui/Dialog_Attesa_Update.h"
-#include "storage/History_Loader.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "storage/Database_Schema.h"
+#include "storage/History_Loader.h"
 #include "storage/Recording_Date.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Statements.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,16 +2,16 @@
 // twenty sweeps (periods scaled), writes at the twentieth and again when it closes; afterwards
 // the month's tables hold exactly the samples taken and the event tables the start-up events.
 // ctest-timeout: 240
+#include "acquisition/Modbus_Port.h"
 #include "base/Clock.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/MainWindow.h"
-#include "tests/support/Modbus_Peer.h"
-#include "acquisition/Modbus_Port.h"
+#include "gui/User_Prompt.h"
 #include "storage/Recording_Date.h"
+#include "tests/support/Modbus_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QDir>
 #include <QJsonArray>

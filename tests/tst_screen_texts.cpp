@@ -9,9 +9,9 @@
 #include "gui/MyButton.h"
 #include "gui/Panel_View.h"
 #include "gui/Pannello_Frigo.h"
-#include "tests/support/Screen_Fixture.h"
 #include "gui/Style_Helpers.h"
 #include "gui/Tree_Column_Fit.h"
+#include "tests/support/Screen_Fixture.h"
 
 #include <QHeaderView>
 #include <QLabel>

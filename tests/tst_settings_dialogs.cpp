@@ -1,7 +1,5 @@
 // The settings path driven through its widgets: the user dialog, the admin password and the
 // admin dialog, against a real database file checked with plain SQL.
-#include "storage/Admin_Password.h"
-#include "supervision/Admin_Settings_Form.h"
 #include "base/Clock.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Insert_Email_Test.h"
@@ -9,9 +7,11 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "storage/Admin_Password.h"
+#include "supervision/Admin_Settings_Form.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,9 +1,9 @@
 // The alarm tone worker: its command word, first tick and poll period, observed through the
 // playing flag and its log lines. Runs without audio output as well.
 #include "base/Clock.h"
+#include "gui/Worker_SOUND.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/TestSupport.h"
-#include "gui/Worker_SOUND.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,7 +1,6 @@
 // ctest-lock: program
 // Start-up of the main window against real database files: first start, upgrades of older
 // files, an unreadable file, loading order, settings round trips, passwords, closing.
-#include "storage/Admin_Password.h"
 #include "base/Clock.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Attesa_Text.h"
@@ -10,11 +9,12 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
 #include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "notify/Worker_EMAIL.h"
+#include "storage/Admin_Password.h"
 #include "storage/Settings_Store.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
-#include "gui/User_Prompt.h"
-#include "notify/Worker_EMAIL.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,15 +2,15 @@
 // requests, stale and foreign transactions, byte counts other than asked, wrong MBAP lengths.
 // Against our device simulator (late replies) and scripted devices in the test's own thread.
 // ctest-timeout: 180
-#include "base/Clock.h"
-#include "base/Direct_Words.h"
-#include "tests/support/Modbus_Peer.h"
 #include "acquisition/Modbus_Port.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/Worker_Harness.h"
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_RTU.h"
 #include "acquisition/Worker_TCP.h"
+#include "base/Clock.h"
+#include "base/Direct_Words.h"
+#include "tests/support/Modbus_Peer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Worker_Harness.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,16 +1,16 @@
 // The three acquisition workers against real Modbus TCP servers on loopback: the pymodbus peer
 // (written by others) for the protocol paths, our device simulator for segmented and foreign replies.
 // ctest-timeout: 180
-#include "base/Clock.h"
-#include "storage/Database_Schema.h"
-#include "gui/MainWindow.h"
-#include "tests/support/Modbus_Peer.h"
 #include "acquisition/Modbus_Port.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/Worker_Harness.h"
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_RTU.h"
 #include "acquisition/Worker_TCP.h"
+#include "base/Clock.h"
+#include "gui/MainWindow.h"
+#include "storage/Database_Schema.h"
+#include "tests/support/Modbus_Peer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Worker_Harness.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "tests/support/Worker_Harness.h"
 
-#include "tests/support/TestSupport.h"
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_RTU.h"
 #include "acquisition/Worker_TCP.h"
+#include "tests/support/TestSupport.h"
 
 void Worker_Harness::attach(Worker_TCP *w) {
     QObject::connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, &context, [this] { events << "data"; });

@@ -1,7 +1,7 @@
 // The gateway tool through hidapi's hidraw backend against a virtual USB gateway: run by
 // tests/peers/hid_gateway_peer.py, which plays the device (see tests/CMakeLists.txt).
-#include "gui/Dialog_Settings_Admin.h"
 #include "gateway/Gateway_Report.h"
+#include "gui/Dialog_Settings_Admin.h"
 #include "gui/Gateway_Tool.h"
 #include "gui/User_Prompt.h"
 
