@@ -14,31 +14,88 @@ QStringList commonHeaders(const Mail_Job &job, const QString &recipient, const Q
             QStringLiteral("Date: ") + Mail_Content::Date_Header(now),
             QStringLiteral("Message-ID: ") + Mail_Content::Message_Id(now)};
 }
-} // namespace
 
-QByteArray Mail_Content::Frame_Data(const QStringList &lines) {
-    QByteArray out;
+QString transferEncoding(bool eight_bit) {
+    return eight_bit ? QStringLiteral("Content-Transfer-Encoding: 8bit")
+                     : QStringLiteral("Content-Transfer-Encoding: quoted-printable");
+}
+
+QStringList physicalLines(const QStringList &lines) {
+    QStringList out;
     for (const QString &entry : lines) {
         QString text = entry;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        const QStringList physical = text.split(QLatin1Char('\n'));
-        for (const QString &line : physical) {
-            const QByteArray bytes = line.toUtf8();
-            if (bytes.startsWith('.'))
-                out += '.';
-            out += bytes;
-            out += "\r\n";
-        }
+        out += text.split(QLatin1Char('\n'));
     }
     return out;
 }
 
-QStringList Mail_Content::Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now) {
+// One line of UTF-8 as quoted-printable lines (RFC 2045 6.7): "=" and every byte outside
+// printable ASCII as "=XX", a blank or tab at the end encoded, and no line over 76 characters.
+QStringList qpLine(const QByteArray &bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    QStringList out;
+    QString line;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        const bool last = i + 1 == bytes.size();
+        QString piece;
+        // A leading dot is encoded too, so no relay's dot handling can touch the line.
+        if ((c >= 33 && c <= 126 && c != '=' && !(c == '.' && line.isEmpty())) ||
+            ((c == ' ' || c == '\t') && !last))
+            piece = QChar(c);
+        else
+            piece = QStringLiteral("=") + QChar(hex[c >> 4]) + QChar(hex[c & 15]);
+        // Room for the piece and, unless the line ends with it, the soft break's "=".
+        if (line.size() + piece.size() > (last ? 76 : 75)) {
+            out << line + QLatin1Char('=');
+            line.clear();
+            if (c == '.')
+                piece = QStringLiteral("=2E");
+        }
+        line += piece;
+    }
+    out << line;
+    return out;
+}
+} // namespace
+
+QStringList Mail_Content::Quoted_Printable(const QStringList &lines) {
+    QStringList out;
+    for (const QString &line : physicalLines(lines))
+        out += qpLine(line.toUtf8());
+    return out;
+}
+
+bool Mail_Content::Is_Seven_Bit(const QStringList &lines) {
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            if (c.unicode() > 0x7f)
+                return false;
+        }
+    }
+    return true;
+}
+
+QByteArray Mail_Content::Frame_Data(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &line : physicalLines(lines)) {
+        const QByteArray bytes = line.toUtf8();
+        if (bytes.startsWith('.'))
+            out += '.';
+        out += bytes;
+        out += "\r\n";
+    }
+    return out;
+}
+
+QStringList Mail_Content::Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                                     bool eight_bit) {
     QStringList lines = commonHeaders(job, recipient, subjectLine(job.language_index), now);
     lines << QStringLiteral("MIME-Version: 1.0") << QStringLiteral("Content-Type: text/plain; charset=UTF-8")
-          << QStringLiteral("Content-Transfer-Encoding: 8bit") << QString();
-    lines << job.body_lines;
+          << transferEncoding(eight_bit) << QString();
+    lines << (eight_bit ? job.body_lines : Quoted_Printable(job.body_lines));
     return lines;
 }
 
@@ -70,13 +127,14 @@ QStringList Mail_Content::Attachment_Lines(const QByteArray &file) {
     return lines;
 }
 
-QStringList Mail_Content::Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now) {
+QStringList Mail_Content::Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                                      bool eight_bit) {
     QStringList lines = commonHeaders(job, recipient, QStringLiteral("Subject:REPORT"), now);
     lines << QStringLiteral("MIME-Version: 1.0") << QStringLiteral("Content-Type: multipart/mixed;")
           << QStringLiteral(" boundary= \"____boundary\"") << QString() << QStringLiteral("--____boundary")
-          << QStringLiteral("Content-Type: text/plain; charset=UTF-8")
-          << QStringLiteral("Content-Transfer-Encoding: 8bit") << QString();
-    lines << job.body_lines;
+          << QStringLiteral("Content-Type: text/plain; charset=UTF-8") << transferEncoding(eight_bit)
+          << QString();
+    lines << (eight_bit ? job.body_lines : Quoted_Printable(job.body_lines));
     lines << QString() << QStringLiteral("--____boundary")
           << (job.report_is_pdf ? QStringLiteral("Content-Type: application/octet-stream")
                                 : QStringLiteral("Content-Type: text/csv"))

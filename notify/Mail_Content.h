@@ -12,15 +12,23 @@ namespace Mail_Content {
 // begins with "." gets a second one, so no text can end the message early.
 QByteArray Frame_Data(const QStringList &lines);
 
-// Alarm, offline and test mails: headers, an empty line, the body lines.
-QStringList Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now);
+// Alarm, offline and test mails: headers, an empty line, the body lines. `eight_bit`: the body
+// goes as 8-bit UTF-8 (to a server that offers 8BITMIME), else quoted-printable.
+QStringList Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                       bool eight_bit = true);
 // The test mail's body: date and time line, then the test sentence with the site name.
 QStringList Test_Body(const QDateTime &now, int language_index, const QString &site_name);
 // A file as attachment lines: standard base64 in pieces of at most 76 characters, each followed
 // by CR LF (what Mail_Job::attachment_lines holds).
 QStringList Attachment_Lines(const QByteArray &file);
-// The daily report: multipart with the job's attachment.
-QStringList Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now);
+// The daily report: multipart with the job's attachment; `eight_bit` as for Alarm_Mail.
+QStringList Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                        bool eight_bit = true);
+// Text lines (a "\n" inside one is a line end of its own) as quoted-printable lines of UTF-8:
+// at most 76 characters each, a soft line break ("=" at the end) where a line is cut.
+QStringList Quoted_Printable(const QStringList &lines);
+// True when every line is plain ASCII, so 8-bit and quoted-printable bodies are the same text.
+bool Is_Seven_Bit(const QStringList &lines);
 
 // "Sun, 20 Dec 2026 22:19:06 +0100", independent of the locale.
 QString Date_Header(const QDateTime &now);

@@ -126,28 +126,61 @@ void Mail_Worker::Finish_Job() {
     main_timer->start(Clock::Period(500));
 }
 
+void Mail_Worker::Set_Failure(Mail_Failure::Kind kind, const QString &detail) {
+    failure = kind;
+    result_code = 1;
+    QString address = current_recipient;
+    if (kind == Mail_Failure::Sender_Refused ||
+        (kind == Mail_Failure::Needs_Smtputf8 && Mail_Failure::Is_Ascii(current_recipient)))
+        address = job.smtp_user;
+    error_text =
+        Mail_Failure::Text(kind, job.language_index,
+                           QStringLiteral("%1:%2").arg(job.smtp_server).arg(job.smtp_port), detail, address);
+}
+
+void Mail_Worker::Report_Outcome() {
+    if (result_code == 0)
+        qDebug().noquote() << "--- mail to" << current_recipient << "delivered";
+    else
+        qDebug().noquote() << "--- mail to" << Mail_Address_For_Log(current_recipient)
+                           << "failed:" << Smtp_Dialogue::Log_Text(error_text, QString());
+    if (test_mode)
+        emit Inviata_Mail_Test(result_code, job.test_address, error_text);
+    emit Delivery_Ended(test_mode ? 0 : recipient_index, current_recipient, result_code, error_text);
+}
+
 void Mail_Worker::Open_Connection() {
     // An address that could end its command or header line early and add one of its own is
-    // never sent, nor written to the log.
-    const bool senderSafe = Is_Safe_Mail_Address(job.smtp_user);
-    if (!senderSafe || !Is_Safe_Mail_Address(current_recipient)) {
-        result_code = 1;
-        error_text =
-            senderSafe ? QStringLiteral("Invalid e-mail address") : QStringLiteral("Invalid sender address");
-        if (test_mode) {
+    // never sent, nor written to the log; an empty one is nobody's.
+    failure = Mail_Failure::None;
+    error_text.clear();
+    Mail_Failure::Kind refused = Mail_Failure::None;
+    if (!Is_Safe_Mail_Address(job.smtp_user))
+        refused = Mail_Failure::Unsafe_Sender;
+    else if (current_recipient.trimmed().isEmpty())
+        refused = Mail_Failure::No_Address;
+    else if (!Is_Safe_Mail_Address(current_recipient))
+        refused = Mail_Failure::Unsafe_Address;
+    if (refused != Mail_Failure::None) {
+        Set_Failure(refused, QString());
+        if (test_mode)
             qDebug().noquote() << "--- test mail refused:" << error_text;
-            emit Inviata_Mail_Test(result_code, job.test_address, error_text);
-        } else {
+        else
             qDebug().noquote() << "--- mail to address" << recipient_index << "refused:" << error_text;
-        }
+        if (test_mode)
+            emit Inviata_Mail_Test(result_code, job.test_address, error_text);
+        emit Delivery_Ended(test_mode ? 0 : recipient_index, current_recipient, result_code, error_text);
         main_timer->start(Clock::Period(500));
         return;
     }
     const QDateTime now = Clock::now();
+    // The 7-bit form only where it differs; a 7-bit message is the same either way.
+    const QByteArray eightBit = Mail_Content::Frame_Data(Content(job, current_recipient, now, true));
+    const QStringList sevenBitLines = Content(job, current_recipient, now, false);
+    const QByteArray sevenBit =
+        Mail_Content::Is_Seven_Bit(job.body_lines) ? QByteArray() : Mail_Content::Frame_Data(sevenBitLines);
     dialogue.Start(job.connection_type, QStringLiteral(SUPERVISOR_EHLO_NAME), job.smtp_user,
-                   job.smtp_password, current_recipient,
-                   Mail_Content::Frame_Data(Content(job, current_recipient, now)));
-    error_text.clear();
+                   job.smtp_password, current_recipient, eightBit, sevenBit);
     timed_out = false;
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
@@ -166,12 +199,11 @@ void Mail_Worker::Open_Connection() {
     if (socket->state() == QAbstractSocket::ConnectedState || socket->waitForConnected(Clock::Period(3000)))
         return; // the dialogue runs on the socket's signals
     in_conversation = false;
-    result_code = 1;
+    const QAbstractSocket::SocketError error = socket->error();
+    const QString detail = socket->errorString();
     socket->abort();
-    error_text = QStringLiteral("Unable to connect to server");
-    qDebug().noquote() << "--- mail to" << current_recipient << "failed:" << error_text;
-    if (test_mode)
-        emit Inviata_Mail_Test(result_code, job.test_address, error_text);
+    Set_Failure(Mail_Failure::From_Socket_Error(error, false), detail);
+    Report_Outcome();
     main_timer->start(Clock::Period(800));
 }
 
@@ -192,7 +224,8 @@ void Mail_Worker::Apply(const Smtp_Dialogue::Output &out) {
         socket->startClientEncryption();
     if (out.close) {
         result_code = dialogue.result_code;
-        error_text = dialogue.error_text;
+        if (result_code != 0)
+            Set_Failure(dialogue.failure, dialogue.error_text);
         socket->disconnectFromHost();
     }
 }
@@ -218,20 +251,21 @@ void Mail_Worker::Timer_Sicurezza_Chiusura_connessione() {
     if (!in_conversation)
         return;
     timed_out = true;
-    error_text = QStringLiteral("Time out Security Timer");
-    result_code = 1;
+    qDebug().noquote() << "--- Time out Security Timer";
+    Set_Failure(Mail_Failure::Server_Silent, QString());
     socket->abort();
     if (in_conversation) // abort() of a socket that never finished connecting sends no disconnected()
         Conversation_Over();
 }
 
-void Mail_Worker::socketError(QAbstractSocket::SocketError) {
+void Mail_Worker::socketError(QAbstractSocket::SocketError error) {
     // Once the dialogue or the watchdog has judged the conversation, the closing connection
     // adds nothing (a server hanging up after "221" or after refusing us is no new failure).
-    if (!in_conversation || dialogue.Finished() || timed_out)
+    if (!in_conversation || dialogue.Finished() || timed_out || failure != Mail_Failure::None)
         return;
-    result_code = 1;
-    error_text = socket->errorString(); // Qt's own words: nothing to mask
+    const bool encrypting = socket->mode() != QSslSocket::UnencryptedMode && !socket->isEncrypted();
+    // Qt's own words: nothing to mask.
+    Set_Failure(Mail_Failure::From_Socket_Error(error, encrypting), socket->errorString());
 }
 
 void Mail_Worker::SOCKET_disconnected() {
@@ -242,17 +276,9 @@ void Mail_Worker::SOCKET_disconnected() {
 void Mail_Worker::Conversation_Over() {
     in_conversation = false;
     security_timer->stop();
-    if (!dialogue.Finished() && !timed_out && result_code == 0) {
-        result_code = 1;
-        error_text = socket->errorString(); // Qt's own words: nothing to mask
-    }
-    if (result_code == 0)
-        qDebug().noquote() << "--- mail to" << current_recipient << "delivered";
-    else
-        qDebug().noquote() << "--- mail to" << current_recipient
-                           << "failed:" << Smtp_Dialogue::Log_Text(error_text, QString());
-    if (test_mode)
-        emit Inviata_Mail_Test(result_code, job.test_address, error_text);
+    if (!dialogue.Finished() && !timed_out && result_code == 0)
+        Set_Failure(Mail_Failure::Connection_Lost, socket->errorString()); // Qt's words: nothing to mask
+    Report_Outcome();
     main_timer->start(Clock::Period(500));
 }
 

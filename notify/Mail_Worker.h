@@ -33,8 +33,11 @@ public:
 
 signals:
     void finished();
-    // result 0 = the test mail went through, 1 = it failed; error = why.
+    // result 0 = the test mail went through, 1 = it failed; error = why, in the job's language.
     void Inviata_Mail_Test(int result, QString recipient, QString error);
+    // Every delivery's outcome, test mails included: `recipient_index` 1 to 3 for the address
+    // list, 0 for a test mail; result 0 delivered, 1 failed; `reason` as for Inviata_Mail_Test.
+    void Delivery_Ended(int recipient_index, QString recipient, int result, QString reason);
 
 public slots:
     void Timer_Sicurezza_Chiusura_connessione();
@@ -50,9 +53,9 @@ public slots:
 protected:
     // One tick of the job loop (the derived class's update slot).
     void Job_Tick();
-    // The message lines after "354" for `recipient`.
-    virtual QStringList Content(const Mail_Job &job, const QString &recipient,
-                                const QDateTime &now) const = 0;
+    // The message lines after "354" for `recipient`; `eight_bit` as in Mail_Content::Alarm_Mail.
+    virtual QStringList Content(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                                bool eight_bit) const = 0;
 
     QTimer *main_timer = nullptr;
     QTimer *security_timer = nullptr;
@@ -63,6 +66,10 @@ private:
     void Apply(const Smtp_Dialogue::Output &out);
     void Finish_Job();
     void Conversation_Over();
+    // Records why the delivery failed, as the user reads it.
+    void Set_Failure(Mail_Failure::Kind kind, const QString &detail);
+    // The delivery's end: the log line and the signals.
+    void Report_Outcome();
 
     QString close_line;
     QMutex mutex; // guards `jobs` and the changes of job_command tied to it
@@ -77,6 +84,7 @@ private:
     int result_code = 0;
     QString current_recipient;
     QString error_text;
+    Mail_Failure::Kind failure = Mail_Failure::None;
     bool in_conversation = false;
     bool timed_out = false;
     Smtp_Dialogue dialogue;

@@ -4,13 +4,17 @@
 #include <QMessageAuthenticationCode>
 
 void Smtp_Dialogue::Start(int type, const QString &name, const QString &user_name, const QString &secret,
-                          const QString &to, const QByteArray &message) {
+                          const QString &to, const QByteArray &message, const QByteArray &message_7bit) {
     connection_type = type;
     client_name = name;
     user = user_name;
     password = secret;
     recipient = to;
     content = message;
+    content_7bit = message_7bit.isEmpty() ? message : message_7bit;
+    needs_smtputf8 = !Mail_Failure::Is_Ascii(user) || !Mail_Failure::Is_Ascii(recipient);
+    failure = Mail_Failure::None;
+    offers_8bitmime = offers_smtputf8 = false;
     pending.clear();
     reply_lines.clear();
     reply_bytes = 0;
@@ -66,7 +70,7 @@ Smtp_Dialogue::Output Smtp_Dialogue::Feed(const QByteArray &data) {
         (reply_bytes + pending.size() > kMaxReplyBytes || reply_lines.size() >= kMaxReplyLines)) {
         pending.clear();
         reply_lines.clear();
-        Fail(out, QStringLiteral("Server reply too long"), false);
+        Fail(out, QStringLiteral("Server reply too long"), false, Mail_Failure::Reply_Too_Long);
     }
     return out;
 }
@@ -86,12 +90,67 @@ void Smtp_Dialogue::Send(Output &out, const QByteArray &line, const QString &log
     out.log << log;
 }
 
-void Smtp_Dialogue::Fail(Output &out, const QString &text, bool fromServer) {
+void Smtp_Dialogue::Fail(Output &out, const QString &text, bool fromServer, Mail_Failure::Kind kind) {
     // Only the server's words can echo a credential; masking our own texts would reveal it.
     error_text = fromServer ? Without_Secret(text, password) : text;
+    failure = kind;
     result_code = 1;
     finished = true;
     out.close = true;
+}
+
+void Smtp_Dialogue::Fail_Reply(Output &out, const QString &reply) {
+    Mail_Failure::Kind kind = Mail_Failure::Server_Refused;
+    switch (smtp_step) {
+    case Step_Auth_Login:
+    case Step_Auth_Plain:
+    case Step_Auth_Cram:
+        kind = Mail_Failure::Login_Refused;
+        break;
+    case Step_Starttls:
+        kind = tls_done ? Mail_Failure::Server_Refused : Mail_Failure::Tls_Refused;
+        break;
+    case Step_Mail_From:
+        kind = Mail_Failure::Sender_Refused;
+        break;
+    case Step_Rcpt_To:
+        kind = Mail_Failure::Recipient_Refused;
+        break;
+    case Step_Data:
+        kind = content_sent ? Mail_Failure::Message_Refused : Mail_Failure::Server_Refused;
+        break;
+    default:
+        break;
+    }
+    Fail(out, reply, true, kind);
+}
+
+bool Smtp_Dialogue::Take_Extensions(const QString &reply, Output &out) {
+    // The first line greets; each further line names one extension, its parameters after a blank.
+    offers_8bitmime = offers_smtputf8 = false;
+    const QStringList lines = reply.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString keyword = lines.at(i).mid(4).section(QLatin1Char(' '), 0, 0).toUpper();
+        if (keyword == QLatin1String("8BITMIME"))
+            offers_8bitmime = true;
+        else if (keyword == QLatin1String("SMTPUTF8"))
+            offers_smtputf8 = true;
+    }
+    if (needs_smtputf8 && !offers_smtputf8) {
+        Fail(out, QStringLiteral("SMTPUTF8 not Supported"), false, Mail_Failure::Needs_Smtputf8);
+        return false;
+    }
+    return true;
+}
+
+void Smtp_Dialogue::Send_Mail_From(Output &out) {
+    QByteArray line = "MAIL FROM:<" + user.toUtf8() + ">";
+    if (offers_8bitmime)
+        line += " BODY=8BITMIME";
+    if (needs_smtputf8)
+        line += " SMTPUTF8";
+    Send(out, line, QString::fromUtf8(line));
+    smtp_step = Step_Mail_From;
 }
 
 void Smtp_Dialogue::Choose_Auth(const QString &reply, Output &out) {
@@ -106,7 +165,7 @@ void Smtp_Dialogue::Choose_Auth(const QString &reply, Output &out) {
         Send(out, "AUTH CRAM-MD5", QStringLiteral("AUTH CRAM-MD5"));
         smtp_step = Step_Auth_Cram;
     } else {
-        Fail(out, QStringLiteral("AUTH Service not Supported"), false);
+        Fail(out, QStringLiteral("AUTH Service not Supported"), false, Mail_Failure::Auth_Missing);
     }
 }
 
@@ -114,7 +173,6 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
     last_reply = reply;
     const QString lastLine = reply.section(QLatin1Char('\n'), -1);
     reply_code = lastLine.left(3);
-    const QByteArray mailFrom = "MAIL FROM:<" + user.toUtf8() + ">";
 
     if (reply_code == QLatin1String("220")) {
         if (smtp_step == Step_Connected) {
@@ -129,26 +187,29 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
         switch (smtp_step) {
         case Step_Connected:
             if (connection_type == 0) {
-                Send(out, mailFrom, QString::fromUtf8(mailFrom));
-                smtp_step = Step_Mail_From;
+                if (Take_Extensions(reply, out))
+                    Send_Mail_From(out);
             } else if (connection_type == 1) {
-                Choose_Auth(reply, out);
+                if (Take_Extensions(reply, out))
+                    Choose_Auth(reply, out);
             } else if (connection_type == 2) {
+                // What counts is offered after the handshake.
                 if (reply.contains(QLatin1String("STARTTLS"))) {
                     Send(out, "STARTTLS", QStringLiteral("STARTTLS"));
                     smtp_step = Step_Starttls;
                 } else {
-                    Fail(out, QStringLiteral("STARTTLS not Supported"), false);
+                    Fail(out, QStringLiteral("STARTTLS not Supported"), false,
+                         Mail_Failure::Starttls_Missing);
                 }
             }
             break;
         case Step_Starttls:
             // The reply to the second EHLO; credentials only ever travel encrypted.
             if (connection_type == 2) {
-                if (tls_done)
+                if (!tls_done)
+                    Fail_Reply(out, reply);
+                else if (Take_Extensions(reply, out))
                     Choose_Auth(reply, out);
-                else
-                    Fail(out, reply);
             }
             break;
         case Step_Mail_From: {
@@ -165,7 +226,7 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
             // Only the answer to the end of our message means the mail is taken; a "250" to
             // DATA itself is a server that will never see the message.
             if (!content_sent) {
-                Fail(out, reply);
+                Fail_Reply(out, reply);
                 return;
             }
             content_accepted = true;
@@ -198,18 +259,18 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
                  QStringLiteral("(credentials)"));
             return;
         }
-        Fail(out, reply);
+        Fail_Reply(out, reply);
         return;
     }
     if (reply_code == QLatin1String("235") && smtp_step >= Step_Auth_Login && smtp_step <= Step_Auth_Cram) {
-        Send(out, mailFrom, QString::fromUtf8(mailFrom));
-        smtp_step = Step_Mail_From;
+        Send_Mail_From(out);
         return;
     }
     // The message goes out once; a second go-ahead is an unexpected reply.
     if (reply_code == QLatin1String("354") && smtp_step == Step_Data && !content_sent) {
-        out.send << content + "\r\n.\r\n";
-        out.log << QStringLiteral("(message, %1 bytes)").arg(content.size());
+        const QByteArray &message = offers_8bitmime ? content : content_7bit;
+        out.send << message + "\r\n.\r\n";
+        out.log << QStringLiteral("(message, %1 bytes)").arg(message.size());
         out.content_sent = true;
         content_sent = true;
         return;
@@ -222,7 +283,7 @@ void Smtp_Dialogue::Handle_Reply(const QString &reply, Output &out) {
         out.close = true;
         return;
     }
-    Fail(out, reply);
+    Fail_Reply(out, reply);
 }
 
 QByteArray Smtp_Dialogue::Cram_Md5_Response(const QString &user, const QString &password,

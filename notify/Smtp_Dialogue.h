@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mail_Failure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -41,9 +43,12 @@ public:
 
     // connection_type: 0 plain TCP (never authenticates), 1 TLS from the first byte, 2 STARTTLS.
     // content: the message as it goes after "354", CR LF framed and dot-stuffed (see
-    // Mail_Content::Frame_Data); the end-of-data line is added here.
+    // Mail_Content::Frame_Data); the end-of-data line is added here. It goes to a server that
+    // offers 8BITMIME, announced with BODY=8BITMIME; content_7bit (the same message in 7-bit
+    // form, empty when the message is 7-bit already) goes to a server that does not.
+    // A non-ASCII sender or recipient needs a server that offers SMTPUTF8.
     void Start(int connection_type, const QString &client_name, const QString &user, const QString &password,
-               const QString &recipient, const QByteArray &content);
+               const QString &recipient, const QByteArray &content, const QByteArray &content_7bit = {});
 
     // Text received from the server. Replies may arrive in pieces or several in one read; each
     // complete reply (its last line has a blank or nothing after the code) is handled once. What
@@ -58,9 +63,13 @@ public:
 
     int smtp_step = Step_Connected;
     int result_code = 0; // 0 success, 1 failure
-    QString error_text;  // why it failed
-    QString reply_code;  // code of the last complete reply
-    QString last_reply;  // the last complete reply, all its lines
+    QString error_text;  // why it failed: the server's reply or the program's own text
+    Mail_Failure::Kind failure = Mail_Failure::None;
+    // What the last EHLO reply offered (after STARTTLS, the encrypted one).
+    bool offers_8bitmime = false;
+    bool offers_smtputf8 = false;
+    QString reply_code; // code of the last complete reply
+    QString last_reply; // the last complete reply, all its lines
     QByteArray cram_challenge;
     QByteArray cram_digest;
 
@@ -75,8 +84,14 @@ public:
 private:
     void Handle_Reply(const QString &reply, Output &out);
     void Choose_Auth(const QString &reply, Output &out);
+    // Takes in the EHLO reply's extensions; false (and failed) when the addresses need one the
+    // server lacks.
+    bool Take_Extensions(const QString &reply, Output &out);
+    void Send_Mail_From(Output &out);
     void Send(Output &out, const QByteArray &line, const QString &log);
-    void Fail(Output &out, const QString &text, bool fromServer = true);
+    void Fail(Output &out, const QString &text, bool fromServer, Mail_Failure::Kind kind);
+    // A reply we did not expect, judged by the step it answers.
+    void Fail_Reply(Output &out, const QString &reply);
 
     int connection_type = 0;
     QString client_name;
@@ -84,6 +99,8 @@ private:
     QString password;
     QString recipient;
     QByteArray content;
+    QByteArray content_7bit;
+    bool needs_smtputf8 = false;
     QByteArray pending;            // received bytes not yet forming a complete line
     QStringList reply_lines;       // lines of the reply being collected
     int reply_bytes = 0;           // their size as received

@@ -10,6 +10,7 @@ void Worker_EMAIL::Update_data_Worker_EMAIL() {
     Job_Tick();
 }
 
-QStringList Worker_EMAIL::Content(const Mail_Job &job, const QString &recipient, const QDateTime &now) const {
-    return Mail_Content::Alarm_Mail(job, recipient, now);
+QStringList Worker_EMAIL::Content(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                                  bool eight_bit) const {
+    return Mail_Content::Alarm_Mail(job, recipient, now, eight_bit);
 }

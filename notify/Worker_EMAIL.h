@@ -12,5 +12,6 @@ public slots:
     void Update_data_Worker_EMAIL();
 
 protected:
-    QStringList Content(const Mail_Job &job, const QString &recipient, const QDateTime &now) const override;
+    QStringList Content(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                        bool eight_bit) const override;
 };

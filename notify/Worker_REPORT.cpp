@@ -11,7 +11,7 @@ void Worker_REPORT::Update_data_Worker_REPORT() {
     Job_Tick();
 }
 
-QStringList Worker_REPORT::Content(const Mail_Job &job, const QString &recipient,
-                                   const QDateTime &now) const {
-    return Mail_Content::Report_Mail(job, recipient, now);
+QStringList Worker_REPORT::Content(const Mail_Job &job, const QString &recipient, const QDateTime &now,
+                                   bool eight_bit) const {
+    return Mail_Content::Report_Mail(job, recipient, now, eight_bit);
 }

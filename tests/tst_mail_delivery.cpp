@@ -10,10 +10,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
@@ -31,6 +35,14 @@ struct Result {
     QString error;
 };
 
+// One delivery as Delivery_Ended reported it.
+struct Outcome {
+    int index;
+    QString recipient;
+    int code;
+    QString reason;
+};
+
 // A mail worker running on its own thread, as the main window runs it.
 template <typename W> class Running_Worker {
 public:
@@ -41,6 +53,10 @@ public:
         QObject::connect(worker, &W::Inviata_Mail_Test, context,
                          [this](int code, QString rcpt, QString error) {
                              results.append({code, rcpt, error});
+                         });
+        QObject::connect(worker, &W::Delivery_Ended, context,
+                         [this](int index, QString rcpt, int code, QString reason) {
+                             outcomes.append({index, rcpt, code, reason});
                          });
         thread.start();
     }
@@ -55,6 +71,7 @@ public:
     W *worker;
     QThread thread;
     QVector<Result> results;
+    QVector<Outcome> outcomes;
 };
 
 Mail_Job baseJob(quint16 port, int type, const QString &password = PASSWORD) {
@@ -112,7 +129,13 @@ private slots:
     void cleanup();
     void testMail_data();
     void testMail();
-    void emptyTestAddressShowsTheRefusal();
+    void emptyTestAddressIsRefused();
+    void hostNotFound();
+    void nonAsciiAddress_data();
+    void nonAsciiAddress();
+    void bodyEncoding_data();
+    void bodyEncoding();
+    void everyDeliveryReportsItsOutcome();
     void untrustedCertificateIsRefused();
     void startTlsMissing();
     void unreachableServer();
@@ -155,7 +178,8 @@ void TestMailDelivery::testMail_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error"); // empty: delivered
-    const QString refused = QStringLiteral("535 5.7.8 Authentication credentials invalid");
+    const QString refused = QStringLiteral("Login refused - check the user name and the password (535 5.7.8 "
+                                           "Authentication credentials invalid)");
     QTest::newRow("plain, no auth") << "plain"
                                     << "LOGIN,PLAIN" << 0 << PASSWORD << QString();
     QTest::newRow("tls login") << "ssl"
@@ -189,6 +213,11 @@ void TestMailDelivery::testMail() {
     QCOMPARE(r.error, error);
     QCOMPARE(r.code, error.isEmpty() ? 0 : 1);
     QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    // The test mail's outcome is also reported as a delivery, with the same words.
+    QCOMPARE(w.outcomes.size(), 1);
+    QCOMPARE(w.outcomes.first().index, 0);
+    QCOMPARE(w.outcomes.first().code, r.code);
+    QCOMPARE(w.outcomes.first().reason, r.error);
     if (!error.isEmpty()) {
         QCOMPARE(server.Deliveries().size(), 0);
         return;
@@ -211,18 +240,177 @@ void TestMailDelivery::testMail() {
     QCOMPARE(d.Body(), (QStringList{"5.3.2025 - 08:07   ", "Test Message - " + SITE, "", ""}));
 }
 
-void TestMailDelivery::emptyTestAddressShowsTheRefusal() {
+// An empty address (blanks only, too) is nobody's: refused before anything is sent, whatever a
+// server would make of "RCPT TO:<>".
+void TestMailDelivery::emptyTestAddressIsRefused() {
     Smtp_Test_Peer server;
     QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
     Running_Worker<Worker_EMAIL> w(this);
-    Mail_Job job = testJob(server.Port(), 0);
-    job.test_address.clear(); // reaches the server as "RCPT TO:<>"
+    for (const QString &address : {QString(), QStringLiteral("  ")}) {
+        Mail_Job job = testJob(server.Port(), 0);
+        job.test_address = address;
+        job.language_index = 2;
+        w.results.clear();
+        w.worker->Hand_Over(job);
+        QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+        QCOMPARE(w.results.first().code, 1);
+        QCOMPARE(w.results.first().error, QStringLiteral("Keine E-Mail-Adresse angegeben"));
+        QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    }
+    QCOMPARE(server.Event_Texts("rcpt"), QStringList());
+    QCOMPARE(server.Deliveries().size(), 0);
+}
+
+void TestMailDelivery::hostNotFound() {
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job job = testJob(25, 0);
+    job.smtp_server = QStringLiteral("no-such-host.invalid"); // a name that never resolves
     w.worker->Hand_Over(job);
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, QStringLiteral("553 5.1.3 Error: empty recipient"));
-    QVERIFY(Log_Capture::Lines().contains(QStringLiteral("SMTP >> RCPT TO:<>")));
-    QCOMPARE(server.Deliveries().size(), 0);
+    QCOMPARE(w.results.first().error,
+             QStringLiteral("Server not found: no-such-host.invalid:25 - check the server name"));
+}
+
+void TestMailDelivery::nonAsciiAddress_data() {
+    QTest::addColumn<bool>("smtputf8");
+    QTest::newRow("server offers SMTPUTF8") << true;
+    QTest::newRow("server without SMTPUTF8") << false;
+}
+
+// A recipient with non-ASCII letters goes to a server that offers SMTPUTF8 with the SMTPUTF8
+// parameter; to one that does not it is refused before it is named, in words that say why.
+void TestMailDelivery::nonAsciiAddress() {
+    QFETCH(bool, smtputf8);
+    const QString recipient = QString::fromUtf8("técnico.müller@site.test");
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}, smtputf8}));
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job job = testJob(server.Port(), 0);
+    job.test_address = recipient;
+    w.worker->Hand_Over(job);
+    QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    if (!smtputf8) {
+        QCOMPARE(w.results.first().code, 1);
+        QCOMPARE(w.results.first().error,
+                 QStringLiteral("127.0.0.1:%1 does not accept addresses with non-ASCII characters (no "
+                                "SMTPUTF8): ")
+                         .arg(server.Port()) +
+                     recipient);
+        QCOMPARE(server.Event_Texts("rcpt"), QStringList());
+        QCOMPARE(server.Deliveries().size(), 0);
+        return;
+    }
+    QCOMPARE(w.results.first().error, QString());
+    QCOMPARE(w.results.first().code, 0);
+    QVERIFY(server.Wait_Deliveries(1, 5000));
+    QCOMPARE(server.Deliveries().first().to, QStringList{recipient});
+    QVERIFY(server.Deliveries().first().Headers().contains("To:<" + recipient + ">"));
+    QStringList options;
+    for (const QJsonObject &o : server.Events()) {
+        for (const QJsonValue &v : o.value("mail_options").toArray())
+            options << v.toString();
+    }
+    QVERIFY2(options.contains("SMTPUTF8"), qPrintable(options.join(' ')));
+}
+
+void TestMailDelivery::bodyEncoding_data() {
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<bool>("eightBitMime");
+    QTest::newRow("alarm, 8BITMIME") << false << true;
+    QTest::newRow("alarm, no 8BITMIME") << false << false;
+    QTest::newRow("report, no 8BITMIME") << true << false;
+}
+
+// Non-ASCII text goes as 8-bit, announced with BODY=8BITMIME, where the server offers 8BITMIME;
+// elsewhere quoted-printable. Python's e-mail module reads the same text back either way.
+void TestMailDelivery::bodyEncoding() {
+    QFETCH(bool, report);
+    QFETCH(bool, eightBitMime);
+    const QString site = QString::fromUtf8("Kühlhaus Süd");
+    const QString event = QString::fromUtf8("21.12.2026 - 12:00 - Raum: Lager - Gerät: Gefrierschrank 2 - "
+                                            "HOHE TEMPERATUR -17.5 °C, weit über dem Grenzwert von -18.0 °C");
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}, false, eightBitMime}));
+    Mail_Job job = baseJob(server.Port(), 0);
+    job.email_active_1 = 1;
+    job.email_address_1 = "a@x.test";
+    if (report) {
+        job.body_lines = QStringList{site, QString::fromUtf8("Täglicher Temperaturbericht")};
+        job.attachment_lines = Mail_Content::Attachment_Lines("Room;Device\n");
+        Running_Worker<Worker_REPORT> w(this);
+        w.worker->Hand_Over(job);
+        QVERIFY(Wait_For([&] { return !w.outcomes.isEmpty(); }, 20000));
+        QCOMPARE(w.outcomes.first().reason, QString());
+    } else {
+        job.body_lines = QStringList{site, event + "\n"};
+        Running_Worker<Worker_EMAIL> w(this);
+        w.worker->Hand_Over(job);
+        QVERIFY(Wait_For([&] { return !w.outcomes.isEmpty(); }, 20000));
+        QCOMPARE(w.outcomes.first().reason, QString());
+    }
+    QVERIFY(server.Wait_Deliveries(1, 5000));
+    const Smtp_Delivery d = server.Deliveries().first();
+    QStringList options;
+    for (const QJsonObject &o : server.Events()) {
+        for (const QJsonValue &v : o.value("mail_options").toArray())
+            options << v.toString();
+    }
+    QCOMPARE(options.contains("BODY=8BITMIME"), eightBitMime);
+    bool sevenBit = true;
+    for (char c : d.data)
+        sevenBit = sevenBit && uchar(c) < 0x80;
+    QCOMPARE(sevenBit, !eightBitMime);
+    for (const QString &line : d.Lines())
+        QVERIFY2(line.toUtf8().size() <= 998, qPrintable(line));
+    QVERIFY(d.Lines().contains(eightBitMime ? QStringLiteral("Content-Transfer-Encoding: 8bit")
+                                            : QStringLiteral("Content-Transfer-Encoding: quoted-printable")));
+    // Read back by an e-mail reader we did not write.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(d.data);
+    file.flush();
+    QProcess reader;
+    reader.start("/usr/bin/python3", {Source_Dir() + "/tests/peers/report_mail.py", file.fileName()});
+    QVERIFY(reader.waitForFinished(20000));
+    const QJsonObject parsed = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    const QJsonObject text = parsed.value("parts").toArray().first().toObject();
+    QCOMPARE(text.value("type").toString(), QStringLiteral("text/plain"));
+    const QString decoded =
+        QString::fromUtf8(QByteArray::fromBase64(text.value("data").toString().toLatin1()));
+    QVERIFY2(decoded.contains(site), qPrintable(decoded));
+    QVERIFY2(decoded.contains(report ? QString::fromUtf8("Täglicher Temperaturbericht") : event),
+             qPrintable(decoded));
+}
+
+// Every delivery of the address list reports its own outcome: a refused recipient names the
+// reason, the others go on as usual.
+void TestMailDelivery::everyDeliveryReportsItsOutcome() {
+    Smtp_Test_Peer server;
+    QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
+    Running_Worker<Worker_EMAIL> w(this);
+    Mail_Job job = baseJob(server.Port(), 0);
+    job.language_index = 1;
+    job.email_active_1 = job.email_active_2 = job.email_active_3 = 1;
+    job.email_address_1 = "a@x.test";
+    job.email_address_2 = "refused@x.test";
+    job.email_address_3 = "";
+    job.body_lines = QStringList{SITE, "alarm\n"};
+    w.worker->Hand_Over(job);
+    QVERIFY(Wait_For([&] { return w.outcomes.size() == 3; }, 20000));
+    QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
+    QCOMPARE(w.outcomes[0].index, 1);
+    QCOMPARE(w.outcomes[0].code, 0);
+    QCOMPARE(w.outcomes[1].index, 2);
+    QCOMPARE(w.outcomes[1].recipient, QStringLiteral("refused@x.test"));
+    QCOMPARE(w.outcomes[1].code, 1);
+    QCOMPARE(w.outcomes[1].reason,
+             QStringLiteral("Destinatario refused@x.test rifiutato dal server (550 5.1.1 No such user)"));
+    QCOMPARE(w.outcomes[2].index, 3);
+    QCOMPARE(w.outcomes[2].reason, QStringLiteral("Nessun indirizzo e-mail indicato"));
+    QCOMPARE(server.Deliveries().size(), 1);
+    QVERIFY(w.results.isEmpty()); // only test mails answer the test dialog
 }
 
 void TestMailDelivery::untrustedCertificateIsRefused() {
@@ -244,15 +432,20 @@ void TestMailDelivery::startTlsMissing() {
     w.worker->Hand_Over(testJob(server.Port(), 2));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, QStringLiteral("STARTTLS not Supported"));
+    QCOMPARE(w.results.first().error,
+             QStringLiteral("STARTTLS not Supported by 127.0.0.1:%1 - choose another connection type")
+                 .arg(server.Port()));
 }
 
 void TestMailDelivery::unreachableServer() {
     Running_Worker<Worker_EMAIL> w(this);
-    w.worker->Hand_Over(testJob(Free_Port(), 0));
+    const quint16 port = Free_Port();
+    w.worker->Hand_Over(testJob(port, 0));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, QStringLiteral("Unable to connect to server"));
+    QCOMPARE(
+        w.results.first().error,
+        QStringLiteral("Connection refused by 127.0.0.1:%1 - check the server name and the port").arg(port));
     QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
     QCOMPARE(w.results.size(), 1);
 }
@@ -269,7 +462,8 @@ void TestMailDelivery::silentServer() {
     w.worker->Hand_Over(testJob(silent.serverPort(), 0));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, QStringLiteral("Time out Security Timer"));
+    QCOMPARE(w.results.first().error,
+             QStringLiteral("Timed out: 127.0.0.1:%1 stopped answering").arg(silent.serverPort()));
     QCOMPARE(held.size(), 1);
     // The watchdog (9 s, scaled) judged it, not the connection wait.
     QVERIFY(t.elapsed() >= Clock::Period(9000) * 0.9);
@@ -289,7 +483,10 @@ void TestMailDelivery::hangUpShowsTheSocketError() {
     w.worker->Hand_Over(testJob(rude.serverPort(), 0, QStringLiteral("remote")));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, QStringLiteral("The remote host closed the connection"));
+    QCOMPARE(w.results.first().error,
+             QStringLiteral("Connection to 127.0.0.1:%1 lost: The remote host closed "
+                            "the connection")
+                 .arg(rude.serverPort()));
 }
 
 void TestMailDelivery::recipientLoop_data() {
@@ -406,10 +603,11 @@ void TestMailDelivery::hostileServer_data() {
     const QString ehlo = QStringLiteral("EHLO " SUPERVISOR_EHLO_NAME);
     QTest::newRow("250 to DATA: no message went out, so none was delivered")
         << "data250"
-        << "250 OK" << QStringList{ehlo, "MAIL FROM:<" + USER + ">", "RCPT TO:<tester@site.test>", "DATA"};
+        << "Unexpected reply from the server: 250 OK"
+        << QStringList{ehlo, "MAIL FROM:<" + USER + "> BODY=8BITMIME", "RCPT TO:<tester@site.test>", "DATA"};
     QTest::newRow("never-ending multi-line reply: the watchdog bounds the whole reply")
         << "trickle"
-        << "Time out Security Timer" << QStringList{ehlo};
+        << "Timed out: 127.0.0.1:%1 stopped answering" << QStringList{ehlo};
 }
 
 void TestMailDelivery::hostileServer() {
@@ -422,7 +620,7 @@ void TestMailDelivery::hostileServer() {
     w.worker->Hand_Over(testJob(server.Port(), 0));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QCOMPARE(w.results.first().error, error);
+    QCOMPARE(w.results.first().error, QString(error).replace("%1", QString::number(server.Port())));
     QVERIFY(Wait_For([&] { return w.Idle(); }, 5000));
     QCOMPARE(server.Event_Texts("line"), received);
     if (mode == "trickle") {

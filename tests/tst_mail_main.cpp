@@ -131,7 +131,8 @@ void TestMailMain::testMailThroughTheDialog_data() {
         << 0 << true << PASSWORD << QStringLiteral("E-mail sent successfully to: tester@cold.test");
     QTest::newRow("italian, wrong password")
         << 1 << true << QStringLiteral("wrong-Pw-17")
-        << QStringLiteral("535 5.7.8 Authentication credentials invalid");
+        << QStringLiteral("Accesso rifiutato - controllare nome utente e password (535 5.7.8 Authentication "
+                          "credentials invalid)");
 }
 
 void TestMailMain::testMailThroughTheDialog() {

@@ -1,6 +1,7 @@
 // The SMTP dialogue on its own: scripted server replies in, commands out.
 #include "notify/Mail_Address.h"
 #include "notify/Mail_Content.h"
+#include "notify/Mail_Failure.h"
 #include "notify/Smtp_Dialogue.h"
 
 #include <QRandomGenerator>
@@ -65,6 +66,14 @@ private slots:
     void successOnlyAfterTheEndOfData_data();
     void successOnlyAfterTheEndOfData();
     void successOnlyAfterTheEndOfDataRandomised();
+    void extensionsShapeTheEnvelope_data();
+    void extensionsShapeTheEnvelope();
+    void quotedPrintable_data();
+    void quotedPrintable();
+    void alarmMailBodyByEncoding();
+    void failureTexts_data();
+    void failureTexts();
+    void socketErrorsAsFailures();
 };
 
 void TestSmtpDialogue::conversations_data() {
@@ -72,6 +81,7 @@ void TestSmtpDialogue::conversations_data() {
     QTest::addColumn<QVector<Exchange>>("script");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("failure"); // Mail_Failure::Kind
 
     const QString ehlo = QStringLiteral("EHLO ") + QStringLiteral(SUPERVISOR_EHLO_NAME);
     const QString from = "MAIL FROM:<" + USER + ">";
@@ -86,11 +96,11 @@ void TestSmtpDialogue::conversations_data() {
 
     // A plain connection never authenticates, even when the server offers it.
     QTest::newRow("type 0 plain") << 0
-                                  << (QVector<Exchange>{
-                                          {"220 mx ESMTP", ehlo, 0},
-                                          {"250-mx\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME", from, 1}} +
+                                  << (QVector<Exchange>{{"220 mx ESMTP", ehlo, 0},
+                                                        {"250-mx\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME",
+                                                         from + " BODY=8BITMIME", 1}} +
                                       tail)
-                                  << 0 << QString();
+                                  << 0 << QString() << int(Mail_Failure::None);
     QTest::newRow("type 1 login") << 1
                                   << (QVector<Exchange>{{"220 mx ESMTP", ehlo, 0},
                                                         {"250-mx\r\n250 AUTH LOGIN", "AUTH LOGIN", 2},
@@ -98,7 +108,7 @@ void TestSmtpDialogue::conversations_data() {
                                                         {"334 UGFzc3dvcmQ6", b64(PASS.toUtf8()), 2},
                                                         {"235 2.7.0 Authentication successful", from, 1}} +
                                       tail)
-                                  << 0 << QString();
+                                  << 0 << QString() << int(Mail_Failure::None);
     QTest::newRow("type 2 starttls plain")
         << 2
         << (QVector<Exchange>{
@@ -110,13 +120,29 @@ void TestSmtpDialogue::conversations_data() {
                 {"334 ", b64(QByteArray(1, '\0') + USER.toUtf8() + QByteArray(1, '\0') + PASS.toUtf8()), 3},
                 {"235 2.7.0 Authentication successful", from, 1}} +
             tail)
-        << 0 << QString();
-    QTest::newRow("refused recipient") << 0
-                                       << QVector<Exchange>{{"220 mx", ehlo, 0},
-                                                            {"250 mx", from, 1},
-                                                            {"250 OK", to, 6},
-                                                            {"550 5.1.1 No such user", "<CLOSE>", 6}}
-                                       << 1 << QStringLiteral("550 5.1.1 No such user");
+        << 0 << QString() << int(Mail_Failure::None);
+    QTest::newRow("refused recipient")
+        << 0
+        << QVector<Exchange>{{"220 mx", ehlo, 0},
+                             {"250 mx", from, 1},
+                             {"250 OK", to, 6},
+                             {"550 5.1.1 No such user", "<CLOSE>", 6}}
+        << 1 << QStringLiteral("550 5.1.1 No such user") << int(Mail_Failure::Recipient_Refused);
+    QTest::newRow("refused sender") << 0
+                                    << QVector<Exchange>{{"220 mx", ehlo, 0},
+                                                         {"250 mx", from, 1},
+                                                         {"553 5.7.1 Sender not owned", "<CLOSE>", 1}}
+                                    << 1 << QStringLiteral("553 5.7.1 Sender not owned")
+                                    << int(Mail_Failure::Sender_Refused);
+    QTest::newRow("refused greeting")
+        << 0 << QVector<Exchange>{{"554 5.7.1 No service", "<CLOSE>", 0}} << 1
+        << QStringLiteral("554 5.7.1 No service") << int(Mail_Failure::Server_Refused);
+    QTest::newRow("STARTTLS refused")
+        << 2
+        << QVector<Exchange>{{"220 mx", ehlo, 0},
+                             {"250 STARTTLS", "STARTTLS", 5},
+                             {"454 4.7.0 TLS not available", "<CLOSE>", 5}}
+        << 1 << QStringLiteral("454 4.7.0 TLS not available") << int(Mail_Failure::Tls_Refused);
     QTest::newRow("wrong password") << 1
                                     << QVector<Exchange>{{"220 mx", ehlo, 0},
                                                          {"250 AUTH LOGIN", "AUTH LOGIN", 2},
@@ -124,32 +150,38 @@ void TestSmtpDialogue::conversations_data() {
                                                          {"334 UGFzc3dvcmQ6", b64(PASS.toUtf8()), 2},
                                                          {"535 5.7.8 Authentication credentials invalid",
                                                           "<CLOSE>", 2}}
-                                    << 1 << QStringLiteral("535 5.7.8 Authentication credentials invalid");
+                                    << 1 << QStringLiteral("535 5.7.8 Authentication credentials invalid")
+                                    << int(Mail_Failure::Login_Refused);
     // A "334" that is neither prompt ends the conversation with the reply as the reason.
-    QTest::newRow("334 matching no case") << 1
-                                          << QVector<Exchange>{{"220 mx", ehlo, 0},
-                                                               {"250 AUTH LOGIN", "AUTH LOGIN", 2},
-                                                               {"334 Zm9vYmFy", "<CLOSE>", 2}}
-                                          << 1 << QStringLiteral("334 Zm9vYmFy");
+    QTest::newRow("334 matching no case")
+        << 1
+        << QVector<Exchange>{{"220 mx", ehlo, 0},
+                             {"250 AUTH LOGIN", "AUTH LOGIN", 2},
+                             {"334 Zm9vYmFy", "<CLOSE>", 2}}
+        << 1 << QStringLiteral("334 Zm9vYmFy") << int(Mail_Failure::Login_Refused);
     QTest::newRow("no usable AUTH") << 1
                                     << QVector<Exchange>{{"220 mx", ehlo, 0},
                                                          {"250-mx\r\n250 AUTH GSSAPI", "<CLOSE>", 0}}
-                                    << 1 << QStringLiteral("AUTH Service not Supported");
+                                    << 1 << QStringLiteral("AUTH Service not Supported")
+                                    << int(Mail_Failure::Auth_Missing);
     const QVector<Exchange> toData = {
         {"220 mx", ehlo, 0}, {"250 mx", from, 1}, {"250 OK", to, 6}, {"250 OK", "DATA", 7}};
     // Only the answer to the end of our message means it was taken.
     QTest::newRow("250 to DATA") << 0 << (toData + QVector<Exchange>{{"250 OK", "<CLOSE>", 7}}) << 1
-                                 << QStringLiteral("250 OK");
+                                 << QStringLiteral("250 OK") << int(Mail_Failure::Server_Refused);
+    QTest::newRow("message refused after its end")
+        << 0 << (toData + QVector<Exchange>{{"354 go", "<CONTENT>", 7}, {"552 5.3.4 Too big", "<CLOSE>", 7}})
+        << 1 << QStringLiteral("552 5.3.4 Too big") << int(Mail_Failure::Message_Refused);
     QTest::newRow("354 again after the message: it is not sent twice")
         << 0 << (toData + QVector<Exchange>{{"354 go", "<CONTENT>", 7}, {"354 go", "<CLOSE>", 7}}) << 1
-        << QStringLiteral("354 go");
+        << QStringLiteral("354 go") << int(Mail_Failure::Message_Refused);
     QTest::newRow("250 in the same read as the 354 was written before the message arrived")
         << 0 << (toData + QVector<Exchange>{{"354 go\r\n250 OK", "<CONTENT>", 7}, {"221 Bye", "<CLOSE>", 7}})
-        << 1 << QStringLiteral("221 Bye");
+        << 1 << QStringLiteral("221 Bye") << int(Mail_Failure::Message_Refused);
     // Only the answer to our QUIT counts as success.
     QTest::newRow("goodbye before the message")
         << 0 << QVector<Exchange>{{"220 mx", ehlo, 0}, {"250 mx", from, 1}, {"221 closing", "<CLOSE>", 1}}
-        << 1 << QStringLiteral("221 closing");
+        << 1 << QStringLiteral("221 closing") << int(Mail_Failure::Sender_Refused);
 }
 
 void TestSmtpDialogue::conversations() {
@@ -157,6 +189,7 @@ void TestSmtpDialogue::conversations() {
     QFETCH(QVector<Exchange>, script);
     QFETCH(int, result);
     QFETCH(QString, error);
+    QFETCH(int, failure);
 
     Smtp_Dialogue d;
     d.Start(type, QStringLiteral(SUPERVISOR_EHLO_NAME), USER, PASS, RCPT, CONTENT);
@@ -169,6 +202,7 @@ void TestSmtpDialogue::conversations() {
     QVERIFY(d.Finished());
     QCOMPARE(d.result_code, result);
     QCOMPARE(d.error_text, error);
+    QCOMPARE(int(d.failure), failure);
     // After the end nothing more is said.
     QVERIFY(d.Feed("250 OK\r\n").send.isEmpty());
 }
@@ -571,6 +605,204 @@ void TestSmtpDialogue::successOnlyAfterTheEndOfDataRandomised() {
     // Both outcomes were reached, so the invariant was tested on each.
     QVERIFY2(successes > 1000 && failures > 1000,
              qPrintable(QString("%1 successes, %2 failures").arg(successes).arg(failures)));
+}
+
+void TestSmtpDialogue::extensionsShapeTheEnvelope_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("ehloReply"); // the (last) EHLO reply
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("mailFrom"); // empty: the conversation fails before MAIL FROM
+    QTest::addColumn<bool>("sevenBit");    // the 7-bit form of the message goes out
+    const QString utf8Rcpt = QStringLiteral("t\u00e9cnico.m\u00fcller@site.test");
+    QTest::newRow("8BITMIME offered") << 0 << "250-mx\r\n250-SIZE 1000\r\n250 8BITMIME" << USER << RCPT
+                                      << "MAIL FROM:<" + USER + "> BODY=8BITMIME" << false;
+    QTest::newRow("lower case keyword")
+        << 0 << "250-mx\r\n250 8bitmime" << USER << RCPT << "MAIL FROM:<" + USER + "> BODY=8BITMIME" << false;
+    QTest::newRow("nothing offered: quoted-printable")
+        << 0 << "250-mx\r\n250 SIZE 1000" << USER << RCPT << "MAIL FROM:<" + USER + ">" << true;
+    // The greeting line names the host, never an extension.
+    QTest::newRow("8BITMIME only as the host's name")
+        << 0 << "250-8BITMIME\r\n250 SIZE 1" << USER << RCPT << "MAIL FROM:<" + USER + ">" << true;
+    QTest::newRow("non-ASCII recipient, SMTPUTF8 offered")
+        << 0 << "250-mx\r\n250-8BITMIME\r\n250 SMTPUTF8" << USER << utf8Rcpt
+        << "MAIL FROM:<" + USER + "> BODY=8BITMIME SMTPUTF8" << false;
+    QTest::newRow("non-ASCII sender, SMTPUTF8 without 8BITMIME")
+        << 0 << "250-mx\r\n250 SMTPUTF8" << QStringLiteral("allarme@caf\u00e9.it") << RCPT
+        << QStringLiteral("MAIL FROM:<allarme@caf\u00e9.it> SMTPUTF8") << true;
+    QTest::newRow("non-ASCII recipient, no SMTPUTF8")
+        << 0 << "250-mx\r\n250 8BITMIME" << USER << utf8Rcpt << QString() << false;
+    QTest::newRow("ASCII addresses never ask for SMTPUTF8")
+        << 0 << "250-mx\r\n250 SMTPUTF8" << USER << RCPT << "MAIL FROM:<" + USER + ">" << true;
+    // After STARTTLS only what the encrypted server offers counts.
+    QTest::newRow("STARTTLS: the second EHLO decides")
+        << 2 << "250-mx\r\n250 AUTH PLAIN" << USER << RCPT << "MAIL FROM:<" + USER + ">" << true;
+    QTest::newRow("STARTTLS: no SMTPUTF8 after the handshake, no credentials sent")
+        << 2 << "250-mx\r\n250 AUTH PLAIN" << USER << utf8Rcpt << QString() << false;
+}
+
+// What the server offers decides the MAIL FROM parameters and the form of the message; an
+// address it cannot take ends the conversation before credentials or addresses are sent.
+void TestSmtpDialogue::extensionsShapeTheEnvelope() {
+    QFETCH(int, type);
+    QFETCH(QString, ehloReply);
+    QFETCH(QString, user);
+    QFETCH(QString, recipient);
+    QFETCH(QString, mailFrom);
+    QFETCH(bool, sevenBit);
+    const QByteArray seven = "Subject:ALARM\r\n\r\n=C3=9C\r\n";
+    const QByteArray eight = "Subject:ALARM\r\n\r\n" + QString::fromUtf8("Ü").toUtf8() + "\r\n";
+    Smtp_Dialogue d;
+    d.Start(type, QStringLiteral("a.b"), user, PASS, recipient, eight, seven);
+    d.Feed("220 mx\r\n");
+    Smtp_Dialogue::Output out;
+    if (type == 2) {
+        // Offered before the handshake, which does not count.
+        out = d.Feed("250-mx\r\n250-8BITMIME\r\n250-SMTPUTF8\r\n250 STARTTLS\r\n");
+        QCOMPARE(actions(out), QStringList{"STARTTLS"});
+        QCOMPARE(actions(d.Feed("220 go\r\n")), QStringList{"<TLS>"});
+        d.Encrypted();
+    }
+    out = d.Feed((ehloReply + "\r\n").toUtf8());
+    if (type == 2 && !d.Finished()) {
+        QCOMPARE(actions(out), QStringList{"AUTH PLAIN"});
+        d.Feed("334 \r\n");
+        out = d.Feed("235 ok\r\n");
+    }
+    if (mailFrom.isEmpty()) {
+        QCOMPARE(actions(out), QStringList{"<CLOSE>"});
+        QCOMPARE(int(d.failure), int(Mail_Failure::Needs_Smtputf8));
+        QCOMPARE(d.error_text, QStringLiteral("SMTPUTF8 not Supported"));
+        return;
+    }
+    QCOMPARE(actions(out), QStringList{mailFrom});
+    d.Feed("250 ok\r\n");
+    d.Feed("250 ok\r\n");
+    out = d.Feed("354 go\r\n");
+    QCOMPARE(out.send, QList<QByteArray>{(sevenBit ? seven : eight) + "\r\n.\r\n"});
+    // Without a 7-bit form the one message goes whatever the server offers.
+    Smtp_Dialogue single;
+    single.Start(0, QStringLiteral("a.b"), USER, PASS, RCPT, CONTENT);
+    single.Feed("220 mx\r\n250 mx\r\n250 ok\r\n250 ok\r\n");
+    QCOMPARE(actions(single.Feed("354 go\r\n")), QStringList{"<CONTENT>"});
+}
+
+void TestSmtpDialogue::quotedPrintable_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("encoded");
+    QTest::newRow("plain ASCII stays")
+        << QStringList{"Site", "Event one\n"} << QStringList{"Site", "Event one", ""};
+    QTest::newRow("UTF-8 and the equals sign")
+        << QStringList{QStringLiteral("K\u00fchlraum 2: -18.5 \u00b0C = zu warm")}
+        << QStringList{"K=C3=BChlraum 2: -18.5 =C2=B0C =3D zu warm"};
+    QTest::newRow("blank and tab at the end")
+        << QStringList{"end ", "tab\t"} << QStringList{"end=20", "tab=09"};
+    QTest::newRow("leading dot") << QStringList{".5 dot first"} << QStringList{"=2E5 dot first"};
+    QTest::newRow("long line gets soft breaks")
+        << QStringList{QString(80, 'a')} << QStringList{QString(75, 'a') + "=", QString(5, 'a')};
+    // A "=XX" is never cut, and a dot that starts a continuation line is encoded.
+    QTest::newRow("cut before an encoded byte") << QStringList{QString(74, 'b') + QStringLiteral("\u00e9")}
+                                                << QStringList{QString(74, 'b') + "=", "=C3=A9"};
+    QTest::newRow("dot after a soft break")
+        << QStringList{QString(75, 'c') + ".x"} << QStringList{QString(75, 'c') + "=", "=2Ex"};
+    QTest::newRow("exactly 76 characters fit")
+        << QStringList{QString(76, 'd')} << QStringList{QString(76, 'd')};
+    QTest::newRow("CR LF and bare CR are line ends")
+        << QStringList{"a\r\nb\rc"} << QStringList{"a", "b", "c"};
+}
+
+void TestSmtpDialogue::quotedPrintable() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, encoded);
+    const QStringList got = Mail_Content::Quoted_Printable(lines);
+    QCOMPARE(got, encoded);
+    for (const QString &line : got) {
+        QVERIFY(line.size() <= 76);
+        QVERIFY(Mail_Content::Is_Seven_Bit({line}));
+    }
+}
+
+// The same alarm as 8-bit text and as quoted-printable: only the transfer encoding header and
+// the body differ.
+void TestSmtpDialogue::alarmMailBodyByEncoding() {
+    Mail_Job job;
+    job.smtp_user = USER;
+    job.body_lines = QStringList{QStringLiteral("Caf\u00e9 Nord"),
+                                 QStringLiteral("Gefrierschrank: \u00dcbertemperatur\n")};
+    const QDateTime now(QDate(2026, 12, 21), QTime(12, 0));
+    const QStringList eight = Mail_Content::Alarm_Mail(job, RCPT, now, true);
+    const QStringList seven = Mail_Content::Alarm_Mail(job, RCPT, now, false);
+    const int blank = eight.indexOf(QString());
+    QVERIFY(eight.contains(QStringLiteral("Content-Transfer-Encoding: 8bit")));
+    QVERIFY(seven.contains(QStringLiteral("Content-Transfer-Encoding: quoted-printable")));
+    QCOMPARE(eight.mid(blank + 1), job.body_lines);
+    QCOMPARE(seven.mid(seven.indexOf(QString()) + 1),
+             (QStringList{"Caf=C3=A9 Nord", "Gefrierschrank: =C3=9Cbertemperatur", ""}));
+    QVERIFY(Mail_Content::Is_Seven_Bit(seven.mid(seven.indexOf(QString()))));
+    QVERIFY(!Mail_Content::Is_Seven_Bit(job.body_lines));
+}
+
+void TestSmtpDialogue::failureTexts_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    const auto k = [](Mail_Failure::Kind kind) { return int(kind); };
+    QTest::newRow("refused, English")
+        << k(Mail_Failure::Connection_Refused) << 0
+        << "Connection refused by mx.test:25 - check the server name and the port";
+    QTest::newRow("not found, Italian") << k(Mail_Failure::Host_Not_Found) << 1
+                                        << "Server non trovato: mx.test:25 - controllare il nome del server";
+    QTest::newRow("timed out, German")
+        << k(Mail_Failure::Connect_Timed_Out) << 2
+        << QString::fromUtf8(
+               "Zeitüberschreitung beim Verbinden mit mx.test:25 - Server, Port und Netzwerk prüfen");
+    QTest::newRow("TLS refused carries the socket's words")
+        << k(Mail_Failure::Tls_Refused) << 0
+        << "TLS refused: 100% broken - check the connection type and the server's certificate";
+    QTest::newRow("login refused carries the reply")
+        << k(Mail_Failure::Login_Refused) << 0
+        << "Login refused - check the user name and the password "
+           "(100% broken)";
+    QTest::newRow("recipient named, Italian")
+        << k(Mail_Failure::Recipient_Refused) << 1
+        << "Destinatario ops@site.test rifiutato dal server (100% broken)";
+    QTest::newRow("no SMTPUTF8, German")
+        << k(Mail_Failure::Needs_Smtputf8) << 2
+        << QString::fromUtf8("mx.test:25 akzeptiert keine Adressen mit Nicht-ASCII-Zeichen (kein SMTPUTF8): "
+                             "ops@site.test");
+    QTest::newRow("empty address") << k(Mail_Failure::No_Address) << 0 << "No e-mail address given";
+    QTest::newRow("language out of range is English")
+        << k(Mail_Failure::No_Address) << 7 << "No e-mail address given";
+    QTest::newRow("no failure, no text") << k(Mail_Failure::None) << 0 << "";
+}
+
+// The server's and the socket's words go in as they are: a "%1" among them is not ours.
+void TestSmtpDialogue::failureTexts() {
+    QFETCH(int, kind);
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QCOMPARE(Mail_Failure::Text(Mail_Failure::Kind(kind), language, "mx.test:25", "100% broken", RCPT), text);
+    QCOMPARE(Mail_Failure::Text(Mail_Failure::Login_Refused, 0, "s", "said %1 %2 %3", "a"),
+             QStringLiteral("Login refused - check the user name and the password (said %1 %2 %3)"));
+}
+
+void TestSmtpDialogue::socketErrorsAsFailures() {
+    using S = QAbstractSocket;
+    const struct {
+        S::SocketError error;
+        bool encrypting;
+        Mail_Failure::Kind kind;
+    } cases[] = {
+        {S::ConnectionRefusedError, false, Mail_Failure::Connection_Refused},
+        {S::HostNotFoundError, false, Mail_Failure::Host_Not_Found},
+        {S::SocketTimeoutError, false, Mail_Failure::Connect_Timed_Out},
+        {S::SslHandshakeFailedError, true, Mail_Failure::Tls_Refused},
+        {S::RemoteHostClosedError, true, Mail_Failure::Tls_Refused}, // hung up during the handshake
+        {S::RemoteHostClosedError, false, Mail_Failure::Connection_Lost},
+        {S::NetworkError, false, Mail_Failure::Connection_Lost},
+    };
+    for (const auto &c : cases)
+        QCOMPARE(int(Mail_Failure::From_Socket_Error(c.error, c.encrypting)), int(c.kind));
 }
 
 QTEST_APPLESS_MAIN(TestSmtpDialogue)

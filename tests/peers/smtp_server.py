@@ -3,7 +3,11 @@
 
 Prints "READY <port>" once it accepts connections, then one JSON line per message it took:
 {"helo": ..., "from": ..., "to": [...], "auth": ..., "data": <base64 of the raw DATA bytes>},
-and {"rcpt": address} for every RCPT command, taken or not.
+and {"rcpt": address} for every RCPT command, taken or not (an address beginning with "refused"
+is refused with "550 5.1.1 No such user"), and {"mail_options": [...]} with the
+parameters of every MAIL FROM (BODY=8BITMIME, SMTPUTF8).
+--smtputf8 offers SMTPUTF8 (else a non-ASCII command gets "500 Error: strict ASCII mode");
+--no-8bitmime hides 8BITMIME (aiosmtpd then refuses a BODY parameter and non-ASCII data).
 Runs until its standard input closes or it is terminated.
 """
 import argparse
@@ -32,6 +36,8 @@ def main():
     p.add_argument("--user", default="")
     p.add_argument("--password", default="")
     p.add_argument("--mechs", default="LOGIN,PLAIN", help="AUTH mechanisms offered, comma separated")
+    p.add_argument("--smtputf8", action="store_true")
+    p.add_argument("--no-8bitmime", action="store_true")
     a = p.parse_args()
     mechs = [m for m in a.mechs.split(",") if m]
 
@@ -40,10 +46,18 @@ def main():
         sys.stdout.flush()
 
     class Handler:
+        async def handle_MAIL(self, server, session, envelope, address, mail_options):
+            out({"mail_options": mail_options})
+            envelope.mail_from = address
+            envelope.mail_options.extend(mail_options)
+            return "250 OK"
+
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
             out({"rcpt": address})
             if address in ("", "<>"):  # aiosmtpd would take "RCPT TO:<>"; real servers refuse it
                 return "553 5.1.3 Error: empty recipient"
+            if address.startswith("refused"):
+                return "550 5.1.1 No such user"
             envelope.rcpt_tos.append(address)
             return "250 OK"
 
@@ -75,7 +89,8 @@ def main():
         ok = auth_data.login.decode() == a.user and auth_data.password.decode() == a.password
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
-    kwargs = dict(hostname="127.0.0.1", port=a.port)
+    # With decode_data aiosmtpd does not offer 8BITMIME and takes only ASCII data.
+    kwargs = dict(hostname="127.0.0.1", port=a.port, enable_SMTPUTF8=a.smtputf8, decode_data=a.no_8bitmime)
     if a.mode != "plain":
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         ctx.load_cert_chain(a.cert, a.key)

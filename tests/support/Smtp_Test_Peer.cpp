@@ -53,6 +53,10 @@ bool Smtp_Test_Peer::Start(const Options &o) {
                      o.password};
     if (!o.cert.isEmpty())
         args << QStringLiteral("--cert") << o.cert << QStringLiteral("--key") << o.key;
+    if (o.smtputf8)
+        args << QStringLiteral("--smtputf8");
+    if (!o.eight_bit_mime)
+        args << QStringLiteral("--no-8bitmime");
     return Run(args);
 }
 

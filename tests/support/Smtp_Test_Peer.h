@@ -31,6 +31,8 @@ public:
         QString password;
         QString cert;
         QString key;
+        bool smtputf8 = false;      // offer SMTPUTF8
+        bool eight_bit_mime = true; // offer 8BITMIME (without it only ASCII data is taken)
     };
     ~Smtp_Test_Peer();
     bool Start(const Options &options); // true once it accepts connections
@@ -42,7 +44,8 @@ public:
     // Everything delivered so far (reads what the server reported).
     QList<Smtp_Delivery> Deliveries();
     bool Wait_Deliveries(int count, int timeoutMs);
-    // The server's other reports so far: {"rcpt": address} for every RCPT; the hostile server's
+    // The server's other reports so far: {"rcpt": address} for every RCPT, {"mail_options": [...]}
+    // for every MAIL FROM; the hostile server's
     // {"line": ...} for every line received and {"trickled": n} / {"flooded": bytes}.
     QList<QJsonObject> Events();
     // The texts under `key` ("rcpt", "line") of Events().
