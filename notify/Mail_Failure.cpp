@@ -1,10 +1,11 @@
-#include "Mail_Failure.h"
-
-#include "Language_Text.h"
+#include "notify/Mail_Failure.h"
 
 namespace {
-using Language_Text::Pick;
-using Triple = Language_Text::Triple;
+// English, Italian, German.
+using Triple = const char *const[3];
+QString Pick(Triple &texts, int language) {
+    return QString::fromUtf8(texts[language >= 0 && language <= 2 ? language : 0]);
+}
 
 // %1 server ("host:port"), %2 detail, %3 address.
 Triple CONNECTION_REFUSED = {"Connection refused by %1 - check the server name and the port",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mail_Failure.h"
+#include "notify/Mail_Failure.h"
 
 #include <QByteArray>
 #include <QList>
