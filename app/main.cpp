@@ -1,11 +1,34 @@
 #include "base/Clock.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/MainWindow.h"
+#include "storage/Database_Schema.h"
+#include "storage/Settings_Store.h"
+#include "supervision/Instance_Check.h"
 #include "supervision/Signal_Watcher.h"
+#include "supervision/Site_Lock.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
+
+namespace {
+// The site is run by another process (the service, or this program started elsewhere with the
+// same data directory): say who, in the site's language, and leave it alone. The box closes
+// itself after a minute, so an autostart at a site the service runs leaves nothing behind.
+int refuseSite(const Site_Lock &lock) {
+    fprintf(stderr, "%s\n", qPrintable(lock.Refusal_Text(0)));
+    const int language = Settings_Store::Language_In_File(Database_Schema::Database_Path());
+    QMessageBox box(QMessageBox::Warning, Site_Lock::Refusal_Title(language), lock.Refusal_Text(language),
+                    QMessageBox::Ok);
+    QTimer::singleShot(Clock::Period(60000), &box, &QMessageBox::accept);
+    box.exec();
+    return 1;
+}
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication a(argc, argv);
@@ -16,6 +39,20 @@ int main(int argc, char *argv[]) {
     const double scale = qEnvironmentVariable("SUPERVISOR_PERIOD_SCALE").toDouble(&ok);
     if (ok && scale > 0)
         Clock::Set_Period_Scale(scale);
+    // One process per site. Another copy of this program is left to the start-up's own check,
+    // which says so in its own words; anything else holding the site refuses this start.
+    Site_Lock site(QDir::currentPath());
+    if (!Instance_Check::Another_Copy_Running("Monitoring_Kq7")) {
+        switch (site.Take("cold-storage-supervisor")) {
+        case Site_Lock::Result::Taken:
+            break;
+        case Site_Lock::Result::Held_Elsewhere:
+            return refuseSite(site);
+        case Site_Lock::Result::Failed:
+            qWarning().noquote() << "Site lock" << site.Path() << "cannot be used:" << site.Error();
+            break;
+        }
+    }
     MainWindow w;
     // A signal or the end of the desktop session closes the program in order, without the
     // question; Qt's own session handling would close the window through it and cancel the logout.

@@ -3,6 +3,8 @@
 #include "storage/Admin_Password.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -268,4 +270,28 @@ void Settings_Store::Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_
         query.exec();
         qDebug().noquote() << statements[k];
     }
+}
+
+int Settings_Store::Language_In_File(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return 0; // opening would create it
+    const QString name = QStringLiteral("language_in_file");
+    int language = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME = 'LANGUAGE'")) &&
+                q.next()) {
+                const int value = q.value(0).toInt();
+                if (value >= 0 && value <= 2)
+                    language = value;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return language;
 }

@@ -3,6 +3,7 @@
 #include "base/Settings_Values.h"
 
 class QSqlQuery;
+class QString;
 
 // Reads and writes the 19 rows of table Settings. Every user-typed text goes in as a bound value.
 class Settings_Store {
@@ -21,6 +22,10 @@ public:
                                            const Admin_Live_Settings &admin);
     // Keys 1 to 3 only.
     static void Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values);
+
+    // The language of the database file at `path`, read on a read-only connection of its own
+    // (for a message before the site is ours); 0 (English) when it cannot be read.
+    static int Language_In_File(const QString &path);
 
     // The placeholder values of a new database.
     static const Settings_Values &Defaults();

@@ -2,6 +2,7 @@
 // ctest-timeout: 180
 // ctest-lock: program
 #include "supervision/Instance_Check.h"
+#include "supervision/Site_Lock.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,11 +13,12 @@
 class Single_Instance_Test : public QObject {
     Q_OBJECT
 
-    QProcess *startProgram(const QString &dir) {
+    QProcess *startProgram(const QString &dir, double periodScale = 1) {
         auto *p = new QProcess(this);
         p->setWorkingDirectory(dir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SUPERVISOR_PERIOD_SCALE", QString::number(periodScale));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(TEST_PROGRAM, QStringList());
@@ -79,6 +81,36 @@ private slots:
         QVERIFY(first->waitForFinished(10000));
         firstOut += first->readAll();
         QVERIFY(!QString::fromUtf8(firstOut).contains(QString::fromUtf8("già in esecuzione")));
+    }
+
+    void siteHeldByAnotherProgramIsRefused() {
+        // This test holds the site as the service would; the program says who holds it, does not
+        // touch the database, and exits with a failure once its box has closed itself.
+        QTemporaryDir dir;
+        const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 1, "x"));
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        Site_Lock held(dir.path());
+        QCOMPARE(held.Take("cold-storage-supervisord"), Site_Lock::Result::Taken);
+
+        QProcess *p = startProgram(dir.path(), 0.05);
+        QVERIFY(p->waitForStarted(5000));
+        QVERIFY2(p->waitForFinished(30000), "the refused program did not exit");
+        const QString out = QString::fromUtf8(p->readAll());
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+        QVERIFY2(
+            out.contains(QString("The site in %1 is already supervised by cold-storage-supervisord (PID %2).")
+                             .arg(dir.path())
+                             .arg(QCoreApplication::applicationPid())),
+            qPrintable(out));
+        QVERIFY2(!out.contains("Contatore_Istanze"), qPrintable(out)); // it never began its start-up
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(held.Held());
     }
 
     void waitsAtTheLanguageQuestionInAnEmptyDirectory() {
