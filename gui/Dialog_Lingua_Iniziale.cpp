@@ -26,14 +26,19 @@ Dialog_Lingua_Iniziale::Dialog_Lingua_Iniziale(QWidget *parent) : QDialog(parent
         b->setGeometry(x, 30, 91, 51);
         b->setStyleSheet(style);
         b->setText(text);
-        b->setAutoDefault(false);
+        // The focused button is the default: Enter picks the language it names.
+        b->setAutoDefault(true);
         return b;
     };
     pushButton_ENG = makeButton("pushButton_ENG", 50, "ENG");
     pushButton_ITA = makeButton("pushButton_ITA", 180, "ITA");
     pushButton_DEU = makeButton("pushButton_DEU", 310, "DEU");
     setWindowTitle("Select Language");
-    setWindowFlags(Qt::CustomizeWindowHint);
+    // A title bar without system buttons: the box says what it asks, and only a language ends it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setTabOrder(pushButton_ENG, pushButton_ITA);
+    setTabOrder(pushButton_ITA, pushButton_DEU);
+    pushButton_ENG->setFocus();
     setFixedSize(450, 120);
     QMetaObject::connectSlotsByName(this);
 }

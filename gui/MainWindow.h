@@ -205,6 +205,7 @@ public:
     bool Bool_Date_Attive = false;
     void Costruisci_Interfaccia();
     void Aggiorna_Intestazione_Albero();
+    void Nomi_Azioni(); // the toolbar actions' names, tips and shortcuts in the language
     void Aggiorna_Stato_Albero();
     void Chiusura_Titolo_Testo(QString &title, QString &text) const;
     QDateTime Tempo_Ciclo() const; // the cycle time, or now before the first tick

@@ -10,6 +10,7 @@
 #include "gui/Label_Helpers.h"
 #include "gui/Overview_Rules.h"
 #include "gui/Pannello_Frigo.h"
+#include "gui/Site_Language.h"
 #include "gui/Style_Helpers.h"
 
 #include <QDateEdit>
@@ -94,6 +95,8 @@ void MainWindow::Costruisci_Schermata_Frigo() {
         auto *e = new QDateEdit();
         e->setMinimumSize(160, 32);
         e->setCalendarPopup(true);
+        // Month names follow the language's locale (Site_Language), the order stays.
+        e->setDisplayFormat(Site_Language::Date_Format());
         e->setStyleSheet(Date_Edit_Style());
         return e;
     };

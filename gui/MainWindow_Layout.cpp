@@ -4,7 +4,10 @@
 #include "base/Clock.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Eliding_Label.h"
+#include "gui/Key_Activation.h"
+#include "gui/Site_Language.h"
 #include "gui/Tree_Column_Fit.h"
+#include "gui/Window_Texts.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -34,6 +37,10 @@ void MainWindow::Costruisci_Interfaccia() {
     auto addAction = [this](const char *icon, const char *text) {
         QAction *a = toolBar->addAction(QIcon(icon), tr(text));
         a->setStatusTip(text);
+        // The shortcut works from anywhere in the window, and the button is in the tab order.
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (QWidget *button = toolBar->widgetForAction(a))
+            button->setFocusPolicy(Qt::StrongFocus);
         return a;
     };
     action_Settings = addAction(":/Images/Setting-icon_BN.png", "Settings");
@@ -47,6 +54,7 @@ void MainWindow::Costruisci_Interfaccia() {
     toolBar->addWidget(stretch);
     action_Exit = addAction(":/Images/Esci.png", "Exit");
     connect(action_Exit, &QAction::triggered, this, &QWidget::close);
+    Nomi_Azioni();
 
     TREE = new QTreeWidget();
     TREE->setMaximumWidth(350);
@@ -55,6 +63,10 @@ void MainWindow::Costruisci_Interfaccia() {
     // Short of room, the description gives way first, then the model; the name last.
     new Tree_Column_Fit(TREE, {1, 2, 0});
     connect(TREE, &QTreeWidget::itemDoubleClicked, this, &MainWindow::TREE_itemClicked);
+    new Key_Activation(TREE, [this] {
+        if (QTreeWidgetItem *item = TREE->currentItem())
+            TREE_itemClicked(item, 0);
+    });
     textEdit_Eventi = new QTextEdit();
     textEdit_Eventi->setReadOnly(true);
     textEdit_Eventi->setMaximumHeight(180);
@@ -127,11 +139,38 @@ void MainWindow::Costruisci_Interfaccia() {
     stackedWidget->setCurrentIndex(0);
     setCentralWidget(central);
     setWindowTitle("Title");
+    // Keyboard order: the toolbar left to right, the tree, then the screen shown.
+    QWidget *previous = nullptr;
+    for (QAction *a : {action_Settings, action_Ringtone, action_Report, action_Exit}) {
+        QWidget *button = toolBar->widgetForAction(a);
+        if (previous && button)
+            setTabOrder(previous, button);
+        previous = button ? button : previous;
+    }
+    if (previous)
+        setTabOrder(previous, TREE);
+}
+
+void MainWindow::Nomi_Azioni() {
+    if (!toolBar)
+        return;
+    QAction *const actions[4] = {action_Settings, action_Ringtone, action_Report, action_Exit};
+    for (int i = 0; i < 4; ++i) {
+        const QString name = Window_Texts::Pick(Window_Texts::ACTION_NAMES[i], language_index);
+        const QKeySequence key(QString::fromLatin1(Window_Texts::ACTION_SHORTCUTS[i]));
+        actions[i]->setText(name);
+        actions[i]->setStatusTip(name);
+        actions[i]->setShortcut(key);
+        actions[i]->setToolTip(QString("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
+    }
 }
 
 void MainWindow::Aggiorna_Intestazione_Albero() {
     if (!TREE)
         return;
+    // Qt's own texts, the dates and the toolbar follow the language chosen.
+    Site_Language::Apply(language_index);
+    Nomi_Azioni();
     static const char *const labels[3][3] = {{"Name", "Description", "Model"},
                                              {"Nome", "Descrizione", "Modello"},
                                              {"Name", "Beschreibung", "Kühlschrank Modell"}};

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config
-  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttranslations5-l10n
   qtmultimedia5-dev libqt5multimedia5-plugins
   libqcustomplot-dev libhidapi-dev
   libsqlite3-dev sqlite3

@@ -37,7 +37,7 @@ for f in "${expected[@]}"; do
   grep -qx "$f" "$WORK/contents" || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$DEB" Depends)
-for lib in libqt5widgets5 libqt5sql5-sqlite libqcustomplot libsqlite3; do
+for lib in libqt5widgets5 libqt5sql5-sqlite qttranslations5-l10n libqcustomplot libsqlite3; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
