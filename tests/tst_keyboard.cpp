@@ -1,16 +1,16 @@
 // The program by keyboard alone: toolbar shortcuts and tab order, Enter and Space in the tree,
 // the first-start language box, and a walk from start-up to a device screen, into the settings
 // and out again, driven by key events only.
-#include "Clock.h"
-#include "Dialog_Lingua_Iniziale.h"
-#include "Dialog_Settings_Admin.h"
-#include "Dialog_Settings_User.h"
-#include "MainWindow.h"
-#include "Screen_Fixture.h"
-#include "Sqlite_Fixture.h"
-#include "Start_Up_Sequence.h"
-#include "TestSupport.h"
-#include "User_Prompt.h"
+#include "base/Clock.h"
+#include "gui/Dialog_Lingua_Iniziale.h"
+#include "gui/Dialog_Settings_Admin.h"
+#include "gui/Dialog_Settings_User.h"
+#include "gui/MainWindow.h"
+#include "gui/User_Prompt.h"
+#include "tests/support/Screen_Fixture.h"
+#include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/Start_Up_Sequence.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
