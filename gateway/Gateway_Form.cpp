@@ -4,25 +4,13 @@
 
 #include <QStringList>
 
-namespace {
-
-bool contiguousMask(const QString &normalised) {
-    quint32 bits = 0;
-    for (const QString &part : normalised.split(QLatin1Char('.')))
-        bits = (bits << 8) | quint32(part.toUInt());
-    const quint32 inverted = ~bits;
-    return (inverted & (inverted + 1)) == 0; // zeros only after the ones
-}
-
-} // namespace
-
 Gateway_Form::Error Gateway_Form::Validate() const {
     if (Ipv4_Text::Normalised(ip).isEmpty())
         return {QStringLiteral("IP Error"), QStringLiteral("The IP is not valid")};
     if (Ipv4_Text::Normalised(router).isEmpty())
         return {QStringLiteral("Gateway Error"), QStringLiteral("The Gateway is not valid")};
     const QString m = Ipv4_Text::Normalised(mask);
-    if (m.isEmpty() || !contiguousMask(m))
+    if (m.isEmpty() || !Gateway_Report::Is_Contiguous_Mask(m))
         return {QStringLiteral("Subnet Mask Error"), QStringLiteral("The Subnet Mask is not valid")};
     return {};
 }

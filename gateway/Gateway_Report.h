@@ -33,4 +33,20 @@ QByteArray Build_Write_Request(const Addresses &addresses);
 // The addresses of a read reply; false when fewer than 64 bytes came (nothing to trust then).
 bool Parse_Read_Reply(const QByteArray &reply, Addresses *out);
 
+// What a read reply is worth. Only an Ok reply's addresses may be shown.
+enum class Reply_Check {
+    Ok,
+    No_Reply,        // fewer than 64 bytes
+    Other_Request,   // byte 1 does not name the read request it answers
+    Bad_Ip,          // not a host address: 0.x, 127.x, 224 and above, or its network's first or last
+    Bad_Mask,        // not contiguous, or no network bits at all
+    Gateway_Outside, // not a host of the IP's network, or the IP itself
+};
+// Parses and checks a read reply; `out` receives the addresses whenever 64 bytes came.
+Reply_Check Check_Read_Reply(const QByteArray &reply, Addresses *out);
+// Why the reply is refused, in `language` (0 English, 1 Italian, 2 German); empty for Ok.
+QString Describe(Reply_Check check, const Addresses &addresses, int language);
+// A mask of ones then zeros ("255.255.254.0"); `dotted` must be four groups 0 to 255.
+bool Is_Contiguous_Mask(const QString &dotted);
+
 } // namespace Gateway_Report

@@ -23,6 +23,11 @@ Triple WRITE_IP = {"Write IP", "Scrivi IP", "IP Schreiben"};
 Triple READ_TITLE = {"Reading Completed", "Lettura Completata", "Lesung Abgeschlossen"};
 Triple WRITE_TITLE = {"Writing Completed", "Scrittura Completata", "Schreiben Abgeschlossen"};
 Triple DONE = {"Done", "Fatto", "Erledigt"};
+Triple INVALID_REPLY = {"Invalid reply from the gateway: %1", "Risposta non valida dal gateway: %1",
+                        "Ungültige Antwort vom Gateway: %1"};
+Triple SHORT_WRITE = {"Writing to the gateway failed: %1 of %2 bytes written",
+                      "Scrittura sul gateway fallita: %1 byte scritti su %2",
+                      "Schreiben zum Gateway fehlgeschlagen: %1 von %2 Bytes geschrieben"};
 
 const QString kDefaultIp = QStringLiteral("192.168.1.199");
 const QString kDefaultMask = QStringLiteral("255.255.255.0");
@@ -120,11 +125,26 @@ void Gateway_Tool::Read_IP() {
         "Uscito_Dal Ciclo    Result_byte_Read %i   ----    Counter_Uscita_Ricezione_USB %i", hid_read_count,
         hid_wait_count);
     debugBytes(r.reply);
-    // A short or missing reply holds no addresses: the fields keep what they show, so a following
-    // Write cannot send zeros to the gateway.
+    // A request that did not wholly leave asked nothing.
+    if (r.write_result != Gateway_Report::Output_Size) {
+        usbError(
+            Pick(SHORT_WRITE, language_index).arg(qMax(r.write_result, 0)).arg(Gateway_Report::Output_Size));
+        usb_timer.start(kAfterExchangeMs);
+        return;
+    }
+    // A short, missing or implausible reply is not shown: the fields keep what they show, so a
+    // following Write cannot send zeros or nonsense to the gateway.
     Gateway_Report::Addresses read;
-    if (!Gateway_Report::Parse_Read_Reply(r.reply, &read)) {
+    const Gateway_Report::Reply_Check check = Gateway_Report::Check_Read_Reply(r.reply, &read);
+    if (check == Gateway_Report::Reply_Check::No_Reply) {
         usbError(QStringLiteral("No reply from the gateway"));
+        usb_timer.start(kAfterExchangeMs);
+        return;
+    }
+    if (check != Gateway_Report::Reply_Check::Ok) {
+        const QString why = Gateway_Report::Describe(check, read, language_index);
+        qDebug().noquote() << "--- gateway reply refused:" << why;
+        usbError(Pick(INVALID_REPLY, language_index).arg(why));
         usb_timer.start(kAfterExchangeMs);
         return;
     }
@@ -165,6 +185,9 @@ void Gateway_Tool::Write_IP() {
         usbError(QStringLiteral("The gateway cannot be opened"));
     } else if (r.write_result < 0) {
         usbError(QStringLiteral("Writing to the gateway failed: %1").arg(r.error));
+    } else if (r.write_result != Gateway_Report::Output_Size) {
+        // Part of a report is no report: the gateway took nothing it could use.
+        usbError(Pick(SHORT_WRITE, language_index).arg(r.write_result).arg(Gateway_Report::Output_Size));
     } else {
         User_Prompt::Information(w.dialog, Pick(WRITE_TITLE, language_index), Pick(DONE, language_index));
     }

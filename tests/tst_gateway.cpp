@@ -51,6 +51,71 @@ private slots:
         QCOMPARE(a.ip, QString("keep"));
     }
 
+    void replyCheck_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("reason"); // in Italian, the language of this table
+        auto reply = [](QVector<int> ip, QVector<int> router, QVector<int> mask, int command = 2) {
+            QByteArray r(64, '\0');
+            r[1] = char(command);
+            for (int i = 0; i < 4; ++i) {
+                r[5 + i] = char(ip[i]);
+                r[9 + i] = char(router[i]);
+                r[13 + i] = char(mask[i]);
+            }
+            return r;
+        };
+        using C = Gateway_Report::Reply_Check;
+        QTest::newRow("good") << reply({192, 168, 1, 199}, {192, 168, 1, 1}, {255, 255, 255, 0}) << int(C::Ok)
+                              << "";
+        QTest::newRow("a /30 link") << reply({10, 0, 0, 1}, {10, 0, 0, 2}, {255, 255, 255, 252}) << int(C::Ok)
+                                    << "";
+        QTest::newRow("63 bytes") << reply({10, 0, 0, 5}, {10, 0, 0, 1}, {255, 0, 0, 0}).left(63)
+                                  << int(C::No_Reply) << "nessuna risposta";
+        QTest::newRow("answers a write") << reply({10, 0, 0, 5}, {10, 0, 0, 1}, {255, 0, 0, 0}, 1)
+                                         << int(C::Other_Request) << "risponde a un'altra richiesta";
+        QTest::newRow("all 0xFF") << QByteArray(64, '\xff') << int(C::Other_Request)
+                                  << "risponde a un'altra richiesta";
+        QTest::newRow("IP 0.0.0.0") << reply({0, 0, 0, 0}, {10, 0, 0, 1}, {255, 0, 0, 0}) << int(C::Bad_Ip)
+                                    << QString::fromUtf8("l'IP 0.0.0.0 non è un indirizzo di host");
+        QTest::newRow("IP 255.255.255.255")
+            << reply({255, 255, 255, 255}, {10, 0, 0, 1}, {255, 0, 0, 0}) << int(C::Bad_Ip)
+            << QString::fromUtf8("l'IP 255.255.255.255 non è un indirizzo di host");
+        QTest::newRow("IP loopback") << reply({127, 0, 0, 1}, {127, 0, 0, 2}, {255, 0, 0, 0})
+                                     << int(C::Bad_Ip)
+                                     << QString::fromUtf8("l'IP 127.0.0.1 non è un indirizzo di host");
+        QTest::newRow("IP is its network's broadcast")
+            << reply({192, 168, 1, 255}, {192, 168, 1, 1}, {255, 255, 255, 0}) << int(C::Bad_Ip)
+            << QString::fromUtf8("l'IP 192.168.1.255 non è un indirizzo di host");
+        QTest::newRow("mask with a hole")
+            << reply({10, 0, 0, 5}, {10, 0, 0, 1}, {255, 0, 255, 0}) << int(C::Bad_Mask)
+            << QString::fromUtf8("la subnet mask 255.0.255.0 non è valida");
+        QTest::newRow("mask 0.0.0.0") << reply({10, 0, 0, 5}, {10, 0, 0, 1}, {0, 0, 0, 0}) << int(C::Bad_Mask)
+                                      << QString::fromUtf8("la subnet mask 0.0.0.0 non è valida");
+        QTest::newRow("gateway in another network")
+            << reply({10, 0, 0, 5}, {10, 1, 0, 1}, {255, 255, 0, 0}) << int(C::Gateway_Outside)
+            << QString::fromUtf8("il gateway 10.1.0.1 è fuori dalla rete di 10.0.0.5 / 255.255.0.0");
+        QTest::newRow("gateway is the IP")
+            << reply({10, 0, 0, 5}, {10, 0, 0, 5}, {255, 0, 0, 0}) << int(C::Gateway_Outside)
+            << QString::fromUtf8("il gateway 10.0.0.5 è fuori dalla rete di 10.0.0.5 / 255.0.0.0");
+        QTest::newRow("gateway 0.0.0.0")
+            << reply({10, 0, 0, 5}, {0, 0, 0, 0}, {255, 0, 0, 0}) << int(C::Gateway_Outside)
+            << QString::fromUtf8("il gateway 0.0.0.0 è fuori dalla rete di 10.0.0.5 / 255.0.0.0");
+        QTest::newRow("/32 leaves no room for a gateway")
+            << reply({10, 0, 0, 5}, {10, 0, 0, 1}, {255, 255, 255, 255}) << int(C::Gateway_Outside)
+            << QString::fromUtf8("il gateway 10.0.0.1 è fuori dalla rete di 10.0.0.5 / 255.255.255.255");
+    }
+    // A reply is trusted only when it answers the read and its addresses can be a gateway's.
+    void replyCheck() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, check);
+        QFETCH(QString, reason);
+        Gateway_Report::Addresses a;
+        const Gateway_Report::Reply_Check got = Gateway_Report::Check_Read_Reply(reply, &a);
+        QCOMPARE(int(got), check);
+        QCOMPARE(Gateway_Report::Describe(got, a, 1), reason);
+    }
+
     void productString_data() {
         QTest::addColumn<QString>("product");
         QTest::addColumn<bool>("gateway");

@@ -5,7 +5,8 @@ Builds a umockdev testbed holding one hidraw device (the gateway, or another pro
 what the program under test does with it through hidapi's hidraw backend: the report-descriptor
 ioctls, the written reports (appended, in hex, to --write-log) and the reads (one reply per read
 request written, taken in order from --replies: "full" gives the 64-byte reply, "short" 10 bytes,
-"none" nothing). Then runs the command after "--" inside the testbed (with HID_PEER_WRITE_LOG naming the log) and exits with its status.
+"none" nothing, and the bad replies of BAD_REPLIES 64 bytes each; --write-sizes gives, in order,
+how many bytes each write of network settings moved: "full", or a number). Then runs the command after "--" inside the testbed (with HID_PEER_WRITE_LOG naming the log) and exits with its status.
 
 Exits 77 (skip) with a line saying why when umockdev cannot run here.
 """
@@ -35,6 +36,22 @@ USB = "/devices/pci0000:00/0000:00:14.0/usb1/1-4"
 
 # 10.0.0.5 / gateway 10.0.0.1 / mask 255.0.0.0 at bytes 5 to 16.
 FULL_REPLY = bytes([1, 2, 3, 4, 5, 10, 0, 0, 5, 10, 0, 0, 1, 255, 0, 0, 0]) + bytes(64 - 17)
+
+
+def with_addresses(ip, router, mask):
+    return bytes([1, 2, 3, 4, 5] + ip + router + mask) + bytes(64 - 17)
+
+
+# Replies a gateway should never give: each has 64 bytes and must be refused.
+BAD_REPLIES = {
+    "garbage": bytes((i * 151 + 89) % 256 for i in range(64)),
+    "numbered": bytes([0]) + FULL_REPLY[:63],  # the same reply behind a report number: all shifted
+    "ff": bytes([0xFF] * 64),
+    "ip0": with_addresses([0, 0, 0, 0], [10, 0, 0, 1], [255, 0, 0, 0]),
+    "ipff": with_addresses([255, 255, 255, 255], [10, 0, 0, 1], [255, 0, 0, 0]),
+    "mask": with_addresses([10, 0, 0, 5], [10, 0, 0, 1], [255, 0, 255, 0]),
+    "outside": with_addresses([10, 0, 0, 5], [10, 1, 0, 1], [255, 255, 0, 0]),
+}
 
 # A report descriptor of one vendor-defined 64-byte input and output report.
 DESCRIPTOR = bytes([0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
@@ -87,8 +104,9 @@ def device_description(product):
 
 
 class Gateway:
-    def __init__(self, replies, write_log):
+    def __init__(self, replies, write_sizes, write_log):
         self.replies = list(replies)
+        self.write_sizes = list(write_sizes)
         self.write_log = write_log
         self.device_fd = -1  # our side of the device node's pty
 
@@ -112,10 +130,14 @@ class Gateway:
         if len(data) > 2 and data[2] == 0x02:
             # The reply goes through the node itself, so the program's poll() sees it.
             kind = self.replies.pop(0) if self.replies else "none"
-            reply = {"full": FULL_REPLY, "short": FULL_REPLY[:10], "none": b""}[kind]
+            reply = dict(BAD_REPLIES, full=FULL_REPLY, short=FULL_REPLY[:10], none=b"")[kind]
             if reply:
                 os.write(self.device_fd, reply)
-        client.complete(len(data), 0)
+        moved = len(data)
+        if len(data) > 2 and data[2] == 0x01 and self.write_sizes:
+            size = self.write_sizes.pop(0)
+            moved = moved if size == "full" else int(size)
+        client.complete(moved, 0)
         return True
 
 
@@ -123,6 +145,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--product", help="product string of the HID device; none: no device at all")
     p.add_argument("--replies", default="", help="comma-separated: full, short or none per read")
+    p.add_argument("--write-sizes", default="", help="comma-separated: full or a byte count per write")
     p.add_argument("--write-log", required=True)
     p.add_argument("command", nargs=argparse.REMAINDER)
     a = p.parse_args()
@@ -132,7 +155,8 @@ def main():
         testbed = UMockdev.Testbed.new()
     except Exception as e:  # noqa: BLE001
         skip("no testbed (%s)" % e)
-    gateway = Gateway([r for r in a.replies.split(",") if r], a.write_log)
+    gateway = Gateway([r for r in a.replies.split(",") if r], [w for w in a.write_sizes.split(",") if w],
+                      a.write_log)
     open(a.write_log, "w").close()
     if a.product:
         testbed.add_from_string(device_description(a.product))

@@ -94,6 +94,41 @@ private slots:
         QVERIFY(!g.tool.usb_timer.isActive());
     }
 
+    // Each bad reply of the peer (--replies numbered,garbage,ff,ip0,ipff,mask,outside) is refused
+    // with its reason and the fields stay; writes that moved 10 and 0 of their 65 bytes failed.
+    void badRepliesAreRefused() {
+        Group g(0);
+        g.tool.Update_USB_Status();
+        QCOMPARE(g.tool.gateway_connected, 1);
+        const QString fields = g.fields();
+        const QStringList expected{
+            "USB Error|Invalid reply from the gateway: it answers another request",
+            "USB Error|Invalid reply from the gateway: it answers another request",
+            "USB Error|Invalid reply from the gateway: it answers another request",
+            "USB Error|Invalid reply from the gateway: IP 0.0.0.0 is not a host address",
+            "USB Error|Invalid reply from the gateway: IP 255.255.255.255 is not a host address",
+            "USB Error|Invalid reply from the gateway: subnet mask 255.0.255.0 is not valid",
+            "USB Error|Invalid reply from the gateway: gateway 10.1.0.1 is outside the network of 10.0.0.5 / "
+            "255.255.0.0"};
+        for (const QString &message : expected) {
+            User_Prompt::Clear_Shown();
+            g.press(g.read);
+            QCOMPARE(g.tool.hid_read_count, 64);
+            QCOMPARE(User_Prompt::Shown(), QStringList{message});
+            QCOMPARE(g.fields(), fields);
+        }
+        for (const char *moved : {"10", "0"}) {
+            User_Prompt::Clear_Shown();
+            g.press(g.write);
+            QCOMPARE(g.tool.hid_write_result, QString(moved).toInt());
+            QCOMPARE(
+                User_Prompt::Shown(),
+                QStringList{
+                    QString("USB Error|Writing to the gateway failed: %1 of 65 bytes written").arg(moved)});
+        }
+        QCOMPARE(writtenReports().size(), 9);
+    }
+
     void modelCodeAloneIsNotTheGateway() {
         Group g(2);
         g.tool.Update_USB_Status();
