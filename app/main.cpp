@@ -31,6 +31,9 @@ int refuseSite(const Site_Lock &lock) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything is built: a signal from here on waits for the orderly close instead of
+    // ending the process with the system's default (a service manager reads 143 as a failure).
+    Signal_Watcher::Install();
     QApplication a(argc, argv);
     a.setWindowIcon(QIcon(":/Images/App_Icon.png"));
     a.setDesktopFileName("cold-storage-supervisor");
@@ -53,6 +56,9 @@ int main(int argc, char *argv[]) {
             break;
         }
     }
+    // Told to stop before anything ran: there is nothing to write.
+    if (Signal_Watcher::Pending())
+        return 0;
     MainWindow w;
     // A signal or the end of the desktop session closes the program in order, without the
     // question; Qt's own session handling would close the window through it and cancel the logout.

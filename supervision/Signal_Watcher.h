@@ -13,6 +13,13 @@ public:
     ~Signal_Watcher() override;
     bool Active() const { return notifier != nullptr; }
 
+    // Catches the signals from now on, before any Qt object exists (the first thing main does):
+    // one that comes before the watcher is made waits in the socket pair instead of ending the
+    // process with the system's default. False when no socket pair could be made.
+    static bool Install();
+    // A caught signal waits to be read (the watcher will still read it).
+    static bool Pending();
+
 signals:
     void Shutdown_Requested(int signalNumber);
 

@@ -9,10 +9,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 #include <sqlite3.h>
@@ -144,6 +146,29 @@ private slots:
         QCOMPARE(rows.first(), QString("5.5"));
         QCOMPARE(p.Column("SELECT COUNT(*) FROM Log_Editor_1 WHERE DESCRIPTION LIKE '%Start UP Monitoring'"),
                  QStringList{"1"});
+    }
+
+    void signalRightAfterTheStartExitsZero_data() {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("50 ms after exec") << 50;
+        QTest::newRow("100 ms after exec") << 100;
+    }
+    // So early nothing is built yet: the program ends with 0 (nothing to write), never with the
+    // 143 of a process the signal killed, which a service manager counts as a failure.
+    void signalRightAfterTheStartExitsZero() {
+        QFETCH(int, afterMs);
+        Program p;
+        QVERIFY(p.Prepare());
+        p.Start(peer.port(), 0.05);
+        QVERIFY(p.process.waitForStarted(5000));
+        QElapsedTimer sinceExec;
+        sinceExec.start();
+        while (sinceExec.elapsed() < afterMs)
+            QThread::msleep(1); // the signal's moment is what is tested: no event to wait for
+        ::kill(pid_t(p.process.processId()), SIGTERM);
+        QVERIFY2(p.process.waitForFinished(30000), "the program did not end");
+        QVERIFY2(p.process.exitStatus() == QProcess::NormalExit, qPrintable(p.Output()));
+        QCOMPARE(p.process.exitCode(), 0);
     }
 
     // Started under libfaketime shortly before a new year, with the program's real periods: the
