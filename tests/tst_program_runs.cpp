@@ -1,7 +1,7 @@
 // The real program as a process, polling a probe served by pymodbus: a signal from the system
 // ends it in order (every sample since the last writing pass stored, exit code 0), and a run
 // under a fake clock across New Year's Eve files the last December samples under December.
-// ctest-lock: program
+// ctest-private-processes
 // ctest-timeout: 300
 #include "tests/support/Modbus_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
@@ -201,9 +201,17 @@ private slots:
         QVERIFY2(Wait_For([&] { return env->Count("Main_Loop_Wait_New_Mese_10 entrato") == 1; }, 90000),
                  qPrintable(p.Output()));
         const int sweepsBefore = p.Count("Nuovo Giro iniziato");
+        const int linesBefore = peer.Lines().size();
         QVERIFY2(Wait_For([&] { return env->Count("Nuovo Giro iniziato") > sweepsBefore; }, 60000),
                  qPrintable(p.Output()));
-        QTest::qWait(3000); // the first sweep of January takes its sample
+        // The first sweep of January takes its sample: the probe closes its connection only after
+        // it has handed its reading over.
+        const auto sampleTaken = [&] {
+            const QStringList lines = peer.Lines().mid(linesBefore);
+            const int request = lines.indexOf(QRegularExpression(QString(kProbeHost) + " \\d+ \\d+ \\d+"));
+            return request >= 0 && lines.indexOf(QString(kProbeHost) + " disconnect", request) > request;
+        };
+        QVERIFY2(Wait_For(sampleTaken, 30000), qPrintable(peer.Lines().mid(linesBefore).join('\n')));
         ::kill(pid_t(p.process.processId()), SIGTERM);
         QVERIFY2(p.process.waitForFinished(30000), "the program did not end");
         QVERIFY2(p.process.exitCode() == 0, qPrintable(p.Output().right(2000)));

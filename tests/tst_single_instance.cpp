@@ -1,6 +1,6 @@
 // The program refuses to run twice: the check itself, and two real copies of the program.
 // ctest-timeout: 180
-// ctest-lock: program
+// ctest-private-processes
 #include "supervision/Instance_Check.h"
 #include "supervision/Site_Lock.h"
 #include "tests/support/Sqlite_Fixture.h"
@@ -54,7 +54,8 @@ private slots:
         QTemporaryDir dir;
         const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
         QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 1, "x")); // Italian
-        QProcess *first = startProgram(dir.path());
+        // Its timers run fast, so that its sweeps show it carrying on after the second copy.
+        QProcess *first = startProgram(dir.path(), 0.05);
         QVERIFY(first->waitForStarted(5000));
         // Past its own check once it says how many copies it counted; a loaded machine (or a
         // sanitizer build) may take far longer than usual to get there.
@@ -75,7 +76,16 @@ private slots:
         const QString out = QString::fromUtf8(second->readAll());
         QVERIFY2(out.contains(QString::fromUtf8("Programma già in esecuzione")), qPrintable(out));
 
-        QTest::qWait(1000);
+        // A sweep that begins after the second copy has gone.
+        firstOut += first->readAll();
+        const int sweeps = firstOut.count("Nuovo Giro iniziato");
+        QVERIFY2(TestSupport::Wait_For(
+                     [&] {
+                         firstOut += first->readAll();
+                         return firstOut.count("Nuovo Giro iniziato") > sweeps;
+                     },
+                     60000),
+                 firstOut.constData());
         QCOMPARE(first->state(), QProcess::Running);
         first->terminate();
         QVERIFY(first->waitForFinished(10000));
@@ -118,11 +128,14 @@ private slots:
         QTemporaryDir dir;
         QProcess *p = startProgram(dir.path());
         QVERIFY(p->waitForStarted(5000));
-        QTest::qWait(3000);
+        const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
+        QVERIFY(TestSupport::Wait_For(
+            [&] {
+                return Sqlite_Fixture::Tables(db) == QStringList{"Refrigerator", "Rooms", "Settings"};
+            },
+            30000));
+        QVERIFY2(!p->waitForFinished(1000), "the program ended at the language question");
         QCOMPARE(p->state(), QProcess::Running);
-        QVERIFY(QFile::exists(dir.filePath("Database_Corvalenti_v3.sqlite")));
-        QCOMPARE(Sqlite_Fixture::Tables(dir.filePath("Database_Corvalenti_v3.sqlite")),
-                 (QStringList{"Refrigerator", "Rooms", "Settings"}));
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
     }

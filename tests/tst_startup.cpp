@@ -1,4 +1,4 @@
-// ctest-lock: program
+// ctest-private-processes
 // Start-up of the main window against real database files: first start, upgrades of older
 // files, an unreadable file, loading order, settings round trips, passwords, closing.
 #include "base/Clock.h"

@@ -430,13 +430,17 @@ void TestWorkers::simulatorFollowsItsFile() {
         QFile f(sim.config_path());
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
     };
+    // The simulator looks at its file twice a second and says when a change is in force.
+    auto reread = [&](int before) {
+        return Wait_For([&] { return sim.Lines().count("config reread") > before; }, 5000);
+    };
     QVERIFY(rewrite(config(6.0, "none")));
-    QTest::qWait(1200); // the simulator looks at its file twice a second
+    QVERIFY(reread(0));
     w->start_flag = 1;
     QVERIFY(h.results(2));
     QCOMPARE(w->value_int, qint16(60));
     QVERIFY(rewrite(config(6.0, "silent")));
-    QTest::qWait(1200);
+    QVERIFY(reread(1));
     w->start_flag = 1;
     QVERIFY(h.results(3));
     QCOMPARE(h.events, (QStringList{"data", "data", "error"}));

@@ -50,7 +50,8 @@ Faults, on a device or on one gateway unit ("fault", optional "fault_count"):
 was last read), then the device answers normally again.
 
 --log FILE appends one line per request, "<address> <unit> <first register> <count>", and
-"<address> connect" / "<address> disconnect" for connections.
+"<address> connect" / "<address> disconnect" for connections, and "config reread" once a changed
+file is in force.
 """
 import argparse
 import asyncio
@@ -219,6 +220,7 @@ class Simulator:
             await asyncio.sleep(0.5)
             if self.load():
                 await self.sync_listeners()
+                self.log("config reread")
 
 
 class Device_Connection(asyncio.Protocol):
