@@ -378,7 +378,11 @@ void Dialog_Settings_Admin::on_pushButton_Modify_Refrigerator_clicked() {
 void Dialog_Settings_Admin::on_pushButton_Load_config_clicked() {
     qDebug().noquote() << "on_pushButton_Load_config_clicked";
     const int l = values.language_index;
-    if (User_Prompt::Question(this, Pick(LOAD_TITLE, l), Pick(LOAD_TEXT, l)) != QMessageBox::Yes) {
+    // The question names what goes, before its last line that asks.
+    QString text = Pick(LOAD_TEXT, l);
+    if (load_consequences)
+        text.insert(text.lastIndexOf(QLatin1Char('\n')), QLatin1Char('\n') + load_consequences(l));
+    if (User_Prompt::Question(this, Pick(LOAD_TITLE, l), text) != QMessageBox::Yes) {
         qDebug().noquote() << "Nooooooooooooooooooooooooooo";
         return;
     }

@@ -3,6 +3,7 @@
 #include "base/Settings_Values.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,8 @@ public:
     void Aggiorna_Dialogo();
 
     Settings_Values values;
+    // What a load would replace and erase, in the language; added to the load question.
+    std::function<QString(int language)> load_consequences;
     bool ready_flag = true; // room and device buttons act only while set
     QString port_text;
     Gateway_Tool *gateway_tool = nullptr; // the "RTU/TCP" group's USB exchanges with the gateway

@@ -83,6 +83,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             &MainWindow::Save_configuration_MAIN);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Load_Configuration_Admin, this,
             &MainWindow::Load_Configuration_MAIN);
+    dialog_Settings_Admin->load_consequences = [this](int language) {
+        return Conseguenze_Caricamento(language);
+    };
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Lanch_Dialog_Test_Email, this,
             &MainWindow::Lanch_Dialog_Test_Email_MAIN);
 

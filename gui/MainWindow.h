@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimer>
@@ -135,7 +136,8 @@ public:
     void Verifica_Iniziale_DB();
     void Scrittura_Default_Settings();
     void Lettura_dati_Settings();
-    void Aggiorna_DB_Settings_Admin();
+    // Keys 1 to 15 from `values`, 16 to 19 from the admin dialog, in one checked transaction.
+    bool Aggiorna_DB_Settings_Admin(const Settings_Values &values, QSqlError *error);
     void Dopo_Settings_Accettati();
     void Prepara_Dialog_Settings_User(); // cycle state 7: the current settings into the dialog
     void Verifica_Tabelle_Mese();
@@ -306,6 +308,8 @@ public:
     Config_Contents Configurazione_Attuale() const; // what a save writes: the values in memory
     // Stores a loaded file in the tables, then takes it into memory; false when nothing changed.
     bool Esegui_caricamento_Configurazione(const Config_Contents &loaded);
+    // Added to the load question: the rooms and devices a load replaces, the history it erases.
+    QString Conseguenze_Caricamento(int language);
     void Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
                                     const QVector<Refrigerator_Record> &devices);
 

@@ -6,13 +6,18 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/File_Prompt.h"
 #include "gui/User_Prompt.h"
+#include "storage/Config_Check.h"
 #include "storage/Config_File.h"
+#include "storage/Config_Messages.h"
 #include "storage/Config_Tables.h"
 #include "storage/Recording_History.h"
+#include "storage/Recording_Pass.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSqlError>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -36,23 +41,45 @@ Config_Contents MainWindow::Configurazione_Attuale() const {
 }
 
 void MainWindow::Save_configuration_MAIN() {
-    const QString name = File_Prompt::Save_File_Name(this, fileCaption(), QString(), fileFilter());
-    if (name.isEmpty())
+    const QString typed = File_Prompt::Save_File_Name(this, fileCaption(), QString(), fileFilter());
+    if (typed.isEmpty())
         return;
-    // Written aside and renamed at the end, so a failed save leaves the old file whole.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        User_Prompt::Information(this, "Unable to open file", file.errorString(), QMessageBox::Ok);
-        return;
-    }
-    // The file carries the SMTP password.
-    const bool saved = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       Config_File::Write(file, Configurazione_Attuale()) && file.commit();
-    if (!saved) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString name = Config_File::Save_Name(typed);
+    const bool older = QFile::exists(name);
+    bool madePrivate = false, opened = false;
+    QString reason;
+    if (!Config_File::Save(name, Configurazione_Attuale(), &madePrivate, &opened, &reason)) {
+        if (!opened) {
+            User_Prompt::Information(this, "Unable to open file", reason, QMessageBox::Ok);
+            return;
+        }
+        if (older)
+            reason += QLatin1Char('\n') + Config_Messages::Older_File_Kept(language_index);
         User_Prompt::Information(this, "Unable to save file", reason, QMessageBox::Ok);
+        return;
     }
+    // The file carries the SMTP password: FAT, exFAT and some shares cannot make it private.
+    if (!madePrivate) {
+        qDebug().noquote() << "Save_configuration_MAIN  file not private:" << name;
+        User_Prompt::Information(
+            this, Config_Messages::Saved_Title(language_index),
+            Config_Messages::Saved_Not_Private(QDir::toNativeSeparators(name), language_index),
+            QMessageBox::Ok);
+    }
+}
+
+QString MainWindow::Conseguenze_Caricamento(int language) {
+    qint64 rows = -1;
+    const bool wasOpen = db.isOpen();
+    if (wasOpen || Apri_Database("on_pushButton_Load_config_clicked", Recording_Pass::kBusyTimeoutMs)) {
+        QVector<qint32> ids;
+        for (const Refrigerator_Record &d : device_registry.devices)
+            ids.append(d.id);
+        rows = Config_Tables::History_Rows(db, ids);
+        if (!wasOpen)
+            Chiudi_Database();
+    }
+    return Config_Messages::Load_Consequences(Room_List.size(), device_registry.size(), rows, language);
 }
 
 void MainWindow::Load_Configuration_MAIN() {
@@ -69,7 +96,7 @@ void MainWindow::Load_Configuration_MAIN() {
     qDebug().noquote() << "LOAD OK    -------------  ";
     Config_Contents loaded;
     QString why;
-    switch (Config_File::Read(file, loaded, &why)) {
+    switch (Config_File::Read(file, loaded, &why, language_index)) {
     case Config_File::Read_Result::Wrong_Version:
         User_Prompt::Critical(this, "Error",
                               "This File has been Created by a different version of the program!",
@@ -77,13 +104,21 @@ void MainWindow::Load_Configuration_MAIN() {
         return;
     case Config_File::Read_Result::Damaged:
         qDebug().noquote() << "Load_Configuration_MAIN  refused:" << why;
-        User_Prompt::Critical(this, "Error",
-                              QString("This File is damaged (%1): nothing has been loaded.").arg(why),
-                              QMessageBox::Ok);
+        User_Prompt::Critical(this, "Error", Config_Messages::Damaged(why, language_index), QMessageBox::Ok);
         return;
     case Config_File::Read_Result::Ok:
         break;
     }
+    // Values the program cannot run with refuse the whole file, before anything changes.
+    const Config_Check::Result bad = Config_Check::First_Bad_Field(loaded);
+    if (!bad.Ok()) {
+        const QString field = Config_Check::Describe(bad, loaded, language_index);
+        qDebug().noquote() << "Load_Configuration_MAIN  refused:" << field;
+        User_Prompt::Critical(this, "Error", Config_Messages::Refused(field, language_index),
+                              QMessageBox::Ok);
+        return;
+    }
+    Config_Check::Normalise(loaded);
     loaded.settings.password_admin =
         Config_File::Password_To_Store(loaded.settings.password_admin, settings.password_admin);
     if (Esegui_caricamento_Configurazione(loaded))
@@ -91,7 +126,8 @@ void MainWindow::Load_Configuration_MAIN() {
 }
 
 bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded) {
-    if (!Apri_Database("Esegui_caricamento_Configurazione"))
+    // Another program holding the database is waited for as long as a writing pass waits.
+    if (!Apri_Database("Esegui_caricamento_Configurazione", Recording_Pass::kBusyTimeoutMs))
         return false;
     // A writing pass cut short still holds its transaction.
     Passo_Scrittura.Finish(db, device_registry);
@@ -99,11 +135,14 @@ bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded
     QVector<qint32> oldIds;
     for (const Refrigerator_Record &d : device_registry.devices)
         oldIds.append(d.id);
-    QString error;
-    const bool stored = Config_Tables::Replace(db, loaded, oldIds, Ora_Attuale, &error);
+    // The database as it was is kept beside it, so a wrong load can be undone.
+    const QString backup = Config_Tables::Backup_Path(db.databaseName(), Clock::now());
+    QSqlError error;
+    const bool stored = Config_Tables::Replace(db, loaded, oldIds, Ora_Attuale, backup, &error);
     Chiudi_Database();
     if (!stored) {
-        Avviso_Database("Esegui_caricamento_Configurazione", error);
+        Avviso_Database("Esegui_caricamento_Configurazione",
+                        Config_Messages::Database_Failure(error, language_index));
         return false;
     }
 

@@ -7,7 +7,9 @@
 #include "gui/Dialog_Settings_User.h"
 #include "gui/User_Prompt.h"
 #include "storage/Admin_Password.h"
+#include "storage/Config_Messages.h"
 #include "storage/Database_Schema.h"
+#include "storage/Recording_Pass.h"
 #include "storage/Settings_Store.h"
 
 #include <QAction>
@@ -117,51 +119,70 @@ void MainWindow::Lettura_dati_Settings() {
     language_index = settings.language_index;
 }
 
-void MainWindow::Aggiorna_DB_Settings_Admin() {
-    settings.language_index = language_index;
-    Settings_Store::Aggiorna_DB_Settings_Admin(query, settings, *dialog_Settings_Admin);
+bool MainWindow::Aggiorna_DB_Settings_Admin(const Settings_Values &values, QSqlError *error) {
+    return Settings_Store::Write_Admin(db, values, *dialog_Settings_Admin, error);
 }
 
+// Both settings slots write in one checked transaction, waiting for a lock held elsewhere no
+// longer than a writing pass does; memory takes the new values only once they are stored.
 void MainWindow::Dialog_Settings_User_Accepted() {
     qDebug().noquote() << "Dialog_Settings_User_Accepted";
-    if (Apri_Database("Dialog_Settings_User_Accepted")) {
-        settings.nome_centrale = dialog_Settings_User->site_name;
-        language_index = settings.language_index = dialog_Settings_User->language_index;
-        settings.sound_active = dialog_Settings_User->sound_active;
-        Settings_Store::Aggiorna_DB_Settings_User(query, settings);
+    if (Apri_Database("Dialog_Settings_User_Accepted", Recording_Pass::kBusyTimeoutMs)) {
+        Settings_Values next = settings;
+        next.nome_centrale = dialog_Settings_User->site_name;
+        next.language_index = dialog_Settings_User->language_index;
+        next.sound_active = dialog_Settings_User->sound_active;
+        QSqlError error;
+        const bool stored = Settings_Store::Write_User(db, next, &error);
         Chiudi_Database();
+        if (stored) {
+            settings = next;
+            language_index = settings.language_index;
+        } else {
+            Avviso_Database("Dialog_Settings_User_Accepted",
+                            Config_Messages::Database_Failure(error, language_index));
+        }
     }
     Dopo_Settings_Accettati();
 }
 
 void MainWindow::Dialog_Settings_Admin_Accepted() {
     qDebug().noquote() << "Dialog_Settings_Admin_Accepted";
-    if (Apri_Database("Dialog_Settings_Admin_Accepted")) {
+    if (Apri_Database("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs)) {
         const Settings_Values &v = dialog_Settings_Admin->values;
-        settings.nome_centrale = v.nome_centrale;
+        Settings_Values next = settings;
+        next.nome_centrale = v.nome_centrale;
         // The admin dialog may hand over a newly typed password; only its hash is kept.
-        settings.password_admin = Admin_Password::Is_Hashed(v.password_admin) || v.password_admin.isEmpty()
-                                      ? v.password_admin
-                                      : Admin_Password::Hash(v.password_admin);
-        settings.sound_active = v.sound_active;
-        language_index = settings.language_index = v.language_index;
-        settings.smtp_server_name = v.smtp_server_name;
-        settings.smtp_user_name = v.smtp_user_name;
-        settings.smtp_password = v.smtp_password;
-        settings.smtp_type_connection = v.smtp_type_connection;
-        settings.smtp_server_port = v.smtp_server_port;
-        qDebug().noquote() << QString::asprintf("Smtp_Server_Port:  %i", settings.smtp_server_port);
-        qDebug().noquote() << QString::asprintf("Smtp_Type_Connection:  %i", settings.smtp_type_connection);
-        settings.email_1_active = v.email_1_active;
-        settings.email_2_active = v.email_2_active;
-        settings.email_3_active = v.email_3_active;
-        settings.email_1_adress = v.email_1_adress;
-        settings.email_2_adress = v.email_2_adress;
-        settings.email_3_adress = v.email_3_adress;
-        Aggiorna_DB_Settings_Admin();
-        if (action_Report)
-            action_Report->setVisible(dialog_Settings_Admin->daily_report);
+        next.password_admin = Admin_Password::Is_Hashed(v.password_admin) || v.password_admin.isEmpty()
+                                  ? v.password_admin
+                                  : Admin_Password::Hash(v.password_admin);
+        next.sound_active = v.sound_active;
+        next.language_index = v.language_index;
+        next.smtp_server_name = v.smtp_server_name;
+        next.smtp_user_name = v.smtp_user_name;
+        next.smtp_password = v.smtp_password;
+        next.smtp_type_connection = v.smtp_type_connection;
+        next.smtp_server_port = v.smtp_server_port;
+        qDebug().noquote() << QString::asprintf("Smtp_Server_Port:  %i", next.smtp_server_port);
+        qDebug().noquote() << QString::asprintf("Smtp_Type_Connection:  %i", next.smtp_type_connection);
+        next.email_1_active = v.email_1_active;
+        next.email_2_active = v.email_2_active;
+        next.email_3_active = v.email_3_active;
+        next.email_1_adress = v.email_1_adress;
+        next.email_2_adress = v.email_2_adress;
+        next.email_3_adress = v.email_3_adress;
+        QSqlError error;
+        const bool stored = Aggiorna_DB_Settings_Admin(next, &error);
         Chiudi_Database();
+        if (stored) {
+            settings = next;
+            language_index = settings.language_index;
+            if (action_Report)
+                action_Report->setVisible(dialog_Settings_Admin->daily_report);
+        } else {
+            Avviso_Database("Dialog_Settings_Admin_Accepted",
+                            Config_Messages::Database_Failure(error, language_index));
+        }
     }
     Dopo_Settings_Accettati();
 }

@@ -38,6 +38,31 @@ bool Admin_Password::Is_Hashed(const QString &stored) {
     return parts.size() == 4 && parts[0] == kPrefix && parts[1].toInt() > 0;
 }
 
+bool Admin_Password::Looks_Hashed(const QString &stored) {
+    return stored.startsWith(kPrefix + QLatin1Char('$'));
+}
+
+bool Admin_Password::Is_Well_Formed(const QString &stored) {
+    const QStringList parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != kPrefix)
+        return false;
+    const QString &count = parts[1];
+    if (count.isEmpty() || count.size() > 7)
+        return false;
+    for (const QChar c : count) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const int iterations = count.toInt();
+    if (iterations < 1 || iterations > kMaxIterations)
+        return false;
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash =
+        QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return salt && !salt.decoded.isEmpty() && hash && hash.decoded.size() == 32;
+}
+
 bool Admin_Password::Matches(const QString &stored, const QString &typed) {
     // No stored password (its row is missing) must not open the admin settings to anyone.
     if (stored.isEmpty())
@@ -45,6 +70,8 @@ bool Admin_Password::Matches(const QString &stored, const QString &typed) {
     if (!Is_Hashed(stored))
         return sameBytes(stored.toUtf8(), typed.toUtf8());
     const QStringList parts = stored.split('$');
+    if (parts[1].toInt() > kMaxIterations)
+        return false;
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     return sameBytes(derive(typed, salt, parts[1].toInt()), expected);

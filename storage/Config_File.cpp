@@ -1,54 +1,165 @@
 #include "storage/Config_File.h"
 
+#include "gui/Language_Text.h"
 #include "storage/Admin_Password.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QSaveFile>
 #include <QSet>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 const char *const Config_File::kMarker = "2.6";
+const char *const Config_File::kTrailerMarker = "SHA-256";
 
 namespace {
+using Triple = Language_Text::Triple;
+using Language_Text::Pick;
 
 // The least a room (ID, text length) and a device (three text lengths, four ints, two floats,
 // one bool) take in the file; a count needing more than the rest of the file is not believed.
 constexpr qint64 kMinRoomBytes = 4 + 4;
 constexpr qint64 kMinDeviceBytes = 3 * 4 + 4 * 4 + 2 * 4 + 1;
+constexpr int kHashBytes = 32;
 
-QString readText(QDataStream &in) {
-    QString s;
-    in >> s;
-    return s.isNull() ? QStringLiteral("") : s;
-}
+Triple SHORT = {"the file ends early or is corrupt", "il file termina prima del previsto o è corrotto",
+                "die Datei endet zu früh oder ist beschädigt"};
+Triple ROOM_COUNT = {"the number of rooms (%1) cannot be right",
+                     "il numero di stanze (%1) non può essere giusto",
+                     "die Anzahl der Räume (%1) kann nicht stimmen"};
+Triple DEVICE_COUNT = {"the number of devices (%1) cannot be right",
+                       "il numero di dispositivi (%1) non può essere giusto",
+                       "die Anzahl der Geräte (%1) kann nicht stimmen"};
+Triple TOO_MANY_ROOMS = {"more than %2 rooms (%1)", "più di %2 stanze (%1)", "mehr als %2 Räume (%1)"};
+Triple TOO_MANY_DEVICES = {"more than %2 devices (%1)", "più di %2 dispositivi (%1)",
+                           "mehr als %2 Geräte (%1)"};
+Triple TEXT_TOO_LONG = {"a text longer than %1 characters", "un testo più lungo di %1 caratteri",
+                        "ein Text länger als %1 Zeichen"};
+Triple ROOM_TWICE = {"room ID %1 appears twice", "l'ID stanza %1 compare due volte",
+                     "die Raum-ID %1 kommt zweimal vor"};
+Triple DEVICE_TWICE = {"device ID %1 appears twice", "l'ID dispositivo %1 compare due volte",
+                       "die Geräte-ID %1 kommt zweimal vor"};
+Triple EXTRA_BYTES = {"unknown data after the device list", "dati sconosciuti dopo l'elenco dei dispositivi",
+                      "unbekannte Daten nach der Geräteliste"};
+Triple CHECKSUM = {"its checksum does not match its contents", "il suo checksum non corrisponde al contenuto",
+                   "ihre Prüfsumme passt nicht zum Inhalt"};
 
-qint32 readInt(QDataStream &in) {
-    qint32 v = 0;
-    in >> v;
-    return v;
-}
+// Reads field by field and keeps the first reason a field could not be taken; once one is kept
+// every later read gives an empty value.
+class Reader {
+public:
+    Reader(QIODevice &in, int language) : s_(&in), language_(language) {
+        s_.setVersion(Config_File::kStreamVersion);
+    }
 
-bool readBool(QDataStream &in) {
-    bool v = false;
-    in >> v;
-    return v;
-}
+    bool Ok() {
+        if (why_.isEmpty() && s_.status() != QDataStream::Ok)
+            why_ = Pick(SHORT, language_);
+        return why_.isEmpty();
+    }
+    bool Fail(Triple &text, qint64 a = 0, qint64 b = 0) {
+        if (Ok()) {
+            const QString t = Pick(text, language_);
+            why_ = t.contains(QLatin1String("%2"))   ? t.arg(a).arg(b)
+                   : t.contains(QLatin1String("%1")) ? t.arg(a)
+                                                     : t;
+        }
+        return false;
+    }
+    const QString &Why() const { return why_; }
 
-float readFloat(QDataStream &in) {
-    float v = 0;
-    in >> v;
-    return v;
-}
+    // A text whose length is checked before any of it is read.
+    QString Text() {
+        quint32 bytes = 0;
+        s_ >> bytes;
+        if (!Ok() || bytes == 0xFFFFFFFFu)
+            return QStringLiteral("");
+        if (bytes > quint32(2 * Config_File::kMaxTextChars)) {
+            Fail(TEXT_TOO_LONG, Config_File::kMaxTextChars);
+            return QStringLiteral("");
+        }
+        if (bytes % 2 != 0) {
+            s_.setStatus(QDataStream::ReadCorruptData);
+            return QStringLiteral("");
+        }
+        QByteArray raw(int(bytes), Qt::Uninitialized);
+        if (s_.readRawData(raw.data(), int(bytes)) != int(bytes)) {
+            s_.setStatus(QDataStream::ReadPastEnd);
+            return QStringLiteral("");
+        }
+        QString text(int(bytes / 2), Qt::Uninitialized);
+        for (int i = 0; i < text.size(); ++i)
+            text[i] = QChar(qFromBigEndian<quint16>(raw.constData() + 2 * i));
+        return text;
+    }
+    qint32 Int() {
+        qint32 v = 0;
+        s_ >> v;
+        return Ok() ? v : 0;
+    }
+    bool Bool() {
+        bool v = false;
+        s_ >> v;
+        return Ok() && v;
+    }
+    float Float() {
+        float v = 0;
+        s_ >> v;
+        return Ok() ? v : 0;
+    }
+    QTime Time() {
+        QTime t;
+        s_ >> t;
+        return Ok() ? t : QTime();
+    }
+    QByteArray Bytes(int expected) {
+        quint32 size = 0;
+        s_ >> size;
+        if (!Ok() || size != quint32(expected)) {
+            Fail(EXTRA_BYTES);
+            return QByteArray();
+        }
+        QByteArray raw(expected, Qt::Uninitialized);
+        if (s_.readRawData(raw.data(), expected) != expected)
+            s_.setStatus(QDataStream::ReadPastEnd);
+        return Ok() ? raw : QByteArray();
+    }
 
-QTime readTime(QDataStream &in) {
-    QTime t;
-    in >> t;
-    return t;
+private:
+    QDataStream s_;
+    int language_;
+    QString why_;
+};
+
+// SHA-256 of `length` bytes of `in` from `start`, read in pieces.
+QByteArray hashOf(QIODevice &in, qint64 start, qint64 length) {
+    if (!in.seek(start))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece;
+    while (length > 0) {
+        piece = in.read(qMin<qint64>(length, 64 * 1024));
+        if (piece.isEmpty())
+            return QByteArray();
+        hash.addData(piece);
+        length -= piece.size();
+    }
+    return hash.result();
 }
 
 } // namespace
 
-bool Config_File::Write(QIODevice &out, const Config_Contents &c) {
-    QDataStream s(&out);
+QByteArray Config_File::Encode(const Config_Contents &c) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream s(&buffer);
     s.setVersion(kStreamVersion);
     const Settings_Values &v = c.settings;
     s << QString::fromLatin1(kMarker);
@@ -68,95 +179,146 @@ bool Config_File::Write(QIODevice &out, const Config_Contents &c) {
         s << d.name << d.description << d.ip_address << qint32(d.id) << qint32(d.room_id) << qint32(d.model)
           << qint32(d.mb_address) << d.high_limit << d.low_limit << d.door_alarm_enabled;
     }
-    return s.status() == QDataStream::Ok;
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    s << QString::fromLatin1(kTrailerMarker) << hash;
+    return bytes;
 }
 
-Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &contents, QString *why) {
-    QDataStream s(&in);
-    s.setVersion(kStreamVersion);
-    auto damaged = [why](const QString &reason) {
+bool Config_File::Write(QIODevice &out, const Config_Contents &c) {
+    const QByteArray bytes = Encode(c);
+    return out.write(bytes) == bytes.size();
+}
+
+Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &contents, QString *why,
+                                           int language) {
+    const qint64 start = in.pos();
+    Reader r(in, language);
+    auto damaged = [&r, why]() {
+        r.Ok();
         if (why)
-            *why = reason;
+            *why = r.Why();
         return Read_Result::Damaged;
     };
-    const auto shortText = QStringLiteral("the file ends early or is corrupt");
 
-    QString marker;
-    s >> marker;
-    if (s.status() != QDataStream::Ok)
-        return damaged(shortText);
+    const QString marker = r.Text();
+    if (!r.Ok())
+        return damaged();
     if (marker != QLatin1String(kMarker))
         return Read_Result::Wrong_Version;
 
     Config_Contents c;
     Settings_Values &v = c.settings;
-    v.nome_centrale = readText(s);
-    v.language_index = readInt(s);
-    v.sound_active = readInt(s);
-    v.password_admin = readText(s);
-    v.email_1_active = readInt(s);
-    v.email_1_adress = readText(s);
-    v.email_2_active = readInt(s);
-    v.email_2_adress = readText(s);
-    v.email_3_active = readInt(s);
-    v.email_3_adress = readText(s);
-    v.smtp_server_name = readText(s);
-    v.smtp_server_port = readInt(s);
-    v.smtp_type_connection = readInt(s);
-    v.smtp_user_name = readText(s);
-    v.smtp_password = readText(s);
+    v.nome_centrale = r.Text();
+    v.language_index = r.Int();
+    v.sound_active = r.Int();
+    v.password_admin = r.Text();
+    v.email_1_active = r.Int();
+    v.email_1_adress = r.Text();
+    v.email_2_active = r.Int();
+    v.email_2_adress = r.Text();
+    v.email_3_active = r.Int();
+    v.email_3_adress = r.Text();
+    v.smtp_server_name = r.Text();
+    v.smtp_server_port = r.Int();
+    v.smtp_type_connection = r.Int();
+    v.smtp_user_name = r.Text();
+    v.smtp_password = r.Text();
     Admin_Live_Settings &a = c.admin;
-    a.send_offline_email = readBool(s);
-    a.daily_report = readBool(s);
-    a.report_is_pdf = readBool(s);
-    a.time1_enabled = readBool(s);
-    a.time2_enabled = readBool(s);
-    a.report_time_1 = readTime(s);
-    a.report_time_2 = readTime(s);
+    a.send_offline_email = r.Bool();
+    a.daily_report = r.Bool();
+    a.report_is_pdf = r.Bool();
+    a.time1_enabled = r.Bool();
+    a.time2_enabled = r.Bool();
+    a.report_time_1 = r.Time();
+    a.report_time_2 = r.Time();
 
-    const qint32 rooms = readInt(s);
-    if (s.status() != QDataStream::Ok)
-        return damaged(shortText);
-    if (rooms < 0 || rooms > in.bytesAvailable() / kMinRoomBytes)
-        return damaged(QStringLiteral("the number of rooms (%1) cannot be right").arg(rooms));
+    const qint32 rooms = r.Int();
+    if (!r.Ok())
+        return damaged();
+    if (rooms > kMaxEntries) {
+        r.Fail(TOO_MANY_ROOMS, rooms, kMaxEntries);
+        return damaged();
+    }
+    if (rooms < 0 || rooms > in.bytesAvailable() / kMinRoomBytes) {
+        r.Fail(ROOM_COUNT, rooms);
+        return damaged();
+    }
     QSet<qint32> roomIds;
+    c.rooms.reserve(rooms);
     for (qint32 i = 0; i < rooms; ++i) {
-        Room_Entry r;
-        r.id = readInt(s);
-        r.name = readText(s);
-        r.state = 3;
-        if (s.status() != QDataStream::Ok)
-            return damaged(shortText);
-        if (roomIds.contains(r.id))
-            return damaged(QStringLiteral("room ID %1 appears twice").arg(r.id));
-        roomIds.insert(r.id);
-        c.rooms.append(r);
+        Room_Entry room;
+        room.id = r.Int();
+        room.name = r.Text();
+        room.state = 3;
+        if (!r.Ok())
+            return damaged();
+        if (roomIds.contains(room.id)) {
+            r.Fail(ROOM_TWICE, room.id);
+            return damaged();
+        }
+        roomIds.insert(room.id);
+        c.rooms.append(room);
     }
 
-    const qint32 devices = readInt(s);
-    if (s.status() != QDataStream::Ok)
-        return damaged(shortText);
-    if (devices < 0 || devices > in.bytesAvailable() / kMinDeviceBytes)
-        return damaged(QStringLiteral("the number of devices (%1) cannot be right").arg(devices));
+    const qint32 devices = r.Int();
+    if (!r.Ok())
+        return damaged();
+    if (devices > kMaxEntries) {
+        r.Fail(TOO_MANY_DEVICES, devices, kMaxEntries);
+        return damaged();
+    }
+    if (devices < 0 || devices > in.bytesAvailable() / kMinDeviceBytes) {
+        r.Fail(DEVICE_COUNT, devices);
+        return damaged();
+    }
     QSet<qint32> deviceIds;
+    c.devices.reserve(devices);
     for (qint32 i = 0; i < devices; ++i) {
         Refrigerator_Record d;
-        d.name = readText(s);
-        d.description = readText(s);
-        d.ip_address = readText(s);
-        d.id = readInt(s);
-        d.room_id = readInt(s);
-        d.model = readInt(s);
-        d.mb_address = readInt(s);
-        d.high_limit = readFloat(s);
-        d.low_limit = readFloat(s);
-        d.door_alarm_enabled = readBool(s);
-        if (s.status() != QDataStream::Ok)
-            return damaged(shortText);
-        if (deviceIds.contains(d.id))
-            return damaged(QStringLiteral("device ID %1 appears twice").arg(d.id));
+        d.name = r.Text();
+        d.description = r.Text();
+        d.ip_address = r.Text();
+        d.id = r.Int();
+        d.room_id = r.Int();
+        d.model = r.Int();
+        d.mb_address = r.Int();
+        d.high_limit = r.Float();
+        d.low_limit = r.Float();
+        d.door_alarm_enabled = r.Bool();
+        if (!r.Ok())
+            return damaged();
+        if (deviceIds.contains(d.id)) {
+            r.Fail(DEVICE_TWICE, d.id);
+            return damaged();
+        }
         deviceIds.insert(d.id);
-        c.devices.append(d);
+        c.devices.append(std::move(d));
+    }
+
+    // Nothing more (an older file), or the trailer and nothing after it.
+    const qint64 fieldsEnd = in.pos();
+    constexpr qint64 kTrailerBytes = 4 + 2 * 7 + 4 + kHashBytes;
+    if (!in.atEnd() && in.bytesAvailable() != kTrailerBytes) {
+        r.Fail(EXTRA_BYTES);
+        return damaged();
+    }
+    if (!in.atEnd()) {
+        const QString trailer = r.Text();
+        if (!r.Ok() || trailer != QLatin1String(kTrailerMarker)) {
+            r.Fail(EXTRA_BYTES);
+            return damaged();
+        }
+        const QByteArray stored = r.Bytes(kHashBytes);
+        if (!r.Ok())
+            return damaged();
+        if (!in.atEnd()) {
+            r.Fail(EXTRA_BYTES);
+            return damaged();
+        }
+        if (hashOf(in, start, fieldsEnd - start) != stored) {
+            r.Fail(CHECKSUM);
+            return damaged();
+        }
     }
     contents = std::move(c);
     return Read_Result::Ok;
@@ -166,4 +328,36 @@ QString Config_File::Password_To_Store(const QString &loaded, const QString &cur
     if (loaded.isEmpty())
         return current;
     return Admin_Password::Is_Hashed(loaded) ? loaded : Admin_Password::Hash(loaded);
+}
+
+QString Config_File::Save_Name(const QString &typed) {
+    return QFileInfo(typed).suffix().isEmpty() ? typed + QStringLiteral(".cfg") : typed;
+}
+
+bool Config_File::Save(const QString &path, const Config_Contents &contents, bool *madePrivate, bool *opened,
+                       QString *error) {
+    QSaveFile file(path);
+    *madePrivate = false;
+    // Unbuffered: a write the disk refuses is seen at once and the rename is refused with it.
+    *opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!*opened) {
+        *error = file.errorString();
+        return false;
+    }
+    *madePrivate = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!Write(file, contents) || !file.flush()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.handle() >= 0 && ::fsync(file.handle()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }

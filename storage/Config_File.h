@@ -19,22 +19,47 @@ struct Config_Contents {
 };
 
 // The configuration file: a Qt data stream of version 11 (floats in 4 bytes, big-endian), the
-// version marker first, then the settings, the rooms and the devices, field by field.
+// version marker first, then the settings, the rooms and the devices, field by field. What Save
+// writes ends with a trailer after the devices: the text "SHA-256" and the 32-byte SHA-256 of
+// every byte before it (as a byte array), so a reader that stops after the devices reads it as
+// before, and a damaged file is told from a good one.
 class Config_File {
 public:
-    static const char *const kMarker; // "2.6"
+    static const char *const kMarker;        // "2.6"
+    static const char *const kTrailerMarker; // "SHA-256"
     static constexpr int kStreamVersion = 11;
+    // Beyond these a file is refused before anything of it is held in memory.
+    static constexpr int kMaxEntries = 10000;   // rooms, and devices
+    static constexpr int kMaxTextChars = 10000; // any text
 
     enum class Read_Result { Ok, Wrong_Version, Damaged };
 
-    // Writes the whole file; false when the device reports an error.
+    // The whole file, trailer included.
+    static QByteArray Encode(const Config_Contents &contents);
+    // Writes the whole file; false when the device did not take all of it.
     static bool Write(QIODevice &out, const Config_Contents &contents);
 
     // Reads the whole file into `contents`, which is touched only when the result is Ok. Damaged:
-    // the stream ran short or broke, a count is negative or more than the rest of the file could
-    // hold, or a room or device ID appears twice; `why` then says which. A null text is read as
-    // an empty one (the tables take no NULL).
-    static Read_Result Read(QIODevice &in, Config_Contents &contents, QString *why = nullptr);
+    // the stream ran short or broke, a count is negative, above kMaxEntries or more than the rest
+    // of the file could hold, a text is longer than kMaxTextChars, a room or device ID appears
+    // twice, something other than the trailer follows the devices, or the trailer's hash does not
+    // match; `why` then says which, in the language (0 English, 1 Italian, 2 German). A file
+    // without trailer (saved by an older version) is read as it is. A null text is read as an
+    // empty one (the tables take no NULL). `in` must be seekable.
+    static Read_Result Read(QIODevice &in, Config_Contents &contents, QString *why = nullptr,
+                            int language = 0);
+
+    // Saves to `path`: written into a temporary file beside it, every write, the flush and the
+    // sync to disk checked, then renamed over it; a save that cannot be completed leaves an older
+    // file exactly as it was. The file is made private to its owner where the file system allows
+    // it (`madePrivate` says whether it was). False, with the reason, when nothing was saved;
+    // `opened` says whether the file could be opened at all.
+    static bool Save(const QString &path, const Config_Contents &contents, bool *madePrivate, bool *opened,
+                     QString *error);
+
+    // The name a save writes to: the typed one, with ".cfg" added when it has no suffix (the load
+    // dialog's first filter shows only such files).
+    static QString Save_Name(const QString &typed);
 
     // The admin password a load stores: a hash as it is, a clear value (older files) hashed, and
     // an empty one keeps the current password, so a load never locks the administrator out.

@@ -1,11 +1,18 @@
 #include "storage/Config_Tables.h"
 
+#include "storage/Database_Schema.h"
+#include "storage/Recording_Statements.h"
 #include "storage/Recording_Tables.h"
 #include "storage/Settings_Store.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 
 QString Config_Tables::Room_Insert(qint32 id) {
     return QString::asprintf("INSERT INTO Rooms ( ID, NAME) VALUES ( %i, ? );", id);
@@ -20,27 +27,103 @@ QString Config_Tables::Device_Insert(const Refrigerator_Record &d) {
         d.door_alarm_enabled ? 1 : 0);
 }
 
-bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QVector<qint32> &oldDeviceIds,
-                            const QDateTime &now, QString *error) {
+QString Config_Tables::Backup_Path(const QString &databasePath, const QDateTime &when) {
+    return databasePath + QStringLiteral(".before-load-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+bool Config_Tables::Copy_Private(const QString &from, const QString &to, QString *error) {
+    QFile in(from);
+    QSaveFile out(to);
+    auto fail = [&](const QString &why) {
+        out.cancelWriting();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        if (piece.isEmpty() && in.error() != QFileDevice::NoError)
+            return fail(in.errorString());
+        if (out.write(piece) != piece.size())
+            return fail(out.errorString());
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+qint64 Config_Tables::History_Rows(QSqlDatabase &db, const QVector<qint32> &deviceIds) {
+    QSet<int> ids;
+    for (qint32 id : deviceIds)
+        ids.insert(id);
+    static const QRegularExpression kTable(
+        QStringLiteral("^(?:(?:Temperatura|Porta)_(\\d+)_[12]_\\d{1,2}_\\d{4}|Log_Editor_(\\d+))$"));
+    QStringList tables;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            return -1;
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            const QRegularExpressionMatch m = kTable.match(name);
+            if (m.hasMatch() &&
+                ids.contains((m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt()))
+                tables.append(name);
+        }
+    }
+    qint64 rows = 0;
     QSqlQuery q(db);
-    auto fail = [&](const QString &reason) {
+    q.setForwardOnly(true);
+    for (const QString &table : tables) {
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next())
+            return -1;
+        rows += q.value(0).toLongLong();
+        q.finish();
+    }
+    return rows;
+}
+
+bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QVector<qint32> &oldDeviceIds,
+                            const QDateTime &now, const QString &backupPath, QSqlError *error) {
+    QSqlQuery q(db);
+    auto fail = [&](const QSqlError &reason) {
         if (error)
             *error = reason;
         q.finish();
         db.rollback();
         return false;
     };
-    if (!db.transaction()) {
+    auto failText = [&](const QString &reason) {
+        return fail(QSqlError(QString(), reason, QSqlError::StatementError));
+    };
+    // The write lock first (waiting no longer than the connection's busy timeout): from here on no
+    // other writer changes the file, so the copy is exactly what the load replaces.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         if (error)
-            *error = db.lastError().text();
+            *error = q.lastError();
         return false;
     }
+    if (!backupPath.isEmpty()) {
+        QString copyError;
+        if (!Copy_Private(db.databaseName(), backupPath, &copyError))
+            return failText(copyError);
+        qDebug().noquote() << "Esegui_caricamento_Configurazione  copy:" << backupPath;
+    }
 
-    Settings_Store::Aggiorna_DB_Settings_Admin(q, c.settings, c.admin);
+    QSqlError settingsError;
+    if (!Settings_Store::Aggiorna_DB_Settings_Admin(q, c.settings, c.admin, &settingsError))
+        return fail(settingsError);
 
     for (const char *statement : {"DELETE FROM Rooms", "DELETE FROM Refrigerator"}) {
         if (!q.exec(QLatin1String(statement)))
-            return fail(q.lastError().text());
+            return fail(q.lastError());
         qDebug().noquote() << statement;
     }
 
@@ -48,11 +131,11 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
         const QString statement = Room_Insert(r.id);
         if (!q.prepare(statement)) {
             qDebug().noquote() << "Errore Stanza  Loading File\n";
-            return fail(q.lastError().text());
+            return fail(q.lastError());
         }
         q.addBindValue(r.name);
         if (!q.exec())
-            return fail(q.lastError().text());
+            return fail(q.lastError());
         qDebug().noquote() << statement;
     }
 
@@ -60,13 +143,13 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
         const QString statement = Device_Insert(d);
         if (!q.prepare(statement)) {
             qDebug().noquote() << "Errore Insert Refrigerator  Loading File";
-            return fail(q.lastError().text());
+            return fail(q.lastError());
         }
         q.addBindValue(d.name);
         q.addBindValue(d.description);
         q.addBindValue(d.ip_address);
         if (!q.exec())
-            return fail(q.lastError().text());
+            return fail(q.lastError());
         qDebug().noquote() << statement;
     }
     q.finish();
@@ -82,12 +165,25 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
     for (qint32 id : dropped) {
         QString dropError;
         if (!Recording_Tables::Drop_Device(db, id, now.date().year(), &dropError))
-            return fail(dropError);
+            return failText(dropError);
     }
-    for (const Refrigerator_Record &d : c.devices)
-        Recording_Tables::Verify_Month(db, d, now);
+    // Every table of these IDs is gone: the month's tables and the event table are made anew.
+    const int month = now.date().month();
+    const int year = now.date().year();
+    for (const Refrigerator_Record &d : c.devices) {
+        QStringList creates;
+        for (Recording_Statements::Table_Kind kind : Recording_Statements::Tables_To_Check(d.model))
+            creates << Recording_Statements::Create_Statement(kind, d.id, month, year);
+        creates << Database_Schema::Create_Event_Table(d.id);
+        for (const QString &create : creates) {
+            if (!q.exec(create))
+                return fail(q.lastError());
+            qDebug().noquote() << create;
+        }
+    }
+    q.finish();
 
     if (!db.commit())
-        return fail(db.lastError().text());
+        return fail(db.lastError());
     return true;
 }

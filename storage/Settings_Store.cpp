@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -220,8 +221,45 @@ void Settings_Store::Upgrade_Admin_Password(QSqlQuery &query, Settings_Values &v
     }
 }
 
-void Settings_Store::Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings_Values &values,
-                                                const Admin_Live_Settings &admin) {
+QTime Settings_Store::Default_Report_Time(int which) {
+    return which == 1 ? QTime(8, 0) : QTime(20, 0);
+}
+
+namespace {
+bool failed(QSqlQuery &query, QSqlError *error) {
+    if (error)
+        *error = query.lastError().isValid()
+                     ? query.lastError()
+                     : QSqlError(QString(), QStringLiteral("statement failed"), QSqlError::StatementError);
+    return false;
+}
+
+// Runs `write` inside a transaction; commits when it succeeded, rolls back otherwise.
+template <typename Write> bool inTransaction(QSqlDatabase &db, QSqlError *error, Write write) {
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery query(db);
+        ok = write(query);
+        query.finish();
+    }
+    if (ok && !db.commit()) {
+        if (error)
+            *error = db.lastError();
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    return ok;
+}
+} // namespace
+
+bool Settings_Store::Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings_Values &values,
+                                                const Admin_Live_Settings &admin, QSqlError *error) {
     Settings_Values v = values;
     for (int key = 1; key <= kKeyCount; ++key) {
         QString statement;
@@ -241,35 +279,52 @@ void Settings_Store::Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings
                     .arg(admin.daily_report ? 1 : 0);
         } else {
             const bool first = key == 18;
+            const QTime time = first ? admin.report_time_1 : admin.report_time_2;
             statement =
                 QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ?, VALUE_INTEGER_1 = ? WHERE NAME = '%1' ")
                     .arg(QLatin1String(kKeys[key - 1]));
-            bound << (first ? admin.report_time_1 : admin.report_time_2).toString("hh:mm")
+            bound << (time.isValid() ? time : Default_Report_Time(first ? 1 : 2)).toString("hh:mm")
                   << ((first ? admin.time1_enabled : admin.time2_enabled) ? 1 : 0);
         }
         if (!query.prepare(statement)) {
             qDebug().noquote() << QStringLiteral("Dialog_Settings_Admin_Accepted %1 ERRORRRRRRRRR").arg(key);
-            continue;
+            return failed(query, error);
         }
         for (const QVariant &b : bound)
             query.addBindValue(b);
-        query.exec();
+        if (!query.exec())
+            return failed(query, error);
     }
+    return true;
 }
 
-void Settings_Store::Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values) {
+bool Settings_Store::Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values,
+                                               QSqlError *error) {
     const QString statements[3] = {textUpdate(1), integerUpdate(2, values.language_index),
                                    integerUpdate(3, values.sound_active)};
     for (int k = 0; k < 3; ++k) {
         if (!query.prepare(statements[k])) {
             qDebug().noquote() << "Aggiorna_DB_Settings_User ERRORRRRRRRRR";
-            continue;
+            return failed(query, error);
         }
         if (k == 0)
             query.addBindValue(values.nome_centrale);
-        query.exec();
+        if (!query.exec())
+            return failed(query, error);
         qDebug().noquote() << statements[k];
     }
+    return true;
+}
+
+bool Settings_Store::Write_Admin(QSqlDatabase &db, const Settings_Values &values,
+                                 const Admin_Live_Settings &admin, QSqlError *error) {
+    return inTransaction(
+        db, error, [&](QSqlQuery &query) { return Aggiorna_DB_Settings_Admin(query, values, admin, error); });
+}
+
+bool Settings_Store::Write_User(QSqlDatabase &db, const Settings_Values &values, QSqlError *error) {
+    return inTransaction(db, error,
+                         [&](QSqlQuery &query) { return Aggiorna_DB_Settings_User(query, values, error); });
 }
 
 int Settings_Store::Language_In_File(const QString &path) {

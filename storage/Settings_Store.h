@@ -2,6 +2,8 @@
 
 #include "base/Settings_Values.h"
 
+class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 class QString;
 
@@ -17,11 +19,20 @@ public:
     static void Lettura_dati_Settings(QSqlQuery &query, Settings_Values &values, Admin_Live_Settings &admin);
     // A clear-text admin password from an older file becomes a hash, in memory and in the file.
     static void Upgrade_Admin_Password(QSqlQuery &query, Settings_Values &values);
-    // One UPDATE per key, keys 1 to 19.
-    static void Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings_Values &values,
-                                           const Admin_Live_Settings &admin);
-    // Keys 1 to 3 only.
-    static void Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values);
+    // One UPDATE per key, keys 1 to 19, each checked: false, with the driver's error, at the
+    // first that does not prepare or run (the caller's transaction is then to be rolled back).
+    // A null report time is stored as its default (08:00, 20:00): the column takes no NULL.
+    static bool Aggiorna_DB_Settings_Admin(QSqlQuery &query, const Settings_Values &values,
+                                           const Admin_Live_Settings &admin, QSqlError *error = nullptr);
+    // Keys 1 to 3 only, checked the same way.
+    static bool Aggiorna_DB_Settings_User(QSqlQuery &query, const Settings_Values &values,
+                                          QSqlError *error = nullptr);
+    // The same, each in a transaction of its own: every key lands or none does.
+    static bool Write_Admin(QSqlDatabase &db, const Settings_Values &values, const Admin_Live_Settings &admin,
+                            QSqlError *error);
+    static bool Write_User(QSqlDatabase &db, const Settings_Values &values, QSqlError *error);
+    // What a report time that was never set stands for: 08:00 (first) and 20:00 (second).
+    static QTime Default_Report_Time(int which);
 
     // The language of the database file at `path`, read on a read-only connection of its own
     // (for a message before the site is ours); 0 (English) when it cannot be read.

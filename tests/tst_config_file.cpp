@@ -11,6 +11,7 @@
 #include "gui/User_Prompt.h"
 #include "storage/Admin_Password.h"
 #include "storage/Config_File.h"
+#include "storage/Config_Messages.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
 #include "tests/support/Modbus_Peer.h"
@@ -34,8 +35,41 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <dlfcn.h>
+#include <limits>
 #include <memory>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A file system that refuses every change of permissions (FAT, exFAT, some shares), for the
+// calls Qt makes: while set, chmod and fchmod fail as such a file system fails them.
+namespace {
+bool refuseChmod = false;
+template <typename Fn> Fn realCall(const char *name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+extern "C" int fchmod(int fd, mode_t mode) {
+    static const auto real = realCall<int (*)(int, mode_t)>("fchmod");
+    if (refuseChmod) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fd, mode);
+}
+extern "C" int chmod(const char *path, mode_t mode) {
+    static const auto real = realCall<int (*)(const char *, mode_t)>("chmod");
+    if (refuseChmod) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(path, mode);
+}
 
 namespace {
 
@@ -73,6 +107,16 @@ struct Golden {
         u32(bits);
     }
     void time(const QTime &t) { u32(t.isNull() ? 0xFFFFFFFFu : quint32(t.msecsSinceStartOfDay())); }
+    // What Save adds after the devices: "SHA-256" as a text, then the hash of every byte before it
+    // as a byte array (its length, then its 32 bytes).
+    Golden &trailer() {
+        fieldsEnd = bytes.size();
+        const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        text("SHA-256");
+        raw(be32(32) + hash);
+        return *this;
+    }
+    int fieldsEnd = -1; // where the trailer starts
 };
 
 Golden goldenFile(const Config_Contents &c, const QString &marker = "2.6") {
@@ -166,11 +210,11 @@ Config_Contents otherSite() {
     c.admin.time2_enabled = false;
     c.admin.report_time_1 = QTime(6, 45);
     c.admin.report_time_2 = QTime(21, 0);
-    c.rooms = {Room_Entry{7, "Freezers", 3}, Room_Entry{9, QString(), 3}};
+    c.rooms = {Room_Entry{7, "Freezers", 3}, Room_Entry{9, "Gateway room", 3}};
     Refrigerator_Record shared = device(10, "Combined", 7, 1, false);
     shared.high_limit = -15.5f;
     shared.low_limit = -25.25f;
-    Refrigerator_Record fresh = device(11, QString(), 9, 3, true);
+    Refrigerator_Record fresh = device(11, "Unit", 9, 3, true);
     fresh.mb_address = 4;
     c.devices = {shared, fresh};
     return c;
@@ -314,6 +358,8 @@ class Config_File_Test : public QObject {
         w.Load_Configuration_MAIN();
     }
 
+    QStringList backups() const { return QDir(dir->path()).entryList({"*.before-load-*"}, QDir::Files); }
+
     QStringList databaseDump() const {
         QStringList out;
         for (const QString &t : Sqlite_Fixture::Tables(dbPath())) {
@@ -368,7 +414,7 @@ private slots:
         QFile f(cfgPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray written = f.readAll();
-        QCOMPARE(written.toHex(), goldenFile(site).bytes.toHex());
+        QCOMPARE(written.toHex(), goldenFile(site).trailer().bytes.toHex());
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(cfgPath()).permissions() & others, QFile::Permissions());
@@ -515,7 +561,9 @@ private slots:
             (QStringList{"Save Configuration File?|If you made changes to Settings, remember to save data "
                          "before exporting it",
                          "Load Configuration File?|Loading a configuration file will erase the current "
-                         "configuration and all data will be lost.\nDo you want to continue?"}));
+                         "configuration and all data will be lost.\nIt replaces 1 rooms and 2 devices and "
+                         "erases 0 stored rows of history. A copy of the database is kept beside it before "
+                         "anything changes.\nDo you want to continue?"}));
         QVERIFY(sim.Requests("127.0.0.82").size() > requestsBefore);
         QCOMPARE(deviceTexts(w.device_registry.devices), devicesBefore);
         QCOMPARE(roomTexts(w.Room_List), roomsBefore);
@@ -617,11 +665,11 @@ private slots:
         QCOMPARE(w->Room_List[0].state, int(STATE_NOT_CONNECTED));
 
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms"),
-                 (QList<QStringList>{{"7", "Freezers"}, {"9", ""}}));
+                 (QList<QStringList>{{"7", "Freezers"}, {"9", "Gateway room"}}));
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Refrigerator"),
                  (QList<QStringList>{
                      {"10", "Combined", "about Combined", "127.0.0.10", "7", "1", "0", "-15.5", "-25.3", "0"},
-                     {"11", "", "about ", "127.0.0.11", "9", "3", "4", "0.0", "0.0", "1"}}));
+                     {"11", "Unit", "about Unit", "127.0.0.11", "9", "3", "4", "0.0", "0.0", "1"}}));
         // Device 3 and 8 are gone with all their tables, 10 lost its history, 11 has its own.
         const QStringList tables = Sqlite_Fixture::Tables(dbPath());
         QCOMPARE(tables.filter(QRegularExpression("^[A-Za-z_]+_(3|8)(_|$)")).join(" "), QString());
@@ -650,11 +698,10 @@ private slots:
 
         // Memory, tree and title follow.
         QCOMPARE(ids(w->device_registry), (QStringList{"10", "11"}));
-        QCOMPARE(w->device_registry[1].name, QString(""));
-        QVERIFY(!w->device_registry[1].name.isNull());
+        QCOMPARE(w->device_registry[1].name, QString("Unit"));
         QCOMPARE(w->Room_Position_Map, (QHash<qint32, int>{{7, 0}, {9, 1}}));
-        QCOMPARE(treeTexts(w->TREE),
-                 (QStringList{"Freezers", "  Combined|about Combined|COMBINED", "", "  |about |RTU"}));
+        QCOMPARE(treeTexts(w->TREE), (QStringList{"Freezers", "  Combined|about Combined|COMBINED",
+                                                  "Gateway room", "  Unit|about Unit|RTU"}));
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Kühlhaus Süd"));
         QCOMPARE(w->language_index, 2);
         QCOMPARE(w->TREE->headerItem()->text(1), QString("Beschreibung"));
@@ -741,13 +788,16 @@ private slots:
         const QString version = "Error|This File has been Created by a different version of the program!";
         const QString damaged = "Error|This File is damaged";
         const Config_Contents site = otherSite();
-        const Golden good = goldenFile(site);
+        Golden good = goldenFile(site);
+        good.trailer();
         QVector<Case> cases{{"marker 2.5", goldenFile(site, "2.5").bytes, version},
                             {"marker with a blank", goldenFile(site, "2.6 ").bytes, version},
                             {"empty file", QByteArray(), damaged}};
-        // Cut after every field but the last.
-        for (int end : good.ends.mid(0, good.ends.size() - 1))
-            cases.append({QString("cut at %1").arg(end), good.bytes.left(end), damaged});
+        // Cut after every field but the last, except where a file without trailer ends.
+        for (int end : good.ends.mid(0, good.ends.size() - 1)) {
+            if (end != good.fieldsEnd)
+                cases.append({QString("cut at %1").arg(end), good.bytes.left(end), damaged});
+        }
         cases.append({"cut inside a text", good.bytes.left(good.ends[1] - 3), damaged});
         cases.append(
             {"odd text length", QByteArray(good.bytes).replace(good.ends[0], 4, Golden::be32(7)), damaged});
@@ -773,6 +823,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
+        w->language_index = 0; // the boxes in English
         const QStringList memoryBefore = memoryState(*w);
         const QByteArray dbBefore = fileHash(dbPath());
         for (const Case &c : cases) {
@@ -803,17 +854,25 @@ private slots:
     // with its history.
     void databaseFailureChangesNothing_data() {
         QTest::addColumn<bool>("cannotOpen");
-        QTest::newRow("a refused row") << false;
-        QTest::newRow("a file that cannot be opened") << true;
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a refused row") << false << "BEFORE INSERT ON Refrigerator";
+        // The site name is the first statement of the load: nothing after it may land either.
+        QTest::newRow("a refused settings row")
+            << false << "BEFORE UPDATE ON Settings WHEN NEW.NAME = 'NOME_CENTRALE'";
+        QTest::newRow("a refused report time")
+            << false << "BEFORE UPDATE ON Settings WHEN NEW.NAME = 'SEND_DAILY_TIME2'";
+        QTest::newRow("a file that cannot be opened") << true << "BEFORE INSERT ON Refrigerator";
     }
     void databaseFailureChangesNothing() {
         QFETCH(bool, cannotOpen);
+        QFETCH(QString, refused);
         std::unique_ptr<MainWindow> w;
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(Sqlite_Fixture::Exec(dbPath(), "CREATE TRIGGER refuse BEFORE INSERT ON Refrigerator BEGIN "
-                                               "SELECT RAISE(ABORT, 'refused by the test'); END;"));
+        QVERIFY(
+            Sqlite_Fixture::Exec(dbPath(), "CREATE TRIGGER refuse " + refused +
+                                               " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
         const QStringList memoryBefore = memoryState(*w);
         const QStringList dbBefore = databaseDump();
         const QString aside = dir->filePath("aside.sqlite");
@@ -839,8 +898,387 @@ private slots:
         QVERIFY(Sqlite_Fixture::Tables(dbPath()).contains("Temperatura_3_1_1_2026"));
     }
 
+    // Files that read well but hold values the program cannot run with, and files too big to be
+    // read at all: each refused naming what is wrong, with the database byte for byte as it was,
+    // no copy of it made, and memory untouched.
+    void hostileFileIsRefusedNamingTheFirstBadField() {
+        struct Case {
+            QString name;
+            QByteArray bytes;
+            QString box;
+        };
+        const auto value = [](const QString &field) {
+            return "Error|This File holds a value the program cannot use (" + field +
+                   "): nothing has been loaded.";
+        };
+        const auto damaged = [](const QString &why) {
+            return "Error|This File is damaged (" + why + "): nothing has been loaded.";
+        };
+        const Config_Contents site = otherSite();
+        const auto file = [](const Config_Contents &c) { return goldenFile(c).trailer().bytes; };
+        QVector<Case> cases;
+        const auto add = [&](const QString &name, const std::function<void(Config_Contents &)> &change,
+                             const QString &box) {
+            Config_Contents c = site;
+            change(c);
+            cases.append({name, file(c), box});
+        };
+        // Device IDs name tables and get a successor.
+        for (qint32 id : {-1, 0, 2147483647})
+            add(
+                QString("device ID %1").arg(id), [id](Config_Contents &c) { c.devices[0].id = id; },
+                value(QString("Device 1 \"Combined\": ID (%1)").arg(id)));
+        add(
+            "room ID -1", [](Config_Contents &c) { c.rooms[0].id = -1; },
+            value("Room 1 \"Freezers\": ID (-1)"));
+        // Language, model, gateway unit, room.
+        for (int language : {3, -1, 7})
+            add(
+                QString("language %1").arg(language),
+                [language](Config_Contents &c) { c.settings.language_index = language; },
+                value(QString("Language (%1)").arg(language)));
+        for (int model : {5, -1})
+            add(
+                QString("model %1").arg(model), [model](Config_Contents &c) { c.devices[0].model = model; },
+                value(QString("Device 1 \"Combined\": Model (%1)").arg(model)));
+        for (int unit : {300, 0, 248})
+            add(
+                QString("unit %1").arg(unit), [unit](Config_Contents &c) { c.devices[1].mb_address = unit; },
+                value(QString("Device 2 \"Unit\": MB Address (%1)").arg(unit)));
+        add(
+            "room that does not exist", [](Config_Contents &c) { c.devices[1].room_id = 99; },
+            value("Device 2 \"Unit\": Room ID (99)"));
+        // Mail settings.
+        for (int port : {68265, 0, -25})
+            add(
+                QString("port %1").arg(port),
+                [port](Config_Contents &c) { c.settings.smtp_server_port = port; },
+                value(QString("SMTP Server Port (%1)").arg(port)));
+        add(
+            "connection type 3", [](Config_Contents &c) { c.settings.smtp_type_connection = 3; },
+            value("SMTP Connection Type (3)"));
+        add(
+            "recipient with a line break",
+            [](Config_Contents &c) {
+                c.settings.email_2_adress = "a@example.org\r\nRCPT TO:<b@example.org>";
+            },
+            value("E-Mail 2"));
+        add(
+            "user with an angle bracket", [](Config_Contents &c) { c.settings.smtp_user_name = "site>"; },
+            value("SMTP User Name"));
+        // Device fields as the device dialogs check them.
+        for (const QString &ip : {QString("127.0.0"), QString("1.2.3.4.5"), QString("0x7f.0.0.1"), QString()})
+            add(
+                "IP '" + ip + "'", [ip](Config_Contents &c) { c.devices[0].ip_address = ip; },
+                value("Device 1 \"Combined\": IP Address"));
+        add(
+            "blank device name", [](Config_Contents &c) { c.devices[0].name = "  "; },
+            value("Device 1: Name"));
+        add(
+            "empty room name", [](Config_Contents &c) { c.rooms[1].name = ""; }, value("Room 2: Name"));
+        add(
+            "empty description", [](Config_Contents &c) { c.devices[1].description = ""; },
+            value("Device 2 \"Unit\": Description"));
+        add(
+            "probe high below low",
+            [](Config_Contents &c) {
+                c.devices[0].model = MODEL_PROBE;
+                c.devices[0].high_limit = -30;
+            },
+            value("Device 1 \"Combined\": High and Low Limit (-30 / -25.25)"));
+        add(
+            "probe high equal to low",
+            [](Config_Contents &c) {
+                c.devices[0].model = MODEL_PROBE;
+                c.devices[0].high_limit = c.devices[0].low_limit;
+            },
+            value("Device 1 \"Combined\": High and Low Limit (-25.25 / -25.25)"));
+        add(
+            "limit not a number",
+            [](Config_Contents &c) { c.devices[1].high_limit = std::numeric_limits<float>::quiet_NaN(); },
+            value("Device 2 \"Unit\": High and Low Limit (nan / 0)"));
+        add(
+            "infinite limit",
+            [](Config_Contents &c) { c.devices[1].low_limit = -std::numeric_limits<float>::infinity(); },
+            value("Device 2 \"Unit\": High and Low Limit (0 / -inf)"));
+        // Admin password hashes that would hang the next login or lock everyone out.
+        const QStringList parts = hashOf("from-file").split('$');
+        for (const QString &hash :
+             {QString("pbkdf2-sha256$2000000000$%1$%2").arg(parts[2], parts[3]), QString("pbkdf2-sha256$1$$"),
+              QString("pbkdf2-sha256$1000$%1$###").arg(parts[2]),
+              QString("pbkdf2-sha256$1000$%1$%2").arg(parts[2], parts[2])})
+            add(
+                "hash " + hash.left(30), [hash](Config_Contents &c) { c.settings.password_admin = hash; },
+                value("Admin Password"));
+        // Bytes that belong to no field.
+        cases.append({"bytes after the devices", goldenFile(site).bytes + "junk",
+                      damaged("unknown data after the device list")});
+        cases.append({"bytes after the trailer", file(site) + QByteArray(1, '\0'),
+                      damaged("unknown data after the device list")});
+        // Sizes, refused before the rest is read.
+        Config_Contents many = site;
+        for (int i = 0; i < 10001 - 2; ++i)
+            many.rooms.append(Room_Entry{100 + i, "r", 3});
+        cases.append({"10001 rooms", file(many), damaged("more than 10000 rooms (10001)")});
+        many = site;
+        for (int i = 0; i < 10001 - 2; ++i) {
+            Refrigerator_Record d = site.devices[0];
+            d.id = 100 + i;
+            many.devices.append(d);
+        }
+        cases.append({"10001 devices", file(many), damaged("more than 10000 devices (10001)")});
+        add(
+            "site name of 10001 characters",
+            [](Config_Contents &c) { c.settings.nome_centrale.fill('x', 10001); },
+            damaged("a text longer than 10000 characters"));
+        add(
+            "device description of 10001 characters",
+            [](Config_Contents &c) { c.devices[1].description.fill('x', 10001); },
+            damaged("a text longer than 10000 characters"));
+
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        w->language_index = 0; // the boxes in English
+        const QStringList memoryBefore = memoryState(*w);
+        const QByteArray dbBefore = fileHash(dbPath());
+        for (const Case &c : cases) {
+            User_Prompt::Clear_Shown();
+            QVERIFY(writeFile(cfgPath(), c.bytes));
+            load(*w, cfgPath());
+            QVERIFY2(User_Prompt::Shown() == QStringList{c.box},
+                     qPrintable(c.name + ": " + User_Prompt::Shown().join(" / ")));
+            QVERIFY2(memoryState(*w) == memoryBefore, qPrintable(c.name));
+            QVERIFY2(fileHash(dbPath()) == dbBefore, qPrintable(c.name));
+            QVERIFY2(backups().isEmpty(), qPrintable(c.name));
+        }
+        // The limits themselves are allowed: a file at them loads.
+        Config_Contents atLimits = site;
+        atLimits.settings.nome_centrale.fill('x', 10000);
+        atLimits.devices[1].mb_address = 247;
+        atLimits.devices[0].id = 2147483646;
+        QVERIFY(writeFile(cfgPath(), file(atLimits)));
+        User_Prompt::Clear_Shown();
+        load(*w, cfgPath());
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(w->settings.nome_centrale.size(), 10000);
+        QCOMPARE(ids(w->device_registry), (QStringList{"2147483646", "11"}));
+    }
+
+    // What Save writes carries a checksum: one flipped byte in a name is refused, while a file
+    // saved before the checksum existed still loads.
+    void damagedFileIsRefusedAndOlderFilesStillLoad() {
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        w->language_index = 0;
+        File_Prompt::Queue_Name(cfgPath());
+        w->Save_configuration_MAIN();
+        QFile f(cfgPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        f.close();
+        // "Blood" becomes "Clood".
+        const QByteArray blood = QByteArray::fromHex("0042006c006f006f0064");
+        const int at = saved.indexOf(blood);
+        QVERIFY(at > 0);
+        QByteArray flipped = saved;
+        flipped[at + 1] = 'C';
+        const QStringList memoryBefore = memoryState(*w);
+        const QByteArray dbBefore = fileHash(dbPath());
+        QVERIFY(writeFile(cfgPath(), flipped));
+        load(*w, cfgPath());
+        QCOMPARE(User_Prompt::Shown(),
+                 QStringList{"Error|This File is damaged (its checksum does not match its contents): nothing "
+                             "has been loaded."});
+        QCOMPARE(memoryState(*w), memoryBefore);
+        QCOMPARE(fileHash(dbPath()), dbBefore);
+
+        // The same file without its trailer, as an older version saved it.
+        User_Prompt::Clear_Shown();
+        const int trailer = 4 + 14 + 4 + 32;
+        QVERIFY(writeFile(cfgPath(), saved.left(saved.size() - trailer)));
+        w->device_registry[0].name = "changed since";
+        load(*w, cfgPath());
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(w->device_registry[0].name, QString("Fridge"));
+    }
+
+    // Before a load the question names what goes; the load keeps the database as it was beside it,
+    // private to its owner, before changing anything.
+    void loadAsksWhatGoesAndKeepsACopyOfTheDatabase() {
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        w->dialog_Settings_Admin->Prepara_Dialogo(w->settings, 0);
+        User_Prompt::Queue_Answer(QMessageBox::No);
+        QSignalSpy loads(w->dialog_Settings_Admin, &Dialog_Settings_Admin::Load_Configuration_Admin);
+        w->dialog_Settings_Admin->pushButton_Load_config->click();
+        QCOMPARE(loads.count(), 0);
+        // Four rows: two months of history of device 3, one of device 10, an event of device 10.
+        QCOMPARE(
+            User_Prompt::Shown(),
+            QStringList{"Load Configuration File?|Loading a configuration file will erase the current "
+                        "configuration and all data will be lost.\nIt replaces 2 rooms and 3 devices and "
+                        "erases 4 stored rows of history. A copy of the database is kept beside it before "
+                        "anything changes.\nDo you want to continue?"});
+
+        User_Prompt::Clear_Shown();
+        const QByteArray dbBefore = fileHash(dbPath());
+        QVERIFY(writeFile(cfgPath(), goldenFile(otherSite()).trailer().bytes));
+        load(*w, cfgPath());
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(backups(), QStringList{"Database_Corvalenti_v3.sqlite.before-load-20260315-102000"});
+        const QString copy = dir->filePath(backups().value(0));
+        QCOMPARE(fileHash(copy), dbBefore);
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(Sqlite_Fixture::Rows(copy, "SELECT COUNT(*) FROM Temperatura_3_1_1_2026"),
+                 QList<QStringList>{{"1"}});
+        QVERIFY(fileHash(dbPath()) != dbBefore);
+    }
+
+    // A report time never set (0xFFFFFFFF, as a site upgraded without keys 18 and 19 saves it) is
+    // stored as its default with the rest of the file, and memory holds what the database holds.
+    void nullReportTimeIsStoredAsItsDefault() {
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        Config_Contents site = otherSite();
+        site.admin.report_time_1 = QTime();
+        site.admin.report_time_2 = QTime();
+        QVERIFY(writeFile(cfgPath(), goldenFile(site).trailer().bytes));
+        load(*w, cfgPath());
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(Sqlite_Fixture::Rows(dbPath(),
+                                      "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings WHERE "
+                                      "NAME IN ('SEND_DAILY_TIME1', 'SEND_DAILY_TIME2', "
+                                      "'NOME_CENTRALE') ORDER BY NAME"),
+                 (QList<QStringList>{{"NOME_CENTRALE", QString::fromUtf8("Kühlhaus Süd"), "0"},
+                                     {"SEND_DAILY_TIME1", "08:00", "1"},
+                                     {"SEND_DAILY_TIME2", "20:00", "0"}}));
+        QCOMPARE(w->dialog_Settings_Admin->report_time_1, QTime(8, 0));
+        QCOMPARE(w->dialog_Settings_Admin->report_time_2, QTime(20, 0));
+        w.reset();
+        auto again = start();
+        QCOMPARE(again->settings.nome_centrale, QString::fromUtf8("Kühlhaus Süd"));
+        QCOMPARE(again->dialog_Settings_Admin->report_time_1, QTime(8, 0));
+    }
+
+    // Another program holds the database: the load waits briefly, changes nothing and says the
+    // database is busy.
+    void loadUnderAnotherProgramsLockChangesNothing() {
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        w->language_index = 0;
+        const QStringList memoryBefore = memoryState(*w);
+        const QByteArray dbBefore = fileHash(dbPath());
+        QVERIFY(writeFile(cfgPath(), goldenFile(otherSite()).trailer().bytes));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        load(*w, cfgPath());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        const QString box = User_Prompt::Shown()[0];
+        QVERIFY2(
+            box.startsWith("Corvalenti SS - Esegui_caricamento_Configurazione|Errore Apertura DB ----  "),
+            qPrintable(box));
+        QVERIFY2(box.contains("database is locked") && box.contains(Config_Messages::Database_Busy(0)),
+                 qPrintable(box));
+        QCOMPARE(memoryState(*w), memoryBefore);
+        QCOMPARE(fileHash(dbPath()), dbBefore);
+        QCOMPARE(backups(), QStringList());
+    }
+
+    // A full file system (a small tmpfs of our own, where the machine lets a test mount one): the
+    // save fails, says why, and the older file is exactly as it was.
+    void saveOntoAFullFileSystemKeepsTheOlderFile() {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no private mount namespace here");
+        const QString mountPoint = dir->filePath("stick");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (mount("tmpfs", mountPoint.toUtf8().constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+        } unmount{mountPoint.toUtf8()};
+
+        std::unique_ptr<MainWindow> w;
+        startOnSite(w);
+        if (QTest::currentTestFailed())
+            return;
+        w->language_index = 0;
+        const QString path = mountPoint + "/site.cfg";
+        File_Prompt::Queue_Name(path);
+        w->Save_configuration_MAIN();
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        const QByteArray older = fileHash(path);
+        QVERIFY(!older.isEmpty());
+        QFile filler(mountPoint + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+
+        w->settings.nome_centrale = "A new name";
+        File_Prompt::Queue_Name(path);
+        w->Save_configuration_MAIN();
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        QVERIFY2(User_Prompt::Shown()[0].startsWith("Unable to save file|") ||
+                     User_Prompt::Shown()[0].startsWith("Unable to open file|"),
+                 qPrintable(User_Prompt::Shown()[0]));
+        QVERIFY2(User_Prompt::Shown()[0].contains("No space left on device"),
+                 qPrintable(User_Prompt::Shown()[0]));
+        QCOMPARE(fileHash(path), older);
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files), (QStringList{"filler", "site.cfg"}));
+    }
+
+    // FAT and exFAT sticks refuse any change of permissions: the file is written all the same and
+    // the success message says that it could not be made private.
+    void saveWherePermissionsCannotBeChanged() {
+        auto w = start();
+        w->language_index = 0;
+        refuseChmod = true;
+        File_Prompt::Queue_Name(cfgPath());
+        w->Save_configuration_MAIN();
+        refuseChmod = false;
+        QCOMPARE(
+            User_Prompt::Shown(),
+            QStringList{"Configuration Saved|The configuration has been saved in " + cfgPath() +
+                        ", but this file system does not allow making the file private to its owner. It "
+                        "holds the SMTP password and the admin password's hash: keep it in a safe place."});
+        QFile f(cfgPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Config_File::Encode(w->Configurazione_Attuale()));
+    }
+
+    // A typed name without suffix gets ".cfg", which the load dialog's first filter shows.
+    void saveAddsTheSuffixWhenThereIsNone() {
+        auto w = start();
+        for (const QString &typed : {QString("site"), QString("site.bak"), QString("backup.cfg")}) {
+            File_Prompt::Queue_Name(dir->filePath(typed));
+            w->Save_configuration_MAIN();
+        }
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        QCOMPARE(QDir(dir->path()).entryList({"site*", "backup*"}, QDir::Files, QDir::Name),
+                 (QStringList{"backup.cfg", "site.bak", "site.cfg"}));
+    }
+
     void readerTakesNullTextsAsEmptyAndLeavesTargetOnFailure() {
         Config_Contents site = otherSite();
+        site.rooms[1].name = QString();
         QBuffer good;
         good.setData(goldenFile(site).bytes);
         QVERIFY(good.open(QIODevice::ReadOnly));

@@ -12,6 +12,7 @@
 #include "gui/User_Prompt.h"
 #include "notify/Worker_EMAIL.h"
 #include "storage/Admin_Password.h"
+#include "storage/Config_Messages.h"
 #include "storage/Settings_Store.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <linux/capability.h>
+#include <sqlite3.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -470,6 +472,77 @@ private slots:
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(),
                                       "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME='SMTP_SERVER_PORT'"),
                  (QList<QStringList>{{"25"}, {"25"}}));
+    }
+
+    // A settings write that cannot land whole lands not at all: with another program holding the
+    // database, or one statement refused, every key keeps its stored value, memory keeps the old
+    // values and the database warning says why (that the database is busy, when it is).
+    void settingsWriteIsAllOrNothing_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("admin, another program's lock") << true << "lock";
+        QTest::newRow("admin, the site name refused") << true << "NOME_CENTRALE";
+        QTest::newRow("admin, the last key refused") << true << "SEND_DAILY_TIME2";
+        QTest::newRow("user, another program's lock") << false << "lock";
+        QTest::newRow("user, the sound refused") << false << "SOUND_ACTIVE";
+    }
+    void settingsWriteIsAllOrNothing() {
+        QFETCH(bool, admin);
+        QFETCH(QString, obstacle);
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 0, "x"));
+        MainWindow w;
+        w.Ciclo_Partenza(1);
+        User_Prompt::Clear_Shown();
+        const Settings_Values before = w.settings;
+        const auto rows = [this] {
+            return Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Settings ORDER BY ID");
+        };
+        if (obstacle != "lock")
+            QVERIFY(Sqlite_Fixture::Exec(dbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON Settings WHEN "
+                                                   "NEW.NAME = '" +
+                                                       obstacle +
+                                                       "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); "
+                                                       "END;"));
+        const auto rowsBefore = rows();
+        sqlite3 *other = nullptr;
+        if (obstacle == "lock") {
+            QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        if (admin) {
+            Settings_Values v = w.settings;
+            v.nome_centrale = "Ward 3";
+            v.smtp_server_port = 2525;
+            v.sound_active = 0;
+            w.dialog_Settings_Admin->values = v;
+            w.Dialog_Settings_Admin_Accepted();
+        } else {
+            w.dialog_Settings_User->site_name = "Ward 3";
+            w.dialog_Settings_User->language_index = 2;
+            w.dialog_Settings_User->sound_active = 0;
+            w.Dialog_Settings_User_Accepted();
+        }
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        const QString title = admin ? "Dialog_Settings_Admin_Accepted" : "Dialog_Settings_User_Accepted";
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        const QString box = User_Prompt::Shown()[0];
+        QVERIFY2(box.startsWith("Corvalenti SS - " + title + "|Errore Apertura DB ----  "), qPrintable(box));
+        if (obstacle == "lock")
+            QVERIFY2(box.contains("database is locked") && box.contains(Config_Messages::Database_Busy(0)),
+                     qPrintable(box));
+        else
+            QVERIFY2(box.contains("refused by the test") && !box.contains(Config_Messages::Database_Busy(0)),
+                     qPrintable(box));
+        QCOMPARE(rows(), rowsBefore);
+        QCOMPARE(w.settings.nome_centrale, before.nome_centrale);
+        QCOMPARE(w.settings.smtp_server_port, before.smtp_server_port);
+        QCOMPARE(w.settings.sound_active, before.sound_active);
+        QCOMPARE(w.language_index, before.language_index);
+        QCOMPARE(w.windowTitle(), before.nome_centrale);
+        QCOMPARE(w.Stato_Main_Loop, 0); // the cycle restarts all the same
     }
 
     void settingsAcceptedWithUnreadableFileChangesNothing() {
