@@ -2,6 +2,7 @@
 
 #include "base/Ipv4_Text.h"
 #include "gui/Dialog_Texts.h"
+#include "storage/Config_Check.h"
 
 #include <QLocale>
 #include <cmath>
@@ -37,10 +38,10 @@ Device_Form::Error Device_Form::Check(Device_Entry *values) const {
     const bool lowRead = Parse_Limit(low_limit, &low);
     const qint32 mb = Parse_Mb_Address(mb_address);
     if (model == MODEL_PROBE) {
-        if (!highRead || !lowRead || !(low < high))
+        if (!highRead || !lowRead || !Config_Check::Limits_Valid(model, high, low))
             return LIMITS_INVALID;
     } else if (model == MODEL_RTU) {
-        if (mb < 1 || mb > 250)
+        if (!Config_Check::Mb_Address_Valid(mb))
             return MB_INVALID;
     }
     if (values) {

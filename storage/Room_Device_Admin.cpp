@@ -1,5 +1,6 @@
 #include "storage/Room_Device_Admin.h"
 
+#include "storage/Config_Check.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_Statements.h"
 #include "storage/Recording_Tables.h"
@@ -41,14 +42,16 @@ public:
     }
 
     // Column 0 of every row of a query.
-    bool Ids(const QString &sql, QVector<qint32> &ids, const char *failLine) {
+    template <typename Id> bool Ids(const QString &sql, QVector<Id> &ids, const char *failLine) {
         if (!Run(sql, {}, failLine))
             return false;
         while (q_.next())
-            ids.append(q_.value(0).toInt());
+            ids.append(Id(q_.value(0).toLongLong()));
         q_.finish();
         return true;
     }
+
+    bool Fail(const QString &error) { return fail(error); }
 
     bool Exists(const QString &table) {
         q_.finish();
@@ -166,9 +169,25 @@ Room_Device_Admin::Result Room_Device_Admin::Add_Device(QSqlDatabase &db, const 
                                                         const QDateTime &now) {
     Change c(db);
     // The highest ID + 1: the ID of a removed last device is given again (its tables went with it).
-    QVector<qint32> highest;
-    if (c.Ids("SELECT MAX(ID) FROM Refrigerator;", highest, nullptr))
-        c.result.device_id = (highest.isEmpty() ? 0 : highest.first()) + 1;
+    // Past the last ID that can name tables the lowest free one is taken.
+    QVector<qint64> highest;
+    if (c.Ids("SELECT MAX(ID) FROM Refrigerator;", highest, nullptr)) {
+        const qint64 next = (highest.isEmpty() ? 0 : highest.first()) + 1;
+        if (next <= Config_Check::kMaxId) {
+            c.result.device_id = qint32(next);
+        } else {
+            QVector<qint64> free;
+            if (c.Ids("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM Refrigerator WHERE ID = 1) THEN 1 ELSE "
+                      "(SELECT MIN(ID) + 1 FROM Refrigerator r WHERE ID >= 1 AND NOT EXISTS (SELECT 1 FROM "
+                      "Refrigerator WHERE ID = r.ID + 1)) END;",
+                      free, nullptr)) {
+                if (free.isEmpty() || !Config_Check::Id_Valid(free.first()))
+                    c.Fail(QStringLiteral("no free device ID"));
+                else
+                    c.result.device_id = qint32(free.first());
+            }
+        }
+    }
     c.Run("INSERT INTO Refrigerator (ID, NAME, DESCRIPTION, IPADRESS, IDROOM, FRI_MODEL, MB_ADRESS, "
           "PROBE_HIGH, "
           "PROBE_LOW, DOOR_ALARM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",

@@ -180,6 +180,7 @@ private slots:
     void nothingToWorkOnWarns();
     void newDeviceIdsAndTablesWithReusedId();
     void removingRoomTakesItsDevicesOnly();
+    void newDeviceIdNeverOverflows();
     void addDialogValidation_data();
     void addDialogValidation();
     void modifyDeviceKeepsModelAndRoom();
@@ -307,8 +308,8 @@ void TestAdmin::deviceFormRules_data() {
                            << "d" << ip << "0"
                            << ""
                            << "" << int(Device_Form::MB_INVALID) << "";
-    QTest::newRow("rtu 251") << 3 << "A"
-                             << "d" << ip << "251"
+    QTest::newRow("rtu 248") << 3 << "A"
+                             << "d" << ip << "248"
                              << ""
                              << "" << int(Device_Form::MB_INVALID) << "";
     QTest::newRow("rtu empty") << 3 << "A"
@@ -323,12 +324,12 @@ void TestAdmin::deviceFormRules_data() {
                            << "d" << ip << "1"
                            << ""
                            << "" << int(Device_Form::NONE) << "192.168.1.199|1|0|0";
-    QTest::newRow("rtu 250, address normalised") << 3 << "A"
+    QTest::newRow("rtu 247, address normalised") << 3 << "A"
                                                  << "d"
                                                  << "010.001.000.099"
-                                                 << "250"
+                                                 << "247"
                                                  << ""
-                                                 << "" << int(Device_Form::NONE) << "10.1.0.99|250|0|0";
+                                                 << "" << int(Device_Form::NONE) << "10.1.0.99|247|0|0";
     QTest::newRow("rtu limits not checked") << 3 << "A"
                                             << "d" << ip << "5"
                                             << "1"
@@ -556,6 +557,19 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
     QCOMPARE(mw->device_registry[1].id, 2);
 }
 
+// After a device with the last ID that can name tables (from a file) the next ID is the lowest
+// free one, not a signed overflow.
+void TestAdmin::newDeviceIdNeverOverflows() {
+    startWith("INSERT INTO Rooms (ID, NAME) VALUES (1, 'Room');"
+              "INSERT INTO Refrigerator VALUES (1, 'A', 'a', '127.0.0.1', 1, 0, 0, 0, 0, 1);"
+              "INSERT INTO Refrigerator VALUES (2147483646, 'Last', 'l', '127.0.0.2', 1, 0, 0, 0, 0, 1);");
+    QCOMPARE(addDevice(0, 0, "New", "n", "127.0.0.3"), QString());
+    QCOMPARE(addDevice(0, 0, "Newer", "n", "127.0.0.4"), QString());
+    QCOMPARE(fileRows(db, "SELECT ID, NAME FROM Refrigerator ORDER BY ID"),
+             (QStringList{"1|A", "2|New", "3|Newer", "2147483646|Last"}));
+    QVERIFY(Sqlite_Fixture::Tables(db).contains(month("Temperatura", 3, 1)));
+}
+
 void TestAdmin::removingRoomTakesItsDevicesOnly() {
     startWith(kSite);
     for (int id = 1; id <= 4; ++id)
@@ -670,10 +684,10 @@ void TestAdmin::addDialogValidation_data() {
                            << "0"
                            << ""
                            << "" << -1 << mbText;
-    QTest::newRow("rtu 251") << 3 << "R"
+    QTest::newRow("rtu 248") << 3 << "R"
                              << "d"
                              << "127.0.0.6"
-                             << "251"
+                             << "248"
                              << ""
                              << "" << -1 << mbText;
     QTest::newRow("rtu empty") << 3 << "R"
@@ -688,12 +702,12 @@ void TestAdmin::addDialogValidation_data() {
                            << "1"
                            << ""
                            << "" << -1 << "R|d|127.0.0.6|3|1|0.0|0.0|1";
-    QTest::newRow("rtu 250") << 3 << "R"
+    QTest::newRow("rtu 247") << 3 << "R"
                              << "d"
                              << "127.0.0.6"
-                             << "250"
+                             << "247"
                              << ""
-                             << "" << -1 << "R|d|127.0.0.6|3|250|0.0|0.0|1";
+                             << "" << -1 << "R|d|127.0.0.6|3|247|0.0|0.0|1";
     QTest::newRow("quotes bound") << 0 << "O'Hara \"x\""
                                   << "'); DROP TABLE Rooms; --"
                                   << "127.0.0.7"
