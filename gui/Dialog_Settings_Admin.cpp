@@ -1,5 +1,6 @@
 #include "gui/Dialog_Settings_Admin.h"
 
+#include "gui/Eliding_Label.h"
 #include "gui/Settings_Texts.h"
 #include "gui/Style_Helpers.h"
 #include "gui/User_Prompt.h"
@@ -140,6 +141,19 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     lineEdit_Email_1 = Entry(groupBox_2, "lineEdit_Email_1", {160, 30, 261, 30}, nullptr);
     lineEdit_Email_2 = Entry(groupBox_2, "lineEdit_Email_2", {160, 65, 261, 30}, nullptr);
     lineEdit_Email_3 = Entry(groupBox_2, "lineEdit_Email_3", {160, 100, 261, 30}, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        label_Email_Failure[i] = new QLabel(QStringLiteral("!"), groupBox_2);
+        label_Email_Failure[i]->setObjectName(QStringLiteral("label_Email_%1_Failure").arg(i + 1));
+        label_Email_Failure[i]->setGeometry(426, 30 + 35 * i, 24, 30);
+        label_Email_Failure[i]->setAlignment(Qt::AlignCenter);
+        label_Email_Failure[i]->setStyleSheet(
+            "QLabel { color: rgb(200, 0, 0); font-weight: bold; font-size: 16pt; }");
+        label_Email_Failure[i]->hide();
+    }
+    label_Email_Failure_Text = new Eliding_Label(groupBox_2);
+    label_Email_Failure_Text->setObjectName(QStringLiteral("label_Email_Failure_Text"));
+    label_Email_Failure_Text->setGeometry(10, 131, 441, 18);
+    label_Email_Failure_Text->setStyleSheet("QLabel { color: rgb(200, 0, 0); }");
     pushButton_Send_Offline_Email =
         Button(groupBox_2, "pushButton_Send_Offline_Email", {10, 160, 131, 40}, Button_Colour::Red);
     groupBox_3 = Group(groupBox_2, "groupBox_3", {150, 150, 291, 61}, QString());
@@ -243,6 +257,21 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     timeEdit_2->setAccessibleName(Pick(SECOND_TIME, l));
     checkBox->setAccessibleName(Pick(FIRST_TIME_ON, l));
     checkBox_2->setAccessibleName(Pick(SECOND_TIME_ON, l));
+}
+
+void Dialog_Settings_Admin::Mostra_Esiti_Mail(const QStringList &failures) {
+    QLineEdit *const addresses[3] = {lineEdit_Email_1, lineEdit_Email_2, lineEdit_Email_3};
+    QString shown;
+    for (int i = 0; i < 3; ++i) {
+        const QString failure = failures.value(i);
+        label_Email_Failure[i]->setVisible(!failure.isEmpty());
+        label_Email_Failure[i]->setToolTip(failure);
+        label_Email_Failure[i]->setAccessibleName(failure);
+        addresses[i]->setAccessibleDescription(failure);
+        if (shown.isEmpty() && !failure.isEmpty())
+            shown = QStringLiteral("%1: %2").arg(i + 1).arg(failure);
+    }
+    label_Email_Failure_Text->setText(shown);
 }
 
 void Dialog_Settings_Admin::Prendi_Campi_Server() {

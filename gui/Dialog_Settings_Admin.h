@@ -28,6 +28,8 @@ public:
     void Prepara_Dialogo(const Settings_Values &current, int language);
     // Texts of the language and the colours of the toggles.
     void Aggiorna_Dialogo();
+    // The last failed delivery of each recipient (empty: none), shown beside its address.
+    void Mostra_Esiti_Mail(const QStringList &failures);
 
     Settings_Values values;
     // What a load would replace and erase, in the language; added to the load question.
@@ -86,6 +88,8 @@ public:
     QLineEdit *lineEdit_Email_1 = nullptr;
     QLineEdit *lineEdit_Email_2 = nullptr;
     QLineEdit *lineEdit_Email_3 = nullptr;
+    QLabel *label_Email_Failure[3] = {nullptr, nullptr, nullptr}; // "!" beside a failing recipient
+    QLabel *label_Email_Failure_Text = nullptr;                   // under the three: what failed
     QPushButton *pushButton_Send_Offline_Email = nullptr;
     QGroupBox *groupBox_3 = nullptr;
     QPushButton *pushButton_Report = nullptr;

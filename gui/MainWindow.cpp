@@ -94,14 +94,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     worker_EMAIL = new Worker_EMAIL();
     worker_EMAIL->moveToThread(thread_EMAIL);
     connect(worker_EMAIL, &Worker_EMAIL::Inviata_Mail_Test, this, &MainWindow::Inviata_Mail_Test_MAIN);
+    connect(worker_EMAIL, &Worker_EMAIL::Delivery_Ended, this, &MainWindow::Esito_Mail_EMAIL);
     wireServiceThread(thread_EMAIL.data(), worker_EMAIL.data());
     thread_REPORT = new QThread();
     worker_REPORT = new Worker_REPORT();
     worker_REPORT->moveToThread(thread_REPORT);
+    connect(worker_REPORT, &Worker_REPORT::Delivery_Ended, this, &MainWindow::Esito_Mail_REPORT);
     wireServiceThread(thread_REPORT.data(), worker_REPORT.data());
     thread_SOUND = new QThread();
     worker_SOUND = new Worker_SOUND();
     worker_SOUND->moveToThread(thread_SOUND);
+    connect(worker_SOUND, &Worker_SOUND::Audio_Failure, this, &MainWindow::Suono_Non_Riproducibile);
     wireServiceThread(thread_SOUND.data(), worker_SOUND.data());
 
     Timer_Main_Loop = new QTimer(this);

@@ -7,6 +7,7 @@
 #include "gui/Chart_Window.h"
 #include "gui/Graph_Feed.h"
 #include "gui/Panel_View.h"
+#include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
 #include "storage/Recording_Pass.h"
 #include "supervision/Alarm_Evaluation.h"
@@ -144,6 +145,7 @@ public:
     void Caricamento_Dati_Frigoriferi(int indice);
     // Recording (storage/MainWindow_Recording.cpp)
     Recording_Pass Passo_Scrittura;   // the writing pass under way
+    Mail_Outcomes mail_outcomes;      // the last failed delivery of each recipient
     bool Bool_DB_Caricamento = false; // database available for the start-up history loading
     // Reads the devices' series ahead of start-up step 4.
     std::shared_ptr<History_Loader> history_loader;
@@ -338,9 +340,13 @@ public:
     void Trigger_Suono();                // the sound trigger: play when requested, not silenced
     // Cycle states 8 and 9: run the writing pass (a month change's pass empties the coming month).
     void Avvia_Scrittura_Dati(const QDate &monthToEmpty = QDate());
-    void Mostra_Esito_Scrittura();           // a pass that could not store: status bar and event texts
-    void Esecuzione_Pulizia_Nuove_Tabelle(); // month change: new month's tables, expired rows
-    void Verifica_Invio_Report();            // daily report time check, every tick
+    void Mostra_Esito_Scrittura(); // a pass that could not store: status bar and event texts
+    // A delivery of the address list: a failure goes to the status bar and to the event texts.
+    void Mostra_Esito_Mail(bool report, int recipient_index, const QString &recipient, int result,
+                           const QString &reason);
+    QLabel *Etichetta_Stato(const QString &name); // a status-bar label of its own, made once
+    void Esecuzione_Pulizia_Nuove_Tabelle();      // month change: new month's tables, expired rows
+    void Verifica_Invio_Report();                 // daily report time check, every tick
 
     // ---- Daily report (notify/MainWindow_Report.cpp) ------------------------------------
     Report_Schedule report_schedule;
@@ -389,6 +395,9 @@ public slots:
     void Lanch_Dialog_Test_Email_MAIN();
     void Send_EMAIL_Test_MAIN();
     void Inviata_Mail_Test_MAIN(int result, QString title, QString text);
+    void Esito_Mail_EMAIL(int recipient_index, QString recipient, int result, QString reason);
+    void Esito_Mail_REPORT(int recipient_index, QString recipient, int result, QString reason);
+    void Suono_Non_Riproducibile(); // the alarm tone cannot be played: said once in the status bar
     void Slot_Lampeggio_allarmi();
     void Data_Inizio_Graf_Cambiata(QDate date);
     void Data_Fine_Graf_Cambiata(QDate date);

@@ -1,15 +1,20 @@
 // Alarm, offline, test and report mails: the hand-overs to the mail workers and the test-mail dialog.
 #include "gui/MainWindow.h"
 
+#include "base/Clock.h"
 #include "gui/Dialog_Insert_Email_Test.h"
 #include "gui/Dialog_Settings_Admin.h"
+#include "gui/Eliding_Label.h"
 #include "notify/Mail_Address.h"
 #include "notify/Mail_Job.h"
 #include "notify/Report_Document.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
+#include "supervision/Sample_Header.h"
 
 #include <QDebug>
+#include <QLabel>
+#include <QStatusBar>
 
 namespace {
 // The saved settings (never the values being edited in an open dialog).
@@ -90,6 +95,53 @@ void MainWindow::Send_EMAIL_Test_MAIN() {
 
 void MainWindow::Inviata_Mail_Test_MAIN(int result, QString recipient, QString error) {
     Dialog_Email_Test()->Mostra_Risultato(result, recipient, error);
+}
+
+void MainWindow::Esito_Mail_EMAIL(int recipient_index, QString recipient, int result, QString reason) {
+    Mostra_Esito_Mail(false, recipient_index, recipient, result, reason);
+}
+
+void MainWindow::Esito_Mail_REPORT(int recipient_index, QString recipient, int result, QString reason) {
+    Mostra_Esito_Mail(true, recipient_index, recipient, result, reason);
+}
+
+void MainWindow::Mostra_Esito_Mail(bool report, int recipient_index, const QString &recipient, int result,
+                                   const QString &reason) {
+    const QString event = mail_outcomes.Record(report, recipient_index, recipient, result, reason,
+                                               language_index, Sample_Header(Clock::now()));
+    QLabel *label = Etichetta_Stato(QStringLiteral("label_Esito_Mail"));
+    label->setText(mail_outcomes.Latest());
+    label->setAccessibleName(label->text());
+    if (event.isEmpty())
+        return;
+    qDebug().noquote() << "---" << event;
+    // Which device's alarm the mail carried is not known here: like a failed writing pass, it is
+    // written among every device's events.
+    for (Refrigerator_Record &d : device_registry.devices) {
+        d.event_log.append(event);
+        d.pending_events.append(event);
+    }
+}
+
+void MainWindow::Suono_Non_Riproducibile() {
+    static const char *const TEXT[3] = {
+        "The alarm tone cannot be played (no audio output?)",
+        "Il suono d'allarme non può essere riprodotto (nessuna uscita audio?)",
+        "Der Alarmton kann nicht abgespielt werden (keine Audioausgabe?)"};
+    QLabel *label = Etichetta_Stato(QStringLiteral("label_Suono"));
+    label->setText(QString::fromUtf8(TEXT[language_index >= 0 && language_index <= 2 ? language_index : 0]));
+    label->setAccessibleName(label->text());
+}
+
+QLabel *MainWindow::Etichetta_Stato(const QString &name) {
+    auto *label = findChild<QLabel *>(name);
+    if (!label) {
+        label = new Eliding_Label(this);
+        label->setObjectName(name);
+        label->setStyleSheet("QLabel { color: rgb(200, 0, 0); font-weight: bold; }");
+        statusBar()->addWidget(label, 1);
+    }
+    return label;
 }
 
 void MainWindow::Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines) {

@@ -44,6 +44,7 @@ void Worker_SOUND::Log_Audio_Failure() {
         return;
     audio_failure_logged = true;
     qDebug().noquote() << "Worker_SOUND: the alarm tone cannot be played (no audio output?)";
+    emit Audio_Failure();
 }
 
 void Worker_SOUND::Update_data_Worker_SOUND() {

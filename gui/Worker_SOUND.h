@@ -20,6 +20,8 @@ public:
 
 signals:
     void finished();
+    // The tone cannot be played (no audio output, or the sound cannot be loaded); once per run.
+    void Audio_Failure();
 
 public slots:
     void Update_data_Worker_SOUND();

@@ -6,7 +6,9 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
+#include "notify/Mail_Outcomes.h"
 #include "notify/Worker_EMAIL.h"
+#include "tests/support/Dialog_Driver.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,6 +35,9 @@ private slots:
     void alarmBatch();
     void testMailThroughTheDialog_data();
     void testMailThroughTheDialog();
+    void outcomesKeepTheLastFailurePerRecipient();
+    void failedAlarmMailIsShownAndRecorded();
+    void soundFailureShownOnce();
 
 private:
     QTemporaryDir dir;
@@ -207,6 +212,96 @@ void TestMailMain::testMailThroughTheDialog() {
              (QStringList{"12.12.2025 - 23:05   ", QString::fromUtf8(sentence[language])}));
     if (&server == &plain)
         seen = server.Deliveries().size();
+}
+
+// A failure stands until a delivery to the same address goes through; the field holding another
+// address by now shows none; the latest standing failure is the one to show.
+void TestMailMain::outcomesKeepTheLastFailurePerRecipient() {
+    Mail_Outcomes o;
+    QCOMPARE(o.Record(false, 2, "b@x.test", 1, "no such user", 0, "T1 - "),
+             QStringLiteral("T1 - E-mail to b@x.test failed: no such user"));
+    QCOMPARE(o.Record(true, 3, "", 1, "Nessun indirizzo e-mail indicato", 1, "T2 - "),
+             QStringLiteral("T2 - Report a destinatario 3 non riuscito: Nessun indirizzo e-mail indicato"));
+    QCOMPARE(o.Latest(),
+             QStringLiteral("T2 - Report a destinatario 3 non riuscito: Nessun indirizzo e-mail indicato"));
+    QCOMPARE(o.Last_Failure(2, "b@x.test"), QStringLiteral("T1 - E-mail to b@x.test failed: no such user"));
+    QCOMPARE(o.Last_Failure(2, "new@x.test"), QString());
+    QCOMPARE(o.Last_Failure(1, "b@x.test"), QString());
+    // A delivery to another address of slot 3 leaves its failure; one to the same address ends it.
+    QCOMPARE(o.Record(false, 3, "c@x.test", 0, QString(), 0), QString());
+    QCOMPARE(o.Last_Failure(3, ""),
+             QStringLiteral("T2 - Report a destinatario 3 non riuscito: Nessun indirizzo e-mail indicato"));
+    o.Record(false, 3, "", 0, QString(), 0);
+    QCOMPARE(o.Latest(), QStringLiteral("T1 - E-mail to b@x.test failed: no such user"));
+    o.Record(false, 2, "b@x.test", 0, QString(), 0);
+    QCOMPARE(o.Latest(), QString());
+    // Test mails (0) are the test dialog's; the server's "%1" stays as it is; a forging address is not
+    // repeated.
+    QCOMPARE(o.Record(false, 0, "t@x.test", 1, "refused", 0), QString());
+    QCOMPARE(o.Record(false, 1, "a@x.test", 1, "said %1 and %2", 2),
+             QStringLiteral("E-Mail an a@x.test fehlgeschlagen: said %1 and %2"));
+    QCOMPARE(o.Record(false, 1, "a@x.test>\r\nRCPT TO:<b@y", 1, "bad", 0),
+             QStringLiteral("E-mail to (refused address) failed: bad"));
+}
+
+// A recipient the server refuses: the status bar says so with the reason, every device's events
+// get it with the time, and the admin settings show it beside that recipient only.
+void TestMailMain::failedAlarmMailIsShownAndRecorded() {
+    Settings_Values &s = mw->settings;
+    s.language_index = 0;
+    s.smtp_server_port = plain.Port();
+    s.email_1_adress = QStringLiteral("refused.one@cold.test");
+    Refrigerator_Record fridge;
+    fridge.id = 7;
+    fridge.name = QStringLiteral("Fridge 7");
+    mw->device_registry.append(fridge, 0);
+    const int before = plain.Deliveries().size();
+    mw->Prepara_Worker_EMAIL({"alarm text"});
+    QVERIFY(plain.Wait_Deliveries(before + 1, 20000));
+    auto *status = mw->findChild<QLabel *>("label_Esito_Mail");
+    QVERIFY(Wait_For([&] { return status && !status->text().isEmpty(); }, 20000));
+    const QString expected =
+        QStringLiteral("12.12.2025 - 23:05 - E-mail to refused.one@cold.test failed: Recipient "
+                       "refused.one@cold.test refused by the server (550 5.1.1 No such user)");
+    QCOMPARE(status->text(), expected);
+    QVERIFY(status->isVisibleTo(mw));
+    const Refrigerator_Record &d = mw->device_registry[mw->device_registry.size() - 1];
+    QVERIFY(d.event_log.contains(expected));
+    QVERIFY(d.pending_events.contains(expected));
+    seen = plain.Deliveries().size();
+
+    // The admin settings: "!" and the reason beside recipient 1, nothing beside 3.
+    QString text;
+    bool markOne = false, markThree = true;
+    const Dialog_Driver::Result r = Dialog_Driver::Run<Dialog_Settings_Admin>(
+        [&] { mw->Lanch_Dialogo_Settings_Admin(); },
+        [&](Dialog_Settings_Admin *a) {
+            markOne = a->label_Email_Failure[0]->isVisibleTo(a);
+            markThree = a->label_Email_Failure[2]->isVisibleTo(a);
+            text = a->label_Email_Failure_Text->text();
+            QCOMPARE(a->label_Email_Failure[0]->accessibleName(), expected);
+        });
+    mw->Timer_Main_Loop->stop();
+    QVERIFY(r.shown);
+    QVERIFY(markOne);
+    QVERIFY(!markThree);
+    QCOMPARE(text, "1: " + expected);
+
+    // Delivered to that address again: the failure no longer stands.
+    s.email_1_adress = QStringLiteral("one@cold.test");
+    mw->Mostra_Esito_Mail(false, 1, QStringLiteral("refused.one@cold.test"), 0, QString());
+    QCOMPARE(status->text(), QString());
+}
+
+void TestMailMain::soundFailureShownOnce() {
+    mw->language_index = 1;
+    mw->Suono_Non_Riproducibile();
+    mw->Suono_Non_Riproducibile();
+    const QList<QLabel *> labels = mw->findChildren<QLabel *>("label_Suono");
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first()->text(),
+             QString::fromUtf8("Il suono d'allarme non può essere riprodotto (nessuna uscita audio?)"));
+    mw->language_index = 0;
 }
 
 QTEST_MAIN(TestMailMain)

@@ -26,6 +26,7 @@ private slots:
     void firstTickThenPlayAndStop();
     void laterWriteWinsWithinOnePeriod();
     void nothingAfterFinish();
+    void toneThatCannotPlayIsSignalledOnce();
 
 private:
     Worker_SOUND *worker = nullptr;
@@ -60,6 +61,23 @@ void TestSound::cleanup() {
     }
     delete worker;
     delete thread;
+}
+
+// Without audio output the tone cannot be played: the window is told once, however often the
+// alarm starts the tone again.
+void TestSound::toneThatCannotPlayIsSignalledOnce() {
+    int signalled = 0;
+    connect(worker, &Worker_SOUND::Audio_Failure, this, [&] { ++signalled; });
+    for (int round = 0; round < 3; ++round) {
+        worker->sound_command = 1;
+        QVERIFY(Wait_For([&] { return worker->sound_playing.load(); }, 5000));
+        worker->sound_command = 2;
+        QVERIFY(Wait_For([&] { return !worker->sound_playing && worker->sound_command == 0; }, 50 * poll));
+    }
+    if (!Wait_For([&] { return signalled > 0; }, 3000))
+        QSKIP("this machine plays the tone: nothing to signal");
+    QTest::qWait(10 * poll);
+    QCOMPARE(signalled, 1);
 }
 
 void TestSound::firstTickThenPlayAndStop() {

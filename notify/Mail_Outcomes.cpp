@@ -1,0 +1,51 @@
+#include "notify/Mail_Outcomes.h"
+
+#include "notify/Mail_Address.h"
+
+namespace {
+using Triple = const char *const[3];
+Triple MAIL_FAILED = {"E-mail to %1 failed: %2", "E-mail a %1 non riuscita: %2",
+                      "E-Mail an %1 fehlgeschlagen: %2"};
+Triple REPORT_FAILED = {"Report to %1 failed: %2", "Report a %1 non riuscito: %2",
+                        "Bericht an %1 fehlgeschlagen: %2"};
+Triple RECIPIENT = {"recipient %1", "destinatario %1", "Empfänger %1"};
+QString pick(Triple &texts, int language) {
+    return QString::fromUtf8(texts[language >= 0 && language <= 2 ? language : 0]);
+}
+} // namespace
+
+QString Mail_Outcomes::Record(bool report, int recipient_index, const QString &address, int result,
+                              const QString &reason, int language, const QString &header) {
+    if (recipient_index < 1 || recipient_index > 3)
+        return QString();
+    Standing &s = standing[recipient_index - 1];
+    if (result == 0) {
+        if (s.address == address)
+            s = Standing();
+        return QString();
+    }
+    // One pass, so a "%" in the reason (the server's words) is never taken for a marker. An
+    // address that could forge lines of the log or the events is not repeated.
+    const QString sentence = pick(report ? REPORT_FAILED : MAIL_FAILED, language)
+                                 .arg(address.isEmpty() ? pick(RECIPIENT, language).arg(recipient_index)
+                                                        : Mail_Address_For_Log(address),
+                                      reason);
+    s = {address, header + sentence, ++counter};
+    return header + sentence;
+}
+
+QString Mail_Outcomes::Last_Failure(int recipient_index, const QString &address) const {
+    if (recipient_index < 1 || recipient_index > 3)
+        return QString();
+    const Standing &s = standing[recipient_index - 1];
+    return s.order != 0 && s.address == address ? s.sentence : QString();
+}
+
+QString Mail_Outcomes::Latest() const {
+    const Standing *latest = nullptr;
+    for (const Standing &s : standing) {
+        if (s.order != 0 && (!latest || s.order > latest->order))
+            latest = &s;
+    }
+    return latest ? latest->sentence : QString();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// What the deliveries to the three recipients came to: the last failure of each, as long as no
+// later delivery to that address went through, and the texts the window shows for them.
+class Mail_Outcomes {
+public:
+    // One delivery of an address-list job (recipient 1 to 3; test mails are the test dialog's
+    // business and are not taken). `report`: the daily report's. Returns the text of a failure,
+    // `header` (its time) and the sentence in `language` ("E-mail to ... failed: why"); empty for
+    // a delivery.
+    QString Record(bool report, int recipient_index, const QString &address, int result,
+                   const QString &reason, int language, const QString &header = QString());
+    // The last failure of recipient 1 to 3 while it concerns `address` (the field may hold
+    // another address by now); empty when none stands.
+    QString Last_Failure(int recipient_index, const QString &address) const;
+    // The most recent failure still standing, as Record worded it; empty when none.
+    QString Latest() const;
+
+private:
+    struct Standing {
+        QString address;
+        QString sentence;
+        quint64 order = 0; // 0: none
+    };
+    Standing standing[3];
+    quint64 counter = 0;
+};
