@@ -65,6 +65,16 @@ Triple ADDRESS_ERROR_TEXT = {
     "%1: the address must not contain line breaks, other control characters, \"<\" or \">\".",
     "%1: l'indirizzo non deve contenere a capo, altri caratteri di controllo, \"<\" o \">\".",
     "%1: Die Adresse darf keine Zeilenumbrüche, andere Steuerzeichen, \"<\" oder \">\" enthalten."};
+Triple NON_ASCII_TITLE = {"E-Mail Address", "Indirizzo E-Mail", "E-Mail-Adresse"};
+Triple NON_ASCII_TEXT = {
+    "%1: \"%2\" has characters outside ASCII. Only a mail server that offers SMTPUTF8 takes such an "
+    "address; with any other every mail to it fails. Send a test mail to check.\n\nSave it anyway?",
+    "%1: \"%2\" contiene caratteri non ASCII. Solo un server di posta che offre SMTPUTF8 accetta un tale "
+    "indirizzo; con ogni altro ogni e-mail fallisce. Inviare una e-mail di test per verificare.\n\n"
+    "Salvarlo comunque?",
+    "%1: \"%2\" enthält Zeichen außerhalb von ASCII. Nur ein Mailserver mit SMTPUTF8 nimmt eine solche "
+    "Adresse an; mit jedem anderen schlägt jede E-Mail fehl. Zur Prüfung eine Test-E-Mail senden.\n\n"
+    "Trotzdem speichern?"};
 Triple FIRST_TIME = {"First report time", "Primo orario report", "Erste Berichtszeit"};
 Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Berichtszeit"};
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
@@ -302,6 +312,19 @@ void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
         User_Prompt::Warning(this, Pick(ADDRESS_ERROR_TITLE, l), Pick(ADDRESS_ERROR_TEXT, l).arg(field),
                              QMessageBox::Cancel);
         return;
+    }
+    // Such an address works only where the server offers SMTPUTF8, which Save cannot know: it is
+    // kept only when the administrator says so, and the mail worker refuses it with a clear reason
+    // where the server lacks it.
+    if (const int wide = form.First_Non_Ascii_Address()) {
+        const int l = values.language_index;
+        const QString field =
+            wide <= 3 ? Pick(RECIPIENT, l).arg(wide) : label_SMTP_User_Name->text().remove(':');
+        const QString *const texts[4] = {&form.email_address_1, &form.email_address_2, &form.email_address_3,
+                                         &form.smtp_user};
+        if (User_Prompt::Question(this, Pick(NON_ASCII_TITLE, l),
+                                  Pick(NON_ASCII_TEXT, l).arg(field, *texts[wide - 1])) != QMessageBox::Yes)
+            return;
     }
     Gateway_Chiusura();
     port_text = form.smtp_port;

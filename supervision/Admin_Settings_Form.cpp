@@ -1,6 +1,7 @@
 #include "supervision/Admin_Settings_Form.h"
 
 #include "notify/Mail_Address.h"
+#include "notify/Mail_Failure.h"
 #include "storage/Admin_Password.h"
 
 int Admin_Settings_Form::Port_From_Text(const QString &text) {
@@ -13,6 +14,15 @@ int Admin_Settings_Form::First_Unsafe_Address() const {
     const QString *const fields[4] = {&email_address_1, &email_address_2, &email_address_3, &smtp_user};
     for (int i = 0; i < 4; ++i) {
         if (!Is_Safe_Mail_Address(*fields[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+int Admin_Settings_Form::First_Non_Ascii_Address() const {
+    const QString *const fields[4] = {&email_address_1, &email_address_2, &email_address_3, &smtp_user};
+    for (int i = 0; i < 4; ++i) {
+        if (!Mail_Failure::Is_Ascii(*fields[i]))
             return i + 1;
     }
     return 0;

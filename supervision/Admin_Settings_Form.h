@@ -17,6 +17,9 @@ struct Admin_Settings_Form {
     // The first address field whose text could break a mail's commands or header lines: 1 to 3
     // the recipients, 4 the SMTP user (the sender); 0 when all are safe.
     int First_Unsafe_Address() const;
+    // The first address field, numbered the same way, with a character outside ASCII: only a
+    // server that offers SMTPUTF8 takes it; 0 when none.
+    int First_Non_Ascii_Address() const;
     // The port as stored: a number from 1 to 65535, else 0 (no silent wrap to another port).
     static int Port_From_Text(const QString &text);
     // The typed values into `values` (the enabled flags, language, sound, connection type and

@@ -450,6 +450,42 @@ private slots:
         QCOMPARE(row("NOME_CENTRALE").value(0), QString("Not yet"));
     }
 
+    // A non-ASCII address reaches only servers that offer SMTPUTF8: Save asks first; No keeps the
+    // dialog open with nothing stored, Yes stores it.
+    void nonAsciiAddressAskedAtSave_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("No: nothing stored") << false;
+        QTest::newRow("Yes: stored") << true;
+    }
+    void nonAsciiAddressAskedAtSave() {
+        QFETCH(bool, keep);
+        const QString address = QString::fromUtf8("técnico.müller@cold.test");
+        const QList<QStringList> before = settingsRows();
+        bool stillOpen = false;
+        User_Prompt::Queue_Answer(keep ? QMessageBox::Yes : QMessageBox::No);
+        toAdminDialog(1);
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            QLineEdit *e = child<QLineEdit>(d, "lineEdit_Email_2");
+            e->selectAll();
+            e->insert(address);
+            click(d, "pushButton_OK");
+            stillOpen = d->isVisible();
+            if (stillOpen)
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        runSettingsPath();
+        QCOMPARE(stillOpen, !keep);
+        QCOMPARE(User_Prompt::Shown().size(), 1);
+        QVERIFY2(User_Prompt::Shown().first().startsWith(QString::fromUtf8(
+                     "Indirizzo E-Mail|E-Mail 2: \"técnico.müller@cold.test\" contiene caratteri "
+                     "non ASCII. Solo un server di posta che offre SMTPUTF8")),
+                 qPrintable(User_Prompt::Shown().first()));
+        if (keep)
+            QCOMPARE(row("EMAIL_2_ADRESS").value(0), address);
+        else
+            QCOMPARE(settingsRows(), before);
+    }
+
     // Keys 16 to 19 live in the dialog: a toggle acts for the run even when the dialog is closed
     // without saving, and the file keeps the saved value.
     void reportToggleLiveButNotStoredOnClose() {
