@@ -46,15 +46,16 @@ struct Outcome {
 // A mail worker running on its own thread, as the main window runs it.
 template <typename W> class Running_Worker {
 public:
-    explicit Running_Worker(QObject *context) {
+    explicit Running_Worker(QObject *) {
         worker = new W();
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker, &W::do_work);
-        QObject::connect(worker, &W::Inviata_Mail_Test, context,
+        // The collector dies with this object, so a signal still queued at the end reaches nothing.
+        QObject::connect(worker, &W::Inviata_Mail_Test, &collector,
                          [this](int code, QString rcpt, QString error) {
                              results.append({code, rcpt, error});
                          });
-        QObject::connect(worker, &W::Delivery_Ended, context,
+        QObject::connect(worker, &W::Delivery_Ended, &collector,
                          [this](int index, QString rcpt, int code, QString reason) {
                              outcomes.append({index, rcpt, code, reason});
                          });
@@ -68,6 +69,7 @@ public:
         delete worker;
     }
     bool Idle() { return worker->job_command == 0 && worker->Queued_Jobs() == 0; }
+    QObject collector;
     W *worker;
     QThread thread;
     QVector<Result> results;
