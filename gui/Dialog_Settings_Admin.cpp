@@ -1,5 +1,6 @@
 #include "gui/Dialog_Settings_Admin.h"
 
+#include "gui/Dialog_Idle_Close.h"
 #include "gui/Eliding_Label.h"
 #include "gui/Settings_Texts.h"
 #include "gui/Style_Helpers.h"
@@ -191,6 +192,8 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
 
     QMetaObject::connectSlotsByName(this);
+    // Left open without input, it closes as its Close button would, so monitoring resumes.
+    new Dialog_Idle_Close(this, pushButton_Cancel, [this] { return values.language_index; });
     Aggiorna_Dialogo();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/Dialog_Settings_User.h"
 
+#include "gui/Dialog_Idle_Close.h"
 #include "gui/Dialog_PSW_Admin.h"
 #include "gui/Settings_Texts.h"
 #include "gui/Style_Helpers.h"
@@ -61,6 +62,8 @@ Dialog_Settings_User::Dialog_Settings_User(QWidget *parent) : QDialog(parent) {
     label_Vers->setText(kVersion);
 
     QMetaObject::connectSlotsByName(this);
+    // Left open without input, it closes as its Close button would, so monitoring resumes.
+    new Dialog_Idle_Close(this, pushButton_Cancel, [this] { return language_index; });
     Aggiorna_Dialogo();
 }
 

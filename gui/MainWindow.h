@@ -12,6 +12,7 @@
 #include "storage/Recording_Pass.h"
 #include "supervision/Alarm_Evaluation.h"
 #include "supervision/Connection_Group.h"
+#include "supervision/Monitoring_Pause.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -141,6 +142,9 @@ public:
     bool Aggiorna_DB_Settings_Admin(const Settings_Values &values, QSqlError *error);
     void Dopo_Settings_Accettati();
     void Prepara_Dialog_Settings_User(); // cycle state 7: the current settings into the dialog
+    // The cycle stopped for the settings (true) or running again: status line, title and events.
+    void Segna_Pausa(bool paused);
+    Monitoring_Pause Pausa_Monitoraggio;
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
     // Recording (storage/MainWindow_Recording.cpp)

@@ -500,6 +500,7 @@ void MainWindow::Termina_Worker_Acquisizione() {
 }
 
 void MainWindow::Dialog_Main_Restart_timer() {
+    Segna_Pausa(false);
     Bool_Ricostruisci_Worker = true;
     Stato_Main_Loop = 0;
     Timer_Main_Loop->start(Clock::Period(50));
@@ -559,6 +560,7 @@ void MainWindow::Setting_Gear_Premuto() {
     Modo_Stop = 0;
     Stato_Main_Loop = 5;
     Timer_Main_Loop->start(Clock::Period(500));
+    Segna_Pausa(true);
     dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
     dialog_Attesa_Text->exec();
 }

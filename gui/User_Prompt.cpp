@@ -19,14 +19,15 @@ void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &
         QMessageBox::warning(parent, title, text, buttons);
 }
 
-void User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
-                                          QMessageBox::StandardButtons buttons) {
+QMessageBox *User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
+                                                  QMessageBox::StandardButtons buttons) {
     record(title, text);
     if (automatic)
-        return;
+        return nullptr;
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+    return box;
 }
 
 void User_Prompt::Information(QWidget *parent, const QString &title, const QString &text,

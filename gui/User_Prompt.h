@@ -14,8 +14,9 @@ public:
                         QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
     // The same warning, shown without waiting for the click: for boxes raised inside the cycle
     // tick, which must go on polling at an unattended site.
-    static void Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
+    // The box is returned, to be closed by its caller if need be (none in tests).
+    static QMessageBox *Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
     static void Information(QWidget *parent, const QString &title, const QString &text,
                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     static void Critical(QWidget *parent, const QString &title, const QString &text,

@@ -568,8 +568,10 @@ private slots:
         QCOMPARE(deviceTexts(w.device_registry.devices), devicesBefore);
         QCOMPARE(roomTexts(w.Room_List), roomsBefore);
         QCOMPARE(fixedRows(), rowsBefore);
-        QCOMPARE(w.device_registry[0].event_log.size(), 1);
+        // The loaded site starts its events afresh; closing the admin settings resumes monitoring.
+        QCOMPARE(w.device_registry[0].event_log.size(), 2);
         QVERIFY(w.device_registry[0].event_log[0].endsWith(" - Start UP Monitoring"));
+        QVERIFY(w.device_registry[0].event_log[1].contains(" - Monitoring resumed (paused since "));
         QVERIFY(w.close());
         QVERIFY(TestSupport::Wait_For([&] { return !w.isVisible(); }, 30000));
     }
