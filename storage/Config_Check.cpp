@@ -17,6 +17,7 @@ Triple ROOM = {"Room %1", "Stanza %1", "Raum %1"};
 Triple DEVICE = {"Device %1", "Dispositivo %1", "Gerät %1"};
 
 Triple *fieldName(Config_Check::Field field) {
+    static Triple SITE_NAME = {"Site Name", "Nome Impianto", "Überwachungssystem"};
     static Triple LANGUAGE = {"Language", "Lingua", "Sprache"};
     static Triple SMTP_PORT = {"SMTP Server Port", "Porta SMTP Server", "SMTP-Server-Port"};
     static Triple CONNECTION_TYPE = {"SMTP Connection Type", "Tipo Connessione SMTP", "SMTP-Verbindungstyp"};
@@ -32,6 +33,8 @@ Triple *fieldName(Config_Check::Field field) {
     static Triple MB = {"MB Address", "Indirizzo ModBus", "MB-Adresse"};
     static Triple LIMITS = {"High and Low Limit", "Limite Superiore e Inferiore", "Ober- und Untergrenze"};
     switch (field) {
+    case Config_Check::SITE_NAME:
+        return &SITE_NAME;
     case Config_Check::LANGUAGE:
         return &LANGUAGE;
     case Config_Check::SMTP_PORT:
@@ -70,8 +73,18 @@ Triple *fieldName(Config_Check::Field field) {
     return nullptr;
 }
 
-bool blank(const QString &text) {
-    return text.trimmed().isEmpty();
+bool hasControl(const QString &text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// A name as the dialogs take it: not blank, and no line break or other control character (which
+// no entry field can type).
+bool badName(const QString &text) {
+    return text.trimmed().isEmpty() || hasControl(text);
 }
 
 // A name as a box can show it: at most 40 characters.
@@ -107,6 +120,8 @@ bool Config_Check::Limits_Valid(int model, float high, float low) {
 
 Config_Check::Result Config_Check::First_Bad_Field(const Config_Contents &c) {
     const Settings_Values &v = c.settings;
+    if (hasControl(v.nome_centrale))
+        return {SITE_NAME};
     if (v.language_index < 0 || v.language_index > 2)
         return {LANGUAGE};
     if (!passwordUsable(v.password_admin))
@@ -129,15 +144,15 @@ Config_Check::Result Config_Check::First_Bad_Field(const Config_Contents &c) {
         const Room_Entry &r = c.rooms[i];
         if (!Id_Valid(r.id))
             return {ROOM_ID, i};
-        if (blank(r.name))
+        if (badName(r.name))
             return {ROOM_NAME, i};
         rooms.insert(r.id);
     }
     for (int i = 0; i < c.devices.size(); ++i) {
         const Refrigerator_Record &d = c.devices[i];
-        if (blank(d.name))
+        if (badName(d.name))
             return {DEVICE_NAME, i};
-        if (blank(d.description))
+        if (badName(d.description))
             return {DEVICE_DESCRIPTION, i};
         if (Ipv4_Text::Normalised(d.ip_address).isEmpty())
             return {DEVICE_IP, i};
@@ -172,6 +187,7 @@ QString Config_Check::Describe(const Result &r, const Config_Contents &c, int la
     case RECIPIENT_2:
     case RECIPIENT_3:
         return field.arg(int(r.field) - int(RECIPIENT_1) + 1);
+    case SITE_NAME:
     case SMTP_USER:
     case ADMIN_PASSWORD:
         return field;

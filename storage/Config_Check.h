@@ -7,11 +7,13 @@
 // The values of a configuration the program can run with: what the admin and device dialogs
 // refuse, and what would make the supervision go wrong without a word (a language that shifts
 // every text, a model that is never polled, a unit that wraps to another, a device outside every
-// room, an ID that cannot name a table, a password hash nobody can match in reasonable time).
+// room, an ID that cannot name a table, a password hash nobody can match in reasonable time, a
+// name with a line break that would split a mail header or a CSV line).
 class Config_Check {
 public:
     enum Field {
         NONE,
+        SITE_NAME,
         LANGUAGE,
         SMTP_PORT,
         CONNECTION_TYPE,

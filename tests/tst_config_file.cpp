@@ -979,6 +979,16 @@ private slots:
         add(
             "empty room name", [](Config_Contents &c) { c.rooms[1].name = ""; }, value("Room 2: Name"));
         add(
+            "site name with a line break",
+            [](Config_Contents &c) { c.settings.nome_centrale = "Site\r\nBcc: someone@example.org"; },
+            value("Site Name"));
+        add(
+            "room name with a line break", [](Config_Contents &c) { c.rooms[1].name = "Gateway\nroom"; },
+            value("Room 2: Name"));
+        add(
+            "description with a tab", [](Config_Contents &c) { c.devices[0].description = "a\tb"; },
+            value("Device 1 \"Combined\": Description"));
+        add(
             "empty description", [](Config_Contents &c) { c.devices[1].description = ""; },
             value("Device 2 \"Unit\": Description"));
         add(
