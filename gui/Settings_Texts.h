@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/Language_Text.h"
+#include "base/Language_Text.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/Language_Text.h"
+#include "base/Language_Text.h"
 
 // Texts of the main window and its feedback, each as English, Italian, German.
 namespace Window_Texts {

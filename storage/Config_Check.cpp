@@ -1,7 +1,7 @@
 #include "storage/Config_Check.h"
 
 #include "base/Ipv4_Text.h"
-#include "gui/Language_Text.h"
+#include "base/Language_Text.h"
 #include "notify/Mail_Address.h"
 #include "storage/Admin_Password.h"
 #include "storage/Settings_Store.h"

@@ -1,6 +1,6 @@
 #include "storage/Config_File.h"
 
-#include "gui/Language_Text.h"
+#include "base/Language_Text.h"
 #include "storage/Admin_Password.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "storage/Config_Messages.h"
 
-#include "gui/Language_Text.h"
+#include "base/Language_Text.h"
 #include "storage/Database_Schema.h"
 
 #include <QSqlError>
