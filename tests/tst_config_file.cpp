@@ -1262,18 +1262,22 @@ private slots:
     void saveWherePermissionsCannotBeChanged() {
         auto w = start();
         w->language_index = 0;
-        refuseChmod = true;
-        File_Prompt::Queue_Name(cfgPath());
-        w->Save_configuration_MAIN();
-        refuseChmod = false;
-        QCOMPARE(
-            User_Prompt::Shown(),
-            QStringList{"Configuration Saved|The configuration has been saved in " + cfgPath() +
-                        ", but this file system does not allow making the file private to its owner. It "
-                        "holds the SMTP password and the admin password's hash: keep it in a safe place."});
-        QFile f(cfgPath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), Config_File::Encode(w->Configurazione_Attuale()));
+        const QString box = "Configuration Saved|The configuration has been saved in " + cfgPath() +
+                            ", but this file system does not allow making the file private to its owner. It "
+                            "holds the SMTP password and the admin password's hash: keep it in a safe place.";
+        // A new file, then one that is there already.
+        for (const QString &site : {QString("First"), QString("Second")}) {
+            User_Prompt::Clear_Shown();
+            w->settings.nome_centrale = site;
+            refuseChmod = true;
+            File_Prompt::Queue_Name(cfgPath());
+            w->Save_configuration_MAIN();
+            refuseChmod = false;
+            QCOMPARE(User_Prompt::Shown(), QStringList{box});
+            QFile f(cfgPath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), Config_File::Encode(w->Configurazione_Attuale()));
+        }
     }
 
     // A typed name without suffix gets ".cfg", which the load dialog's first filter shows.
