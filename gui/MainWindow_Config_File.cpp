@@ -48,7 +48,8 @@ void MainWindow::Save_configuration_MAIN() {
     const bool older = QFile::exists(name);
     bool madePrivate = false, opened = false;
     QString reason;
-    if (!Config_File::Save(name, Configurazione_Attuale(), &madePrivate, &opened, &reason)) {
+    const Config_Contents contents = Configurazione_Attuale();
+    if (!Config_File::Save(name, contents, &madePrivate, &opened, &reason)) {
         if (!opened) {
             User_Prompt::Information(this, "Unable to open file", reason, QMessageBox::Ok);
             return;
@@ -65,6 +66,15 @@ void MainWindow::Save_configuration_MAIN() {
             this, Config_Messages::Saved_Title(language_index),
             Config_Messages::Saved_Not_Private(QDir::toNativeSeparators(name), language_index),
             QMessageBox::Ok);
+    }
+    // A value the load would refuse (a port left at 0, a unit the dialogs once allowed) is said now,
+    // while it can still be corrected, rather than when the file is needed.
+    const Config_Check::Result bad = Config_Check::First_Bad_Field(contents);
+    if (!bad.Ok()) {
+        const QString field = Config_Check::Describe(bad, contents, language_index);
+        qDebug().noquote() << "Save_configuration_MAIN  a load would refuse:" << field;
+        User_Prompt::Warning(this, Config_Messages::Saved_Title(language_index),
+                             Config_Messages::Saved_But_Refused(field, language_index), QMessageBox::Ok);
     }
 }
 

@@ -42,6 +42,13 @@ Triple NOT_PRIVATE = {
     "Die Konfiguration wurde in %1 gespeichert, aber dieses Dateisystem erlaubt nicht, die Datei nur für "
     "ihren Besitzer zugänglich zu machen. Sie enthält das SMTP-Passwort und den Hash des "
     "Administrator-Passworts: bewahren Sie sie sicher auf."};
+Triple SAVED_REFUSED = {
+    "The configuration has been saved, but a load will refuse this file: %1. Correct it in the settings "
+    "and save again.",
+    "La configurazione è stata salvata, ma un caricamento rifiuterà questo file: %1. Correggere il valore "
+    "nelle impostazioni e salvare di nuovo.",
+    "Die Konfiguration wurde gespeichert, aber ein Laden wird diese Datei ablehnen: %1. Korrigieren Sie den "
+    "Wert in den Einstellungen und speichern Sie erneut."};
 Triple OLDER_KEPT = {"The file already there has not been changed.",
                      "Il file già presente non è stato modificato.",
                      "Die bereits vorhandene Datei wurde nicht verändert."};
@@ -73,6 +80,10 @@ QString Config_Messages::Saved_Title(int language) {
 
 QString Config_Messages::Saved_Not_Private(const QString &path, int language) {
     return Pick(NOT_PRIVATE, language).arg(path);
+}
+
+QString Config_Messages::Saved_But_Refused(const QString &field, int language) {
+    return Pick(SAVED_REFUSED, language).arg(field);
 }
 
 QString Config_Messages::Older_File_Kept(int language) {

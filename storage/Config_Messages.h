@@ -17,6 +17,8 @@ QString Load_Consequences(int rooms, int devices, qint64 historyRows, int langua
 // The save went through but the file could not be made private to its owner.
 QString Saved_Title(int language);
 QString Saved_Not_Private(const QString &path, int language);
+// The save went through but a load would refuse the file, for the field named.
+QString Saved_But_Refused(const QString &field, int language);
 // Added to a failed save's reason.
 QString Older_File_Kept(int language);
 // Added to the database warning when another program holds the database.

@@ -1280,6 +1280,21 @@ private slots:
         }
     }
 
+    // A site whose values a load would refuse (a port left at 0 by the admin settings) is saved,
+    // and the save says at once what to correct.
+    void saveOfAConfigurationALoadWouldRefuseSaysSo() {
+        auto w = start();
+        w->language_index = 0;
+        w->settings.smtp_server_port = 0;
+        File_Prompt::Queue_Name(cfgPath());
+        w->Save_configuration_MAIN();
+        QCOMPARE(
+            User_Prompt::Shown(),
+            QStringList{"Configuration Saved|The configuration has been saved, but a load will refuse this "
+                        "file: SMTP Server Port (0). Correct it in the settings and save again."});
+        QVERIFY(QFile::exists(cfgPath()));
+    }
+
     // A typed name without suffix gets ".cfg", which the load dialog's first filter shows.
     void saveAddsTheSuffixWhenThereIsNone() {
         auto w = start();
