@@ -1,12 +1,14 @@
 // Device screen refresh over nine years of chart series, against handing the same points to the
 // same chart as ready plain vectors and replotting: with the default 6-hour window and with the
 // widest window the zoom allows; and the cost of appending one reading to a long series.
+#include "acquisition/Worker_RTU.h"
 #include "base/Clock.h"
 #include "gui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -202,14 +204,17 @@ int main(int argc, char **argv) {
     // the sample appended to the nine-year series.
     const int kReadings =
         qEnvironmentVariableIntValue("READINGS") > 0 ? qEnvironmentVariableIntValue("READINGS") : 1000;
-    Gateway_Values gv;
-    gv.setpoint = 4;
-    gv.temperature = 4.5f;
+    // A worker that is never started, in the pool as the cycle would hold it.
+    auto *gateway = new Worker_RTU(0, "127.0.0.1", 0, 1);
+    gateway->setpoint = 4;
+    gateway->temperature = 4.5f;
+    w.group_RTU.workers.append(gateway);
+    w.group_RTU.threads.append(new QThread());
+    ++w.group_RTU.worker_count;
     QElapsedTimer reading;
     reading.start();
     for (int i = 0; i < kReadings; ++i)
-        w.Applica_Valutazione(0,
-                              Alarm_Evaluation::Gateway(w.device_registry[0], gv, w.Contesto_Valutazione(0)));
+        w.Ricezione_Dati_Thread_RTU(gateway);
     std::printf("an accepted reading through the gateway handler (series of %d points): %.1f us\n",
                 w.device_registry[0].chart_temp_a.size(), reading.nsecsElapsed() / 1e3 / kReadings);
     return mr <= 3 * mb && mw <= 1.5 * mwb && sNs <= 5 * pNs ? 0 : 1;

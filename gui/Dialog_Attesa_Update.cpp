@@ -1,9 +1,6 @@
 #include "gui/Dialog_Attesa_Update.h"
 
 #include <QKeyEvent>
-
-#include "base/Clock.h"
-
 #include <QLabel>
 #include <QProgressBar>
 
@@ -19,8 +16,6 @@ Dialog_Attesa_Update::Dialog_Attesa_Update(QWidget *parent) : QDialog(parent) {
     progressBar_Attesa->setObjectName("progressBar_Attesa");
     progressBar_Attesa->setGeometry(25, 62, 420, 50);
     progressBar_Attesa->setValue(24);
-    Timer_Update = new QTimer(this);
-    connect(Timer_Update, &QTimer::timeout, this, &Dialog_Attesa_Update::Timer_Timeout_Emit_Signal);
     setWindowFlags(Qt::CustomizeWindowHint);
     setFixedSize(470, 140);
     QMetaObject::connectSlotsByName(this);
@@ -35,23 +30,6 @@ void Dialog_Attesa_Update::Imposta_Lingua(int language) {
 
 void Dialog_Attesa_Update::Imposta_Progresso(int value) {
     progressBar_Attesa->setValue(value);
-}
-
-void Dialog_Attesa_Update::Avvia() {
-    Contatore_Dispositivi = 0;
-    Timer_Update->start(Clock::Period(150));
-}
-
-void Dialog_Attesa_Update::Timer_Timeout_Emit_Signal() {
-    Timer_Update->stop();
-    if (Contatore_Dispositivi >= Numero_Dispositivi) {
-        // Closed here as well as by the receiver, so the modal run always ends with the pass.
-        close();
-        emit Aggiornamento_Terminato();
-        return;
-    }
-    // The receiver writes the device and restarts the timer.
-    emit Esegui_Aggiornamento_DB(Contatore_Dispositivi++);
 }
 
 // Escape would end the modal run in the middle of a pass and hand the window back to the user;

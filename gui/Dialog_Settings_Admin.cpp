@@ -215,10 +215,10 @@ void Dialog_Settings_Admin::Prepara_Dialogo(const Settings_Values &current, int 
         const QSignalBlocker quiet(comboBox_Type_Connection);
         comboBox_Type_Connection->setCurrentIndex(values.smtp_type_connection);
     }
-    timeEdit->setTime(report_time_1);
-    timeEdit_2->setTime(report_time_2);
-    checkBox->setChecked(time1_enabled);
-    checkBox_2->setChecked(time2_enabled);
+    timeEdit->setTime(live->report_time_1);
+    timeEdit_2->setTime(live->report_time_2);
+    checkBox->setChecked(live->time1_enabled);
+    checkBox_2->setChecked(live->time2_enabled);
     pushButton_Format->setStyleSheet(Button_Style(Button_Colour::Green));
     Aggiorna_Dialogo();
 }
@@ -262,9 +262,9 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     }
     setToggle(pushButton_Sound_Active, values.sound_active != 0,
               Pick(values.sound_active ? Settings_Texts::SOUND_ON : Settings_Texts::SOUND_OFF, l));
-    setToggle(pushButton_Send_Offline_Email, send_offline_email, Pick(OFFLINE, l));
-    setToggle(pushButton_Report, daily_report, Pick(REPORT, l));
-    pushButton_Format->setText(report_is_pdf ? "PDF" : "CSV");
+    setToggle(pushButton_Send_Offline_Email, live->send_offline_email, Pick(OFFLINE, l));
+    setToggle(pushButton_Report, live->daily_report, Pick(REPORT, l));
+    pushButton_Format->setText(live->report_is_pdf ? "PDF" : "CSV");
     // Widgets without a caption of their own.
     timeEdit->setAccessibleName(Pick(FIRST_TIME, l));
     timeEdit_2->setAccessibleName(Pick(SECOND_TIME, l));
@@ -333,10 +333,10 @@ void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
     port_text = form.smtp_port;
     form.Apply_To(values);
     lineEdit_Admin_PSW->clear();
-    report_time_1 = timeEdit->time();
-    report_time_2 = timeEdit_2->time();
-    time1_enabled = checkBox->isChecked();
-    time2_enabled = checkBox_2->isChecked();
+    live->report_time_1 = timeEdit->time();
+    live->report_time_2 = timeEdit_2->time();
+    live->time1_enabled = checkBox->isChecked();
+    live->time2_enabled = checkBox_2->isChecked();
     accept();
 }
 
@@ -363,17 +363,17 @@ void Dialog_Settings_Admin::on_pushButton_Sound_Active_clicked() {
 }
 
 void Dialog_Settings_Admin::on_pushButton_Send_Offline_Email_clicked() {
-    send_offline_email = !send_offline_email;
+    live->send_offline_email = !live->send_offline_email;
     Aggiorna_Dialogo();
 }
 
 void Dialog_Settings_Admin::on_pushButton_Report_clicked() {
-    daily_report = !daily_report;
+    live->daily_report = !live->daily_report;
     Aggiorna_Dialogo();
 }
 
 void Dialog_Settings_Admin::on_pushButton_Format_clicked() {
-    report_is_pdf = !report_is_pdf;
+    live->report_is_pdf = !live->report_is_pdf;
     Aggiorna_Dialogo();
 }
 

@@ -14,12 +14,11 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 
-// Admin settings. Lives for the whole run and is the home of settings keys 16 to 19
-// (send_offline_email, daily_report, report_is_pdf, time1/2_enabled, report_time_1/2), which the
-// cycle, the alarm code and the report read; toggles of those act at once, saved or not.
-// `values` carries the copied keys 1 to 15 while the dialog is open; its password is the stored
-// hash, never shown.
-class Dialog_Settings_Admin : public QDialog, public Admin_Live_Settings {
+// Admin settings. Keys 16 to 19 (send_offline_email, daily_report, report_is_pdf, time1/2_enabled,
+// report_time_1/2) are edited in place in the live settings it is given, so its toggles act at
+// once, saved or not. `values` carries the copied keys 1 to 15 while the dialog is open; its
+// password is the stored hash, never shown.
+class Dialog_Settings_Admin : public QDialog {
     Q_OBJECT
 public:
     explicit Dialog_Settings_Admin(QWidget *parent = nullptr);
@@ -30,6 +29,10 @@ public:
     void Aggiorna_Dialogo();
     // The last failed delivery of each recipient (empty: none), shown beside its address.
     void Mostra_Esiti_Mail(const QStringList &failures);
+
+    // The live settings the dialog edits (its own copy until it is given the site's).
+    void Use_Live_Settings(Admin_Live_Settings *settings) { live = settings ? settings : &own_live; }
+    Admin_Live_Settings &Live() { return *live; }
 
     Settings_Values values;
     // What a load would replace and erase, in the language; added to the load question.
@@ -144,6 +147,9 @@ public slots:
     void reject() override;
 
 private:
+    Admin_Live_Settings own_live;
+    Admin_Live_Settings *live = &own_live;
+
     void Costruisci_Gruppo_Gateway();
     void Gateway_Apertura();    // opening: buttons and fields disabled, addresses back to defaults
     void Gateway_Testi();       // refresh: state, read and write texts of the language

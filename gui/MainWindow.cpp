@@ -1,8 +1,5 @@
 #include "gui/MainWindow.h"
 
-#include "acquisition/Worker_PROBE.h"
-#include "acquisition/Worker_RTU.h"
-#include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "base/Message_Table.h"
 #include "gui/Dialog_1_Partenza.h"
@@ -16,7 +13,6 @@
 #include "gui/User_Prompt.h"
 #include "gui/Worker_SOUND.h"
 #include "notify/Worker_EMAIL.h"
-#include "notify/Worker_REPORT.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -37,7 +33,7 @@ static void initResources() {
     Q_INIT_RESOURCE(resources);
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::make_unique<Supervisor>()) {
     initResources();
 
     dialog_Lingua_Iniziale = new Dialog_Lingua_Iniziale();
@@ -47,15 +43,43 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     dialog_Attesa_Text->hide();
     dialog_Settings_User = new Dialog_Settings_User();
     dialog_Settings_Admin = new Dialog_Settings_Admin();
+    dialog_Settings_Admin->Use_Live_Settings(&supervision->Data().settings.live);
     Crea_Dialoghi_Amministrazione();
 
     device_registry.clear();
     Reset_Gruppi();
 
-    connect(dialog_Attesa_Update, &Dialog_Attesa_Update::Esegui_Aggiornamento_DB, this,
-            &MainWindow::Esecuzione_Aggiornamento_DB_Main);
-    connect(dialog_Attesa_Update, &Dialog_Attesa_Update::Aggiornamento_Terminato, this,
-            &MainWindow::Aggiornamento_Terminato_MAIN);
+    // What the supervision asks to be shown. Direct connections: a modal box runs inside the
+    // cycle's tick, which goes on behind it in the box's own loop.
+    Supervisor *sup = supervision.get();
+    connect(sup, &Supervisor::Site_Status_Changed, this, &MainWindow::Mostra_Stato_Albero);
+    connect(sup, &Supervisor::Sweep_Ended, this, &MainWindow::Aggiorna_Schermata_Mostrata);
+    connect(sup, &Supervisor::Wait_Shown, this, &MainWindow::Mostra_Attesa);
+    connect(sup, &Supervisor::Wait_Closed, dialog_Attesa_Text, &QDialog::close);
+    connect(sup, &Supervisor::User_Settings_Wanted, this, &MainWindow::Mostra_Settings_User);
+    connect(sup, &Supervisor::Warning, this, [this](const QString &title, const QString &text) {
+        User_Prompt::Warning(this, title, text, QMessageBox::Cancel);
+    });
+    connect(sup, &Supervisor::Warning_Without_Waiting, this,
+            [this](const QString &title, const QString &text) {
+                User_Prompt::Warning_Without_Waiting(this, title, text, QMessageBox::Cancel);
+            });
+    connect(sup, &Supervisor::Writing_Pass_Started, this, [this](int language, int) {
+        dialog_Attesa_Update->Imposta_Lingua(language);
+        dialog_Attesa_Update->exec();
+    });
+    connect(sup, &Supervisor::Writing_Pass_Progress, dialog_Attesa_Update,
+            &Dialog_Attesa_Update::Imposta_Progresso);
+    connect(sup, &Supervisor::Writing_Pass_Ended, this, &MainWindow::Aggiornamento_Terminato_MAIN);
+    connect(sup, &Supervisor::Writing_Outcome, this, &MainWindow::Mostra_Esito_Scrittura);
+    connect(sup, &Supervisor::Mail_Outcome, this, &MainWindow::Mostra_Stato_Mail);
+    connect(sup, &Supervisor::Close_Approved, this, &MainWindow::Chiusura_Approvata);
+    sup->Set_Language_Question([this] {
+        dialog_Lingua_Iniziale->Lingua_Scelta = 0;
+        dialog_Lingua_Iniziale->exec();
+        return supervision->System_Closing() ? -1 : dialog_Lingua_Iniziale->Lingua_Scelta;
+    });
+
     connect(dialog_1_Partenza, &Dialog_1_Partenza::Dialogo_Start_Up_Finito, this,
             &MainWindow::Ciclo_Partenza);
     connect(dialog_Settings_User, &QDialog::accepted, this, &MainWindow::Dialog_Settings_User_Accepted);
@@ -89,26 +113,19 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Lanch_Dialog_Test_Email, this,
             &MainWindow::Lanch_Dialog_Test_Email_MAIN);
 
-    // Service threads, in the order e-mail, report, sound.
-    thread_EMAIL = new QThread();
-    worker_EMAIL = new Worker_EMAIL();
-    worker_EMAIL->moveToThread(thread_EMAIL);
-    connect(worker_EMAIL, &Worker_EMAIL::Inviata_Mail_Test, this, &MainWindow::Inviata_Mail_Test_MAIN);
-    connect(worker_EMAIL, &Worker_EMAIL::Delivery_Ended, this, &MainWindow::Esito_Mail_EMAIL);
-    wireServiceThread(thread_EMAIL.data(), worker_EMAIL.data());
-    thread_REPORT = new QThread();
-    worker_REPORT = new Worker_REPORT();
-    worker_REPORT->moveToThread(thread_REPORT);
-    connect(worker_REPORT, &Worker_REPORT::Delivery_Ended, this, &MainWindow::Esito_Mail_REPORT);
-    wireServiceThread(thread_REPORT.data(), worker_REPORT.data());
+    // The mail and report threads are the supervision's; the sound thread is the window's.
+    connect(sup->Mail_Worker(), &Worker_EMAIL::Inviata_Mail_Test, this, &MainWindow::Inviata_Mail_Test_MAIN);
     thread_SOUND = new QThread();
     worker_SOUND = new Worker_SOUND();
     worker_SOUND->moveToThread(thread_SOUND);
     connect(worker_SOUND, &Worker_SOUND::Audio_Failure, this, &MainWindow::Suono_Non_Riproducibile);
     wireServiceThread(thread_SOUND.data(), worker_SOUND.data());
+    sup->Data().status.sound.command = [this](int c) {
+        if (worker_SOUND)
+            worker_SOUND->sound_command = c;
+    };
+    sup->Data().status.sound.playing = [this] { return worker_SOUND && worker_SOUND->sound_playing; };
 
-    Timer_Main_Loop = new QTimer(this);
-    connect(Timer_Main_Loop, &QTimer::timeout, this, &MainWindow::Main_Loop_Slot);
     Timer_Lampeggio = new QTimer(this);
     connect(Timer_Lampeggio, &QTimer::timeout, this, &MainWindow::Slot_Lampeggio_allarmi);
     Timer_Lampeggio->start(3000);
@@ -119,39 +136,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             &MainWindow::Export_Eventi_Frigo);
     connect(dialog_Choose_Export, &Dialog_Choose_Export::Export_Data_Chose, this,
             &MainWindow::Export_Dati_Frigo);
-
-    Stato_Main_Loop = 1;
 }
-
-namespace {
-// Ends the acquisition threads still alive when the window goes away without the close path
-// (the close path stops and deletes them through the cycle first).
-template <typename W> void stopGroup(Connection_Group<W> &g) {
-    // A worker whose thread still runs is deleted on that thread as it ends (its timers belong there).
-    for (int i = 0; i < g.workers.size(); ++i) {
-        if (g.closed_workers.contains(i))
-            continue;
-        if (i < g.threads.size() && g.threads[i]->isRunning())
-            g.workers[i]->deleteLater();
-        else
-            delete g.workers[i];
-    }
-    for (QThread *t : g.threads) {
-        t->quit();
-        t->wait();
-    }
-    qDeleteAll(g.threads);
-    g.reset();
-}
-} // namespace
 
 MainWindow::~MainWindow() {
-    Timer_Main_Loop->stop();
-    stopGroup(group_TCP);
-    stopGroup(group_RTU);
-    stopGroup(group_PROBE);
-    Termina_Worker_Acquisizione();
-    Stop_Service_Threads();
+    // The acquisition, mail and report threads end with the supervision; no thread outlives it.
+    supervision->Hold();
+    supervision->Data().status.sound = Sound_Control();
+    Stop_Sound_Thread();
+    supervision.reset();
     delete dialog_Lingua_Iniziale;
     delete dialog_Attesa_Update;
     delete dialog_1_Partenza;
@@ -160,22 +152,17 @@ MainWindow::~MainWindow() {
     delete dialog_Settings_Admin;
 }
 
-// No thread may outlive the window: ask each service thread to end and wait for it. A worker
+// No thread may outlive the window: the sound thread is asked to end and waited for. A worker
 // that has not deleted itself by then is deleted here, once its thread no longer runs.
-void MainWindow::Stop_Service_Threads() {
-    QPointer<QThread> threads[3] = {thread_EMAIL, thread_REPORT, thread_SOUND};
-    QPointer<QObject> workers[3] = {worker_EMAIL.data(), worker_REPORT.data(), worker_SOUND.data()};
-    for (int i = 0; i < 3; ++i) {
-        if (!threads[i])
-            continue;
-        disconnect(threads[i], &QThread::finished, threads[i], &QObject::deleteLater);
-        threads[i]->quit();
-        threads[i]->wait();
+void MainWindow::Stop_Sound_Thread() {
+    QPointer<QObject> worker = worker_SOUND.data();
+    if (thread_SOUND) {
+        disconnect(thread_SOUND, &QThread::finished, thread_SOUND, &QObject::deleteLater);
+        thread_SOUND->quit();
+        thread_SOUND->wait();
     }
-    for (int i = 0; i < 3; ++i) {
-        delete workers[i].data();
-        delete threads[i].data();
-    }
+    delete worker.data();
+    delete thread_SOUND.data();
 }
 
 QString MainWindow::Testo(int base) const {
@@ -183,7 +170,7 @@ QString MainWindow::Testo(int base) const {
 }
 
 void MainWindow::Ciclo_Partenza(int step) {
-    if (Bool_Arresto_Sistema)
+    if (supervision->System_Closing())
         return; // ended during the start-up: no further step
     int next = 0;
     switch (step) {
@@ -194,17 +181,14 @@ void MainWindow::Ciclo_Partenza(int step) {
     case 1:
         Costruisci_Interfaccia();
         Verifica_Iniziale_DB();
-        Bool_Allarme_Attivo = false;
+        Stato_Sito.Clear();
         Bool_Fase_Lampeggio = true;
-        Bool_Suono_Richiesto = false;
-        Bool_Suono_Tacitato = false;
         Aggiorna_Stato_Albero();
         setWindowTitle(settings.nome_centrale);
         next = 800;
         break;
     case 2:
-        thread_EMAIL->start(QThread::InheritPriority);
-        thread_REPORT->start(QThread::InheritPriority);
+        supervision->Start_Mail_Services();
         dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::STARTING_THREAD_1));
         next = 800;
         break;
@@ -255,7 +239,7 @@ void MainWindow::Ciclo_Partenza(int step) {
         show();
         if (TREE)
             TREE->expandAll();
-        Timer_Main_Loop->start(Clock::Period(2000));
+        supervision->Start_Cycle(2000);
         return; // the sequence ends
     case 50:
         dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::PROGRAM_ALREADY_RUNNING));
@@ -271,18 +255,8 @@ void MainWindow::Ciclo_Partenza(int step) {
     dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next));
 }
 
-// The sound stops and ends, both mail workers close.
-void MainWindow::Ask_Services_To_End() {
-    if (worker_SOUND)
-        worker_SOUND->sound_command = 3;
-    if (worker_EMAIL)
-        worker_EMAIL->job_command = 1;
-    if (worker_REPORT)
-        worker_REPORT->job_command = 1;
-}
-
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (Bool_Cambio_Mese) {
+    if (supervision->Cycle().Month_Change_Under_Way()) {
         event->ignore();
         return;
     }
@@ -290,25 +264,20 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->accept();
         return;
     }
-    if (Bool_Arresto_Sistema) { // the system's close is under way and needs no question
+    if (supervision->System_Closing()) { // the system's close is under way and needs no question
         event->ignore();
         return;
     }
-    Timer_Main_Loop->stop();
+    supervision->Hold();
     qDebug().noquote() << "-----------------------   closeEvent";
     QString title, text;
     Chiusura_Titolo_Testo(title, text);
     if (User_Prompt::Question(this, title, text) != QMessageBox::Yes) {
         event->ignore();
-        Timer_Main_Loop->start(Clock::Period(2000));
+        supervision->Release_Hold();
         return;
     }
-    Ask_Services_To_End();
-    Modo_Stop = 1;
-    Stato_Main_Loop = 5;
-    Timer_Main_Loop->start(Clock::Period(1000));
-    dialog_Attesa_Text->Imposta_Testo(Testo(Message_Table::PLEASE_WAIT));
-    dialog_Attesa_Text->exec();
+    supervision->Close(); // shows the wait box until the cycle has written everything
     // A month change met on the way closes the wait box early; the cycle closes the window itself.
     if (Bool_Chiusura_Approvata)
         event->accept();

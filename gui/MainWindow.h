@@ -1,18 +1,11 @@
 #pragma once
 
 #include "base/Device_Entry.h"
-#include "base/Device_Registry.h"
-#include "base/Room_Entry.h"
-#include "base/Settings_Values.h"
 #include "gui/Chart_Window.h"
 #include "gui/Graph_Feed.h"
 #include "gui/Panel_View.h"
-#include "notify/Mail_Outcomes.h"
-#include "notify/Report_Schedule.h"
-#include "storage/Recording_Pass.h"
-#include "supervision/Alarm_Evaluation.h"
-#include "supervision/Connection_Group.h"
 #include "supervision/Monitoring_Pause.h"
+#include "supervision/Supervisor.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,21 +53,25 @@ class Dialog_Settings_Admin;
 class Dialog_Settings_User;
 class MyButton;
 class Pannello_Frigo;
-class Worker_EMAIL;
-class Worker_PROBE;
-class Worker_REPORT;
-class Worker_RTU;
 class Worker_SOUND;
-class Worker_TCP;
 
-// The one window of the program. Its methods are spread over one file per subsystem:
-// app/MainWindow.cpp (construction, start-up, shutdown), app/MainWindow_Cycle.cpp,
-// app/MainWindow_Handlers.cpp, storage/MainWindow_Database.cpp, ui/MainWindow_Layout.cpp, ...
+// The one window of the program: a view of the Supervisor it owns. The supervision (cycle,
+// readings, site status, writing pass, live settings, mail and report hand-over) lives there;
+// the window's slots keep the names the program is known by and forward to it, and the window
+// shows what the supervision's signals announce. Its methods are spread over one file per
+// subsystem: app/MainWindow.cpp (construction, start-up, shutdown), app/MainWindow_Cycle.cpp,
+// storage/MainWindow_Database.cpp, ui/MainWindow_Layout.cpp, ...
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // Declared first: the views below refer into it.
+    std::unique_ptr<Supervisor> supervision;
+
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    Supervisor &Supervision() { return *supervision; }
+    const Supervisor &Supervision() const { return *supervision; }
 
     // ---- Start-up and shared state --------------------------------------------------------
     Dialog_Lingua_Iniziale *dialog_Lingua_Iniziale = nullptr;
@@ -85,49 +82,46 @@ public:
     Dialog_Settings_Admin *dialog_Settings_Admin = nullptr;
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
-    QPointer<QThread> thread_EMAIL;
-    QPointer<Worker_EMAIL> worker_EMAIL;
-    QPointer<QThread> thread_REPORT;
-    QPointer<Worker_REPORT> worker_REPORT;
     QPointer<QThread> thread_SOUND;
     QPointer<Worker_SOUND> worker_SOUND;
 
-    QTimer *Timer_Main_Loop = nullptr; // the cycle timer
     QTimer *Timer_Lampeggio = nullptr; // blink timer, 3000 ms
     QTimer *Timer_Print = nullptr;
 
     const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
-    int language_index = 0;
+    int &language_index = supervision->Data().settings.language_index;
     bool Bool_Chiusura_Approvata = false; // close accepted without a question
-    bool Bool_Arresto_Sistema = false;    // the system ends the program: close without the question
-    int Tentativi_Chiusura = 0;           // writing passes repeated at close because one failed
     // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
     // the process exits with 0.
     void System_Close();
     // The process quits without the orderly close: the pending samples and events are written at
     // once, without the progress dialog.
     void Write_Pending_Now();
-    void Ask_Services_To_End();
     QString Testo(int base) const; // Message_Table entry in the current language
 
-    // ---- Registry, rooms, groups ---------------------------------------------------------
-    Device_Registry device_registry;
-    QVector<Room_Entry> Room_List;
-    QHash<qint32, int> Room_Position_Map;
-    Connection_Group<Worker_TCP> group_TCP;
-    Connection_Group<Worker_RTU> group_RTU;
-    Connection_Group<Worker_PROBE> group_PROBE;
+    // ---- What the screens show: views into the supervision's site --------------------------
+    Device_Registry &device_registry = supervision->Data().registry;
+    QVector<Room_Entry> &Room_List = supervision->Data().rooms;
+    QHash<qint32, int> &Room_Position_Map = supervision->Data().room_positions;
+    Connection_Group<Worker_TCP> &group_TCP = supervision->Pool().tcp;
+    Connection_Group<Worker_RTU> &group_RTU = supervision->Pool().rtu;
+    Connection_Group<Worker_PROBE> &group_PROBE = supervision->Pool().probe;
+    QStringList &Lista_Email = supervision->Data().mail_list;
+    QDateTime &Ora_Attuale = supervision->Data().cycle_time;
+    QDate &Mese_Corrente = supervision->Data().month_in_use;
+    Site_Status &Stato_Sito = supervision->Data().status;
     int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
     bool Caricamento_Dispositivi_Finito = false;
+    int Contatore_Worker = 0; // start-up step 6
 
-    // ---- Settings (keys 1 to 15; 16 to 19 live in dialog_Settings_Admin) ------------------
-    Settings_Values settings;
+    // ---- Settings: keys 1 to 15 as saved; 16 to 19 in the supervision's live settings -------
+    Settings_Values &settings = supervision->Data().settings.values;
+    Admin_Live_Settings &Impostazioni_Live = supervision->Data().settings.live;
 
-    // ---- Database ------------------------------------------------------------------------
-    QString Percorso_Database;
-    QSqlDatabase db;
-    QSqlQuery query;
-    QString Testo_Messaggio; // shared message text, e.g. the last database error
+    // ---- Database (the supervision's connection) -------------------------------------------
+    QSqlDatabase &db = supervision->Database().db;
+    QSqlQuery &query = supervision->Database().query;
+    QString &Testo_Messaggio = supervision->Database().message_text; // e.g. the last database error
     // Opens the connection and checks that the file is a database; on failure shows the database
     // warning titled after `operation`. A busy timeout (ms) other than 0 bounds every wait for a
     // lock held by another connection from here on.
@@ -136,7 +130,6 @@ public:
     void Avviso_Database(const QString &operation, const QString &driverError);
     void Chiudi_Database();
     void Verifica_Iniziale_DB();
-    void Scrittura_Default_Settings();
     void Lettura_dati_Settings();
     // Keys 1 to 15 from `values`, 16 to 19 from the admin dialog, in one checked transaction.
     bool Aggiorna_DB_Settings_Admin(const Settings_Values &values, QSqlError *error);
@@ -147,55 +140,16 @@ public:
     Monitoring_Pause Pausa_Monitoraggio;
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
-    // Recording (storage/MainWindow_Recording.cpp)
-    Recording_Pass Passo_Scrittura;   // the writing pass under way
-    Mail_Outcomes mail_outcomes;      // the last failed delivery of each recipient
-    bool Bool_DB_Caricamento = false; // database available for the start-up history loading
-    // Reads the devices' series ahead of start-up step 4.
-    std::shared_ptr<History_Loader> history_loader;
-    void Update_Data_DB_SingoloElementoVettore(int index);
     void Cancella_Tabelle_Dispositivo(int id);
-
-    // ---- Supervision cycle ---------------------------------------------------------------
-    int Stato_Main_Loop = 1;
-    int Stato_Salvato = 0;
-    int Contatore_Tick = 0;
-    int Contatore_Giri = 0;
-    int Contatore_Attesa = 0;
-    int Avviati_TCP = 0, Avviati_RTU = 0, Avviati_PROBE = 0;
-    bool RTU_Libero = true;
-    int Stop_Ok_Tick = 0, Stop_Fail_Tick = 0;
-    int Modo_Stop = 0;
-    int Modo_Stop_Salvato = 0; // the stop or write under way when a month change cut in
-    bool Bool_Ricostruisci_Worker = false;
-    int Contatore_Worker = 0;
-    bool Bool_Cambio_Mese = false;
-    QDate Mese_Corrente;
-    QDateTime Ora_Attuale;
-    QStringList Lista_Email;
-    int Passaggi_Scrittura = 0; // writing passes the cycle has started (diagnostics)
     void Reset_Gruppi();
     void Crea_Worker(int indice);
-    // Overrun of a phase: workers that never reported count as failed and are replaced.
-    void Gestione_Sforamento(int fase);
-    // One tick of the TCP or probe phase: still running, finished, or overrun.
-    template <typename W> int Fase_Parallela(Connection_Group<W> &group, int &avviati, int endPeriod);
-    void Sostituisci_Worker(int fase, int indice_tipo);
-    QVector<QPair<QPointer<QObject>, QPointer<QThread>>> Worker_Abbandonati; // replaced, still ending
-    void Termina_Worker_Acquisizione(); // window destruction: ends the replaced workers too
 
-    // ---- Alarm evaluation ----------------------------------------------------------------
-    Register_Set Scelta_Registri = Register_Set::None; // shared by all direct devices
-    Evaluation_Context Contesto_Valutazione(int indice) const;
-    void Applica_Valutazione(int indice, Evaluation_Result &&result);
-    void Segnala_Errore_Dispositivo(int indice, const char *kind);
-
-    // ---- Alarm flags ---------------------------------------------------------------------
-    bool Bool_Allarme_Attivo = false;
+    // ---- Alarm flags: the site status as computed; the blink phase is the window's own --------
+    bool &Bool_Allarme_Attivo = supervision->Data().status.alarm_active;
+    bool &Bool_Suono_Richiesto = supervision->Data().status.sound_wanted;
+    bool &Bool_Suono_Tacitato = supervision->Data().status.sound_silenced;
     bool Bool_Fase_Lampeggio = true;
     bool Bool_Toolbar_Bianca = false;
-    bool Bool_Suono_Richiesto = false;
-    bool Bool_Suono_Tacitato = false;
 
     // ---- Widgets (built by Costruisci_Interfaccia) ---------------------------------------
     QToolBar *toolBar = nullptr;
@@ -214,7 +168,10 @@ public:
     void Costruisci_Interfaccia();
     void Aggiorna_Intestazione_Albero();
     void Nomi_Azioni(); // the toolbar actions' names, tips and shortcuts in the language
+    // The site status computed again (room states, alarm, sound), then painted.
     void Aggiorna_Stato_Albero();
+    // Paints the computed status: tree dots and colours, the toolbar's blink.
+    void Mostra_Stato_Albero();
     void Chiusura_Titolo_Testo(QString &title, QString &text) const;
     QDateTime Tempo_Ciclo() const; // the cycle time, or now before the first tick
 
@@ -341,21 +298,27 @@ public:
     Dialog_Insert_Email_Test *dialog_Insert_Email_Test = nullptr; // made on first use
     Dialog_Insert_Email_Test *Dialog_Email_Test();
     void Aggiorna_Schermate_Fine_Giro(); // end-of-sweep redraw of tree, room and device screens
+    void Aggiorna_Schermata_Mostrata();  // the room or device screen shown, with the new values
     void Trigger_Suono();                // the sound trigger: play when requested, not silenced
-    // Cycle states 8 and 9: run the writing pass (a month change's pass empties the coming month).
+    // Runs a writing pass and shows its progress (a month change's pass empties the coming month).
     void Avvia_Scrittura_Dati(const QDate &monthToEmpty = QDate());
-    void Mostra_Esito_Scrittura(); // a pass that could not store: status bar and event texts
+    void Mostra_Esito_Scrittura(bool failed, const QString &text); // the pass's outcome in the status bar
     // A delivery of the address list: a failure goes to the status bar and to the event texts.
     void Mostra_Esito_Mail(bool report, int recipient_index, const QString &recipient, int result,
                            const QString &reason);
-    QLabel *Etichetta_Stato(const QString &name); // a status-bar label of its own, made once
-    void Esecuzione_Pulizia_Nuove_Tabelle();      // month change: new month's tables, expired rows
-    void Verifica_Invio_Report();                 // daily report time check, every tick
+    void Mostra_Stato_Mail(const QString &latest); // the standing mail failure in the status bar
+    QLabel *Etichetta_Stato(const QString &name);  // a status-bar label of its own, made once
+    void Esecuzione_Pulizia_Nuove_Tabelle();       // month change: new month's tables, expired rows
+    void Verifica_Invio_Report();                  // daily report time check, every tick
 
     // ---- Daily report (notify/MainWindow_Report.cpp) ------------------------------------
-    Report_Schedule report_schedule;
     void Send_Report(); // builds and hands over the report when it is due
     void Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines);
+
+    // ---- What the supervision asks the window to show -------------------------------------
+    void Mostra_Attesa(const QString &text, bool modal);
+    void Mostra_Settings_User(); // the workers are stopped: the user settings dialog
+    void Chiusura_Approvata();   // every sample written: the window closes
 
 public slots:
     void Setting_Gear_Premuto();
@@ -424,5 +387,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void Stop_Service_Threads();
+    void Stop_Sound_Thread();
 };

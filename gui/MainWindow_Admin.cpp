@@ -211,7 +211,7 @@ void MainWindow::Dialog_Remove_Room_accepted() {
                 device_registry.remove_at(i);
         }
         Aggiorna_Lista_ID_Room(r.rooms);
-        Bool_Ricostruisci_Worker = true;
+        supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Remove_Room_accepted", r.error);
     }
@@ -239,7 +239,7 @@ void MainWindow::Dialog_Refrigerator_accepted() {
             new QTreeWidgetItem(TREE->topLevelItem(p), Riga_Albero(added));
             TREE->expandAll();
         }
-        Bool_Ricostruisci_Worker = true;
+        supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Refrigerator_accepted", r.error);
     }
@@ -266,7 +266,7 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
                 delete roomItem->takeChild(device_registry.position_in_room(i));
             device_registry.remove_at(i);
         }
-        Bool_Ricostruisci_Worker = true;
+        supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Remove_Refrigerator_accepted", r.error);
     }
@@ -300,7 +300,7 @@ void MainWindow::Dialog_Modify_Refrigerator_accepted() {
                     item->setText(c, row[c]);
             }
         }
-        Bool_Ricostruisci_Worker = true;
+        supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Modify_Refrigerator_accepted", r.error);
     }

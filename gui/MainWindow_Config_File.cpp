@@ -34,7 +34,7 @@ Config_Contents MainWindow::Configurazione_Attuale() const {
     Config_Contents c;
     c.settings = settings;
     c.settings.language_index = language_index;
-    c.admin = *dialog_Settings_Admin;
+    c.admin = Impostazioni_Live;
     c.rooms = Room_List;
     c.devices = device_registry.devices;
     return c;
@@ -140,7 +140,7 @@ bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded
     if (!Apri_Database("Esegui_caricamento_Configurazione", Recording_Pass::kBusyTimeoutMs))
         return false;
     // A writing pass cut short still holds its transaction.
-    Passo_Scrittura.Finish(db, device_registry);
+    supervision->Writer().pass.Finish(db, device_registry);
     query.finish();
     QVector<qint32> oldIds;
     for (const Refrigerator_Record &d : device_registry.devices)
@@ -159,7 +159,7 @@ bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded
     // The file is in the tables: now memory, tree and (at the cycle's restart) the workers.
     settings = loaded.settings;
     language_index = settings.language_index;
-    static_cast<Admin_Live_Settings &>(*dialog_Settings_Admin) = loaded.admin;
+    Impostazioni_Live = loaded.admin;
     Applica_Stanze_Dispositivi(loaded.rooms, loaded.devices);
     const QString startUp = Recording_History::Start_Up_Event(Ora_Attuale);
     for (Refrigerator_Record &d : device_registry.devices) {
@@ -195,5 +195,5 @@ void MainWindow::Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
     Riempi_Albero();
     if (TREE)
         TREE->expandAll();
-    Bool_Ricostruisci_Worker = true;
+    supervision->Cycle().Ask_Rebuild();
 }

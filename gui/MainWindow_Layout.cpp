@@ -183,7 +183,7 @@ void MainWindow::Aggiorna_Intestazione_Albero() {
     }
     TREE->setHeaderLabels(header);
     if (action_Report)
-        action_Report->setVisible(dialog_Settings_Admin->daily_report);
+        action_Report->setVisible(Impostazioni_Live.daily_report);
 }
 
 void MainWindow::Chiusura_Titolo_Testo(QString &title, QString &text) const {

@@ -6,7 +6,6 @@
 #include "gui/Label_Helpers.h"
 #include "gui/MyButton.h"
 #include "gui/Overview_Rules.h"
-#include "gui/Worker_SOUND.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -39,18 +38,20 @@ void styleButton(MyButton *b, int state) {
 } // namespace
 
 void MainWindow::Aggiorna_Stato_Albero() {
-    bool alarm = false;
-    for (int r = 0; r < Room_List.size(); ++r) {
-        QTreeWidgetItem *roomItem = TREE ? TREE->topLevelItem(r) : nullptr;
-        int roomState = STATE_OFF;
+    supervision->Refresh_Status();
+}
+
+// The room states and device states as computed: dots and row colours, then the toolbar.
+void MainWindow::Mostra_Stato_Albero() {
+    for (int r = 0; TREE && r < Room_List.size(); ++r) {
+        QTreeWidgetItem *roomItem = TREE->topLevelItem(r);
+        if (!roomItem)
+            continue;
         int child = 0;
         for (const Refrigerator_Record &d : device_registry.devices) {
             if (d.room_id != Room_List[r].id)
                 continue;
-            roomState = Overview_Rules::Stato_Room_Dopo(roomState, d.status);
-            if (d.status == STATE_ALARM)
-                alarm = true;
-            QTreeWidgetItem *item = roomItem ? roomItem->child(child) : nullptr;
+            QTreeWidgetItem *item = roomItem->child(child);
             ++child;
             if (!item)
                 continue;
@@ -59,26 +60,11 @@ void MainWindow::Aggiorna_Stato_Albero() {
                 setRowColour(item, d.status);
             }
         }
-        if (roomItem)
-            roomItem->setIcon(0, Label_Helpers::Icona_Bollino(roomState));
-        Room_List[r].state = roomState;
+        roomItem->setIcon(0, Label_Helpers::Icona_Bollino(Room_List[r].state));
     }
-    // A device without a known room is polled all the same: its alarm must alert too.
-    for (const Refrigerator_Record &d : device_registry.devices)
-        alarm = alarm || d.status == STATE_ALARM;
-    if (alarm) {
-        Bool_Allarme_Attivo = true;
-        Bool_Suono_Richiesto = true;
-    } else {
-        Bool_Allarme_Attivo = false;
+    if (!Bool_Allarme_Attivo)
         Bool_Fase_Lampeggio = true;
-        Bool_Suono_Richiesto = false;
-        Bool_Suono_Tacitato = false;
-    }
     Slot_Lampeggio_allarmi();
-    Trigger_Suono();
-    if (!Bool_Suono_Richiesto && worker_SOUND && worker_SOUND->sound_playing)
-        worker_SOUND->sound_command = 2;
 }
 
 void MainWindow::Mostra_Schermata_Room(int roomId, const QString &roomName, int roomState) {
@@ -131,7 +117,7 @@ void MainWindow::Aggiorna_Bollino_Room() {
 }
 
 void MainWindow::Bottone_Room_Cliccato_MAIN(MyButton *button) {
-    if (Stato_Main_Loop > 3 || !button)
+    if (!supervision->Cycle().Screens_Respond() || !button)
         return;
     if (button->device_index < 0 || button->device_index >= device_registry.size())
         return;
@@ -141,7 +127,7 @@ void MainWindow::Bottone_Room_Cliccato_MAIN(MyButton *button) {
 
 void MainWindow::TREE_itemClicked(QTreeWidgetItem *item, int) {
     Bool_Date_Attive = false;
-    if (Stato_Main_Loop > 3 || !item)
+    if (!supervision->Cycle().Screens_Respond() || !item)
         return;
     if (QTreeWidgetItem *roomItem = item->parent()) {
         const int roomPos = TREE->indexOfTopLevelItem(roomItem);
@@ -172,6 +158,11 @@ void MainWindow::TREE_itemClicked(QTreeWidgetItem *item, int) {
 
 void MainWindow::Aggiorna_Schermate_Fine_Giro() {
     Aggiorna_Stato_Albero();
+    Aggiorna_Schermata_Mostrata();
+}
+
+// The supervision's end of a sweep (the tree is painted already): the screen shown follows.
+void MainWindow::Aggiorna_Schermata_Mostrata() {
     if (!stackedWidget)
         return;
     if (stackedWidget->currentIndex() == 2) {

@@ -114,7 +114,7 @@ void MainWindow::Button_Nav_Print_MAIN() {
     if (name.isEmpty() || !Schermata_Frigo_Attiva())
         return;
     Nome_File_PDF = name;
-    Timer_Main_Loop->stop(); // held until the page is rendered
+    supervision->Hold(); // held until the page is rendered
     Aggiorna_dati_Schermata_Frigo_Attuale_Print();
     Timer_Print->start(Clock::Period(500));
 }
@@ -204,7 +204,7 @@ void MainWindow::Print_Main_Slot() {
     }
     // The cycle runs again before any box waits for the user.
     if (failure.isEmpty()) {
-        Timer_Main_Loop->start(Clock::Period(5000));
+        supervision->Cycle().Release(5000);
         return;
     }
     Dialog_Print_MAIN_Restart_Timer();
@@ -213,5 +213,5 @@ void MainWindow::Print_Main_Slot() {
 
 void MainWindow::Dialog_Print_MAIN_Restart_Timer() {
     qDebug().noquote() << "**************      Dialog_Print_MAIN_Restart_Timer";
-    Timer_Main_Loop->start(Clock::Period(3000));
+    supervision->Cycle().Release(3000);
 }

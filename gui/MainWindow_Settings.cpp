@@ -14,9 +14,10 @@
 // admin dialog restarts it when it ends.
 void MainWindow::Lanch_Dialogo_Settings_Admin() {
     dialog_Settings_Admin->Prepara_Dialogo(settings, dialog_Settings_User->language_index);
-    dialog_Settings_Admin->Mostra_Esiti_Mail({mail_outcomes.Last_Failure(1, settings.email_1_adress),
-                                              mail_outcomes.Last_Failure(2, settings.email_2_adress),
-                                              mail_outcomes.Last_Failure(3, settings.email_3_adress)});
+    dialog_Settings_Admin->Mostra_Esiti_Mail(
+        {supervision->Outcomes().Last_Failure(1, settings.email_1_adress),
+         supervision->Outcomes().Last_Failure(2, settings.email_2_adress),
+         supervision->Outcomes().Last_Failure(3, settings.email_3_adress)});
     dialog_Settings_Admin->exec();
 }
 

@@ -3,20 +3,12 @@
 #include "base/Message_Table.h"
 #include "base/Refrigerator_Record.h"
 #include "gui/Style_Helpers.h"
+#include "supervision/Site_Status.h"
 
 namespace Overview_Rules {
 
 int Stato_Room_Dopo(int room, int device) {
-    switch (device) {
-    case STATE_NORMAL:
-        return (room == STATE_NORMAL || room == STATE_OFF) ? STATE_NORMAL : room;
-    case STATE_ALARM:
-        return STATE_ALARM;
-    case STATE_NOT_CONNECTED:
-        return room == STATE_ALARM ? STATE_ALARM : STATE_NOT_CONNECTED;
-    default: // off, or a code the overview does not know
-        return room;
-    }
+    return Site_Status::Room_State_After(room, device);
 }
 
 int Stato_Room(const QVector<int> &deviceStates) {

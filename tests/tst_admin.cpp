@@ -603,7 +603,7 @@ void TestAdmin::removingRoomTakesItsDevicesOnly() {
     QCOMPARE(roomList(*mw), QStringList{"5:South@0"});
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
              (QStringList{"South", "  S1|s one|COMBINED", "  S2|s two|RTU"}));
-    QVERIFY(mw->Bool_Ricostruisci_Worker);
+    QVERIFY(mw->Supervision().Cycle().Rebuild_Pending());
 }
 
 void TestAdmin::addDialogValidation_data() {

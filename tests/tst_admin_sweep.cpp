@@ -89,7 +89,7 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
 
     // The cycle stops for the settings as the toolbar's gear stops it; the admin dialog opens on
     // top, its buttons lead to the room and device dialogs.
-    w->Timer_Main_Loop->stop();
+    w->Supervision().Cycle().Timer()->stop();
     Dialog_Settings_Admin *admin = w->dialog_Settings_Admin;
     const Dialog_Driver::Result adminRun = Dialog_Driver::Run<Dialog_Settings_Admin>(
         [&] { w->Lanch_Dialogo_Settings_Admin(); },
@@ -135,8 +135,13 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
 
     // The next sweep polls each of them: every direct controller, the unit behind the gateway,
     // the probe.
-    const int sweeps = w->Contatore_Giri;
-    QVERIFY(Wait_For([&] { return w->Contatore_Giri >= sweeps + 1 && w->Stato_Main_Loop <= 1; }, 60000));
+    const int sweeps = w->Supervision().Cycle().Sweeps();
+    QVERIFY(Wait_For(
+        [&] {
+            return w->Supervision().Cycle().Sweeps() >= sweeps + 1 &&
+                   int(w->Supervision().Cycle().State()) <= 1;
+        },
+        60000));
     QCOMPARE(w->group_TCP.workers.size() + w->group_RTU.workers.size() + w->group_PROBE.workers.size(), 5);
     for (const char *host : {"127.0.0.81", "127.0.0.82", "127.0.0.83", "127.0.0.85"})
         QVERIFY2(!sim.Requests(host).isEmpty(), host);

@@ -287,9 +287,10 @@ QStringList memoryState(const MainWindow &w) {
     QStringList s = roomTexts(w.Room_List) + deviceTexts(w.device_registry.devices) + treeTexts(w.TREE);
     const Settings_Values &v = w.settings;
     s << v.nome_centrale << v.password_admin << v.smtp_password << v.email_1_adress
-      << QString::number(w.language_index) << QString::number(w.dialog_Settings_Admin->daily_report)
-      << w.dialog_Settings_Admin->report_time_1.toString() << w.windowTitle()
-      << QString::number(w.Bool_Ricostruisci_Worker) << QString::number(w.Bool_Allarme_Attivo);
+      << QString::number(w.language_index)
+      << QString::number(w.Supervision().Data().settings.live.daily_report)
+      << w.Supervision().Data().settings.live.report_time_1.toString() << w.windowTitle()
+      << QString::number(w.Supervision().Cycle().Rebuild_Pending()) << QString::number(w.Bool_Allarme_Attivo);
     for (const Refrigerator_Record &d : w.device_registry.devices)
         s << d.event_log.join(";") << d.pending_events.join(";");
     return s;
@@ -392,7 +393,7 @@ private slots:
         const Config_Contents site = otherSite();
         w->settings = site.settings;
         w->language_index = site.settings.language_index;
-        static_cast<Admin_Live_Settings &>(*w->dialog_Settings_Admin) = site.admin;
+        w->Supervision().Data().settings.live = site.admin;
         w->Room_List = site.rooms;
         w->device_registry.clear();
         for (const Refrigerator_Record &d : site.devices)
@@ -620,7 +621,7 @@ private slots:
         QCOMPARE(treeTexts(w->TREE), treeBefore);
         QCOMPARE(fixedRows(), fixedRowsBefore);
         QCOMPARE(settingsRows(), settingsBefore);
-        QVERIFY(w->Bool_Ricostruisci_Worker);
+        QVERIFY(w->Supervision().Cycle().Rebuild_Pending());
 
         // Every stored measurement and event of those IDs is gone; this month's tables and the
         // event tables are there again, empty; each event log starts with one start-up event.
@@ -707,8 +708,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Kühlhaus Süd"));
         QCOMPARE(w->language_index, 2);
         QCOMPARE(w->TREE->headerItem()->text(1), QString("Beschreibung"));
-        QVERIFY(w->dialog_Settings_Admin->send_offline_email);
-        QCOMPARE(w->dialog_Settings_Admin->report_time_1, QTime(6, 45));
+        QVERIFY(w->Supervision().Data().settings.live.send_offline_email);
+        QCOMPARE(w->Supervision().Data().settings.live.report_time_1, QTime(6, 45));
         QCOMPARE(w->settings.email_3_adress, QString(""));
     }
 
@@ -1173,12 +1174,12 @@ private slots:
                  (QList<QStringList>{{"NOME_CENTRALE", QString::fromUtf8("Kühlhaus Süd"), "0"},
                                      {"SEND_DAILY_TIME1", "08:00", "1"},
                                      {"SEND_DAILY_TIME2", "20:00", "0"}}));
-        QCOMPARE(w->dialog_Settings_Admin->report_time_1, QTime(8, 0));
-        QCOMPARE(w->dialog_Settings_Admin->report_time_2, QTime(20, 0));
+        QCOMPARE(w->Supervision().Data().settings.live.report_time_1, QTime(8, 0));
+        QCOMPARE(w->Supervision().Data().settings.live.report_time_2, QTime(20, 0));
         w.reset();
         auto again = start();
         QCOMPARE(again->settings.nome_centrale, QString::fromUtf8("Kühlhaus Süd"));
-        QCOMPARE(again->dialog_Settings_Admin->report_time_1, QTime(8, 0));
+        QCOMPARE(again->Supervision().Data().settings.live.report_time_1, QTime(8, 0));
     }
 
     // Another program holds the database: the load waits briefly, changes nothing and says the

@@ -1,17 +1,14 @@
-// The supervision cycle. Phase rules are driven tick by tick with workers that are never started
-// (the test plays their part); the modal paths (settings, close, month change, periodic write) run
-// on the scaled cycle timer; the last tests poll real workers against a pymodbus server.
+// The supervision cycle, without a window. Phase rules are driven tick by tick with workers that
+// are never started (the test plays their part); the paths through the settings, the close, the
+// month change and the periodic write run on the scaled cycle timer, the test answering what a
+// window would show; the last tests poll real workers against a pymodbus server.
 // ctest-timeout: 300
 #include "acquisition/Modbus_Port.h"
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_RTU.h"
 #include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
-#include "gui/Dialog_Attesa_Text.h"
-#include "gui/Dialog_Settings_User.h"
-#include "gui/MainWindow.h"
-#include "gui/User_Prompt.h"
-#include "gui/Worker_SOUND.h"
+#include "supervision/Supervisor.h"
 #include "tests/support/Modbus_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
@@ -37,12 +34,20 @@ struct Device {
     int mb = 1;
 };
 
-// A database with one room and the given devices, loaded the way start-up loads it.
+// A database with one room and the given devices, loaded the way start-up loads it. What a window
+// would show is recorded: the warnings ("title|text"), the sound commands, the user settings.
 struct Bench {
     QTemporaryDir dir;
     QString oldCwd = QDir::currentPath();
-    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<Supervisor> w;
     QSet<QObject *> inert;
+    QStringList shown;
+    int soundCommand = 0;
+    bool settingsOpen = false;
+    bool waitShown = false;
+    bool closed = false; // Close_Approved: a window would close now
+    int settingsShown = 0;
+    std::function<void()> onSettings; // the user's part while the settings are shown
 
     explicit Bench(const QVector<Device> &devices) {
         QDir::setCurrent(dir.path());
@@ -57,8 +62,38 @@ struct Bench {
                        .arg(devices[i].mb);
         }
         Sqlite_Fixture::Exec(path, sql);
-        w = std::make_unique<MainWindow>();
-        w->Verifica_Iniziale_DB();
+        w = std::make_unique<Supervisor>();
+        auto record = [this](const QString &title, const QString &text) { shown << title + "|" + text; };
+        QObject::connect(w.get(), &Supervisor::Warning, record);
+        QObject::connect(w.get(), &Supervisor::Warning_Without_Waiting, record);
+        w->Data().status.sound.command = [this](int c) { soundCommand = c; };
+        w->Data().status.sound.playing = [] { return false; };
+        QObject::connect(w.get(), &Supervisor::User_Settings_Wanted, [this] {
+            settingsOpen = true;
+            ++settingsShown;
+            if (onSettings)
+                onSettings();
+        });
+        QObject::connect(w.get(), &Supervisor::Wait_Shown, [this] { waitShown = true; });
+        QObject::connect(w.get(), &Supervisor::Close_Approved, [this] { closed = true; });
+        QObject::connect(w.get(), &Supervisor::Wait_Closed, [this] { waitShown = false; });
+        w->Open_Site();
+    }
+    // The user closes the settings: as the dialog does, it restarts the cycle with a rebuild.
+    void closeSettings(bool signalled = true) {
+        settingsOpen = false;
+        if (signalled)
+            w->Resume();
+        w->Cycle().Settings_Returned(true);
+    }
+    // A writing pass, run to its end.
+    void writePass() {
+        bool ended = false;
+        QMetaObject::Connection c =
+            QObject::connect(w.get(), &Supervisor::Writing_Pass_Ended, [&] { ended = true; });
+        w->Writer().Start();
+        QVERIFY(Wait_For([&] { return ended; }, 15000));
+        QObject::disconnect(c);
     }
     ~Bench() {
         w.reset();
@@ -67,15 +102,15 @@ struct Bench {
 
     // Workers that are never started; their threads are never run either.
     void makeInert() {
-        for (int i = 0; i < w->device_registry.size(); ++i) {
-            const Refrigerator_Record &r = w->device_registry[i];
+        for (int i = 0; i < w->Data().registry.size(); ++i) {
+            const Refrigerator_Record &r = w->Data().registry[i];
             if (r.model == MODEL_RTU)
-                add(w->group_RTU,
-                    new Worker_RTU(i, r.ip_address, w->group_RTU.worker_count, quint8(r.mb_address)));
+                add(w->Pool().rtu,
+                    new Worker_RTU(i, r.ip_address, w->Pool().rtu.worker_count, quint8(r.mb_address)));
             else if (r.model == MODEL_PROBE)
-                add(w->group_PROBE, new Worker_PROBE(i, r.ip_address, w->group_PROBE.worker_count));
+                add(w->Pool().probe, new Worker_PROBE(i, r.ip_address, w->Pool().probe.worker_count));
             else if (r.model >= MODEL_STANDARD && r.model <= MODEL_BLOOD_BANK)
-                add(w->group_TCP, new Worker_TCP(i, r.ip_address, w->group_TCP.worker_count));
+                add(w->Pool().tcp, new Worker_TCP(i, r.ip_address, w->Pool().tcp.worker_count));
         }
     }
     template <typename W> void add(Connection_Group<W> &g, W *worker) {
@@ -85,21 +120,21 @@ struct Bench {
         ++g.worker_count;
     }
     void makeLive() {
-        for (int i = 0; i < w->device_registry.size(); ++i)
-            w->Crea_Worker(i);
+        for (int i = 0; i < w->Data().registry.size(); ++i)
+            w->Create_Worker(i);
     }
 
     // One tick by hand; returns the period the state chose (-1: timer left stopped).
     int tick() {
-        w->Main_Loop_Slot();
-        const int period = w->Timer_Main_Loop->isActive() ? w->Timer_Main_Loop->interval() : -1;
-        w->Timer_Main_Loop->stop();
+        w->Cycle().Tick();
+        const int period = w->Cycle().Timer()->isActive() ? w->Cycle().Timer()->interval() : -1;
+        w->Cycle().Timer()->stop();
         return period;
     }
     int tickUntilStateChanges(int limit = 500) {
-        const int from = w->Stato_Main_Loop;
+        const int from = int(w->Cycle().State());
         int n = 0;
-        while (w->Stato_Main_Loop == from && n < limit) {
+        while (int(w->Cycle().State()) == from && n < limit) {
             tick();
             ++n;
         }
@@ -145,9 +180,9 @@ private:
     QSet<QObject *> finished;
 
     void poll() {
-        scan(b.w->group_TCP, 1);
-        scan(b.w->group_RTU, 2);
-        scan(b.w->group_PROBE, 3);
+        scan(b.w->Pool().tcp, 1);
+        scan(b.w->Pool().rtu, 2);
+        scan(b.w->Pool().probe, 3);
         for (int i = 0; i < pending.size();) {
             Pending &p = pending[i];
             if (held.contains(p.worker) || p.since.elapsed() < delayMs.value(p.worker, 0)) {
@@ -193,32 +228,26 @@ private:
             auto *t = static_cast<Worker_TCP *>(p.worker);
             events << QString("a1.%1").arg(t->kind_index);
             healthyWords(t);
-            b.w->Ricezione_Dati_Thread_TCP(t);
+            b.w->On_Data(t);
         } else if (p.kind == 2) {
             auto *r = static_cast<Worker_RTU *>(p.worker);
             events << QString("a2.%1").arg(r->kind_index);
             --rtuActive;
             r->temperature = 4.0f;
-            b.w->Ricezione_Dati_Thread_RTU(r);
+            b.w->On_Data(r);
         } else {
             auto *pr = static_cast<Worker_PROBE *>(p.worker);
             events << QString("a3.%1").arg(pr->kind_index);
             pr->value_float = 50;
-            b.w->Ricezione_Dati_Thread_PROBE(pr);
+            b.w->On_Data(pr);
         }
     }
     // What a worker's finished signal and its thread's end do.
-    void finish(Worker_TCP *x) {
-        b.w->Chiusura_Worker_TCP(x);
-        b.w->Delete_Thread_Worker_TCP();
-    }
-    void finish(Worker_RTU *x) {
-        b.w->Chiusura_Worker_RTU(x);
-        b.w->Delete_Thread_Worker_RTU();
-    }
-    void finish(Worker_PROBE *x) {
-        b.w->Chiusura_Worker_PROBE(x);
-        b.w->Delete_Thread_Worker_PROBE();
+    template <typename W> void finish(W *x) {
+        b.w->Pool().Worker_Finished(x);
+        b.w->Pool().Thread_Finished(std::is_same<W, Worker_TCP>::value   ? Worker_Kind::Direct
+                                    : std::is_same<W, Worker_RTU>::value ? Worker_Kind::Gateway
+                                                                         : Worker_Kind::Probe);
     }
 };
 
@@ -226,16 +255,16 @@ private:
 // cycle timer first moves it on by the tick's unscaled period. The month end can then be met at
 // an exact second, whatever the load of the machine. `before` runs ahead of every tick.
 struct Virtual_Time {
-    MainWindow &w;
+    Supervisor &w;
     std::function<void()> before;
-    Virtual_Time(MainWindow &w, const QDateTime &start) : w(w) {
+    Virtual_Time(Supervisor &w, const QDateTime &start) : w(w) {
         Clock::Set_Test_Time(start, 0.0);
-        QObject::disconnect(w.Timer_Main_Loop, &QTimer::timeout, &w, &MainWindow::Main_Loop_Slot);
-        QObject::connect(w.Timer_Main_Loop, &QTimer::timeout, &w, [this] {
-            Clock::Advance(qRound64(this->w.Timer_Main_Loop->interval() / Clock::Period_Scale() / 1000.0));
+        QObject::disconnect(w.Cycle().Timer(), &QTimer::timeout, &w.Cycle(), &Supervision_Cycle::Tick);
+        QObject::connect(w.Cycle().Timer(), &QTimer::timeout, &w, [this] {
+            Clock::Advance(qRound64(this->w.Cycle().Timer()->interval() / Clock::Period_Scale() / 1000.0));
             if (before)
                 before();
-            this->w.Main_Loop_Slot();
+            this->w.Cycle().Tick();
         });
     }
 };
@@ -258,8 +287,6 @@ class Tst_Cycle : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        User_Prompt::Set_Automatic(true);
-        User_Prompt::Clear_Shown();
         Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
         Clock::Set_Period_Scale(0.1);
     }
@@ -293,11 +320,11 @@ private slots:
 void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
     Bench b({{MODEL_STANDARD}, {MODEL_COMBINED}, {MODEL_BLOOD_BANK}, {MODEL_RTU}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 1;
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(1));
     auto flags = [&] {
         QVector<int> f;
-        for (Worker_TCP *t : w.group_TCP.workers)
+        for (Worker_TCP *t : w.Pool().tcp.workers)
             f << t->start_flag;
         return f;
     };
@@ -307,52 +334,52 @@ void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
     QCOMPARE(flags(), (QVector<int>{1, 1, 0}));
     QCOMPARE(b.tick(), Clock::Period(1000));
     QCOMPARE(flags(), (QVector<int>{1, 1, 1}));
-    QCOMPARE(w.group_TCP.done_flags, (QVector<qint32>{0, 0, 0}));
-    QCOMPARE(w.group_RTU.workers[0]->start_flag.load(), 0);
+    QCOMPARE(w.Pool().tcp.done_flags, (QVector<qint32>{0, 0, 0}));
+    QCOMPARE(w.Pool().rtu.workers[0]->start_flag.load(), 0);
 
     // All started: the phase checks every second until each has reported.
     QCOMPARE(b.tick(), Clock::Period(1000));
-    healthyWords(w.group_TCP.workers[0]);
-    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[0]);
-    w.Errore_Connessione_Worker_TCP(w.group_TCP.workers[2]);
+    healthyWords(w.Pool().tcp.workers[0]);
+    w.On_Data(w.Pool().tcp.workers[0]);
+    w.On_Error(w.Pool().tcp.workers[2]);
     QCOMPARE(b.tick(), Clock::Period(1000));
-    QCOMPARE(w.Stato_Main_Loop, 1);
-    w.Errore_Connessione_Worker_TCP(w.group_TCP.workers[1]);
+    QCOMPARE(int(w.Cycle().State()), 1);
+    w.On_Error(w.Pool().tcp.workers[1]);
     QCOMPARE(b.tick(), Clock::Period(2500));
-    QCOMPARE(w.Stato_Main_Loop, 2);
-    QVERIFY(w.RTU_Libero);
-    QCOMPARE(w.Avviati_TCP, 0);
-    QCOMPARE(w.device_registry[0].status, 1);
-    QCOMPARE(w.device_registry[1].status, 0);
-    QVERIFY(User_Prompt::Shown().isEmpty());
+    QCOMPARE(int(w.Cycle().State()), 2);
+    QVERIFY(w.Pool().rtu_free);
+    QCOMPARE(w.Cycle().Started(1), 0);
+    QCOMPARE(w.Data().registry[0].status, 1);
+    QCOMPARE(w.Data().registry[1].status, 0);
+    QVERIFY(b.shown.isEmpty());
 }
 
 void Tst_Cycle::rtuPhaseStartsOneAtATime() {
     Bench b({{MODEL_RTU, "127.0.0.61", 5}, {MODEL_RTU, "127.0.0.61", 6}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 2;
-    w.RTU_Libero = true;
-    Worker_RTU *first = w.group_RTU.workers[0], *second = w.group_RTU.workers[1];
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(2));
+    w.Pool().rtu_free = true;
+    Worker_RTU *first = w.Pool().rtu.workers[0], *second = w.Pool().rtu.workers[1];
     QCOMPARE(b.tick(), Clock::Period(500));
     QCOMPARE(first->start_flag.load(), 1);
-    QVERIFY(!w.RTU_Libero);
+    QVERIFY(!w.Pool().rtu_free);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(b.tick(), Clock::Period(800));
     QCOMPARE(second->start_flag.load(), 0);
 
     first->temperature = 3.0f;
-    w.Ricezione_Dati_Thread_RTU(first);
-    QVERIFY(w.RTU_Libero);
+    w.On_Data(first);
+    QVERIFY(w.Pool().rtu_free);
     QCOMPARE(b.tick(), Clock::Period(500));
     QCOMPARE(second->start_flag.load(), 1);
     QCOMPARE(b.tick(), Clock::Period(500));
-    QCOMPARE(w.Stato_Main_Loop, 2);
-    w.Errore_Connessione_Worker_RTU(second);
+    QCOMPARE(int(w.Cycle().State()), 2);
+    w.On_Error(second);
     QCOMPARE(b.tick(), Clock::Period(2500));
-    QCOMPARE(w.Stato_Main_Loop, 3);
-    QCOMPARE(w.device_registry[0].last_temp_a, 3.0f);
-    QCOMPARE(w.device_registry[1].status, 0);
+    QCOMPARE(int(w.Cycle().State()), 3);
+    QCOMPARE(w.Data().registry[0].last_temp_a, 3.0f);
+    QCOMPARE(w.Data().registry[1].status, 0);
 }
 
 void Tst_Cycle::overrunFailsTheSilentWorkerAndCarriesOn_data() {
@@ -369,144 +396,144 @@ void Tst_Cycle::overrunFailsTheSilentWorkerAndCarriesOn() {
     QFETCH(int, phase);
     Bench b({{model}, {MODEL_PROBE == model ? MODEL_STANDARD : MODEL_PROBE}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.device_registry[0].status = w.device_registry[0].status_a = 1;
-    QObject *silent = phase == 1   ? static_cast<QObject *>(w.group_TCP.workers[0])
-                      : phase == 2 ? static_cast<QObject *>(w.group_RTU.workers[0])
-                                   : static_cast<QObject *>(w.group_PROBE.workers[0]);
+    Supervisor &w = *b.w;
+    w.Data().registry[0].status = w.Data().registry[0].status_a = 1;
+    QObject *silent = phase == 1   ? static_cast<QObject *>(w.Pool().tcp.workers[0])
+                      : phase == 2 ? static_cast<QObject *>(w.Pool().rtu.workers[0])
+                                   : static_cast<QObject *>(w.Pool().probe.workers[0]);
     auto current = [&]() -> QObject * {
-        return phase == 1   ? static_cast<QObject *>(w.group_TCP.workers[0])
-               : phase == 2 ? static_cast<QObject *>(w.group_RTU.workers[0])
-                            : static_cast<QObject *>(w.group_PROBE.workers[0]);
+        return phase == 1   ? static_cast<QObject *>(w.Pool().tcp.workers[0])
+               : phase == 2 ? static_cast<QObject *>(w.Pool().rtu.workers[0])
+                            : static_cast<QObject *>(w.Pool().probe.workers[0]);
     };
     auto doneFlags = [&] {
-        return phase == 1   ? w.group_TCP.done_flags
-               : phase == 2 ? w.group_RTU.done_flags
-                            : w.group_PROBE.done_flags;
+        return phase == 1   ? w.Pool().tcp.done_flags
+               : phase == 2 ? w.Pool().rtu.done_flags
+                            : w.Pool().probe.done_flags;
     };
-    w.Stato_Main_Loop = phase;
-    w.RTU_Libero = true;
+    w.Cycle().Set_State(Cycle_State(phase));
+    w.Pool().rtu_free = true;
     b.tick(); // start
     const int waited = b.tickUntilStateChanges();
-    QCOMPARE(w.Stato_Main_Loop, phase + 1);
+    QCOMPARE(int(w.Cycle().State()), phase + 1);
     QVERIFY2(waited > 51, qPrintable(QString::number(waited)));
     const QString expected =
         QString("Corvalenti SS - Main_Loop_Case_%1|Errore Main Loop ciclico caso %1........").arg(phase);
-    QCOMPARE(User_Prompt::Shown(), QStringList{expected});
-    QCOMPARE(w.device_registry[0].status, 0);
-    QCOMPARE(w.device_registry[0].status_a, 0);
+    QCOMPARE(b.shown, QStringList{expected});
+    QCOMPARE(w.Data().registry[0].status, 0);
+    QCOMPARE(w.Data().registry[0].status_a, 0);
     QCOMPARE(doneFlags(), QVector<qint32>{1});
     QVERIFY(current() != silent);
-    QCOMPARE(w.Worker_Abbandonati.size(), 1);
+    QCOMPARE(w.Pool().Abandoned_Count(), 1);
 
     // The sweep ends and the next one starts the replacement, a real worker on its own thread.
     if (phase == 2)
-        QVERIFY(w.RTU_Libero);
+        QVERIFY(w.Pool().rtu_free);
     int ticks = 0;
-    while (!(w.Stato_Main_Loop == phase && doneFlags().size() == 1) && ticks++ < 400) {
+    while (!(int(w.Cycle().State()) == phase && doneFlags().size() == 1) && ticks++ < 400) {
         b.tick();
         // The other device answers whenever asked.
-        for (Worker_TCP *t : w.group_TCP.workers) {
+        for (Worker_TCP *t : w.Pool().tcp.workers) {
             if (b.inert.contains(t) && t->start_flag == 1) {
                 healthyWords(t);
-                w.Ricezione_Dati_Thread_TCP(t);
+                w.On_Data(t);
             }
         }
-        for (Worker_PROBE *p : w.group_PROBE.workers) {
+        for (Worker_PROBE *p : w.Pool().probe.workers) {
             if (b.inert.contains(p) && p->start_flag == 1) {
                 p->value_float = 50;
-                w.Ricezione_Dati_Thread_PROBE(p);
+                w.On_Data(p);
             }
         }
     }
-    QCOMPARE(w.Contatore_Giri, 1);
+    QCOMPARE(w.Cycle().Sweeps(), 1);
     QCOMPARE(doneFlags(), QVector<qint32>{0});
     // Nothing listens at its address: its error report reaches the window through the new wiring.
     QVERIFY(Wait_For([&] { return doneFlags() == QVector<qint32>{1}; }, 15000));
-    QCOMPARE(User_Prompt::Shown().size(), 1);
+    QCOMPARE(b.shown.size(), 1);
 }
 
 // The wait for each RTU worker is bounded too: the next unit gets its turn.
 void Tst_Cycle::silentGatewayUnitDoesNotHoldTheBus() {
     Bench b({{MODEL_RTU, "127.0.0.61", 5}, {MODEL_RTU, "127.0.0.61", 6}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.device_registry[0].status = 1;
-    Worker_RTU *second = w.group_RTU.workers[1];
-    w.Stato_Main_Loop = 2;
-    w.RTU_Libero = true;
+    Supervisor &w = *b.w;
+    w.Data().registry[0].status = 1;
+    Worker_RTU *second = w.Pool().rtu.workers[1];
+    w.Cycle().Set_State(Cycle_State(2));
+    w.Pool().rtu_free = true;
     b.tick();
     int ticks = 0;
     while (second->start_flag == 0 && ticks++ < 200)
         b.tick();
     QVERIFY(ticks > 51);
-    QCOMPARE(User_Prompt::Shown(),
+    QCOMPARE(b.shown,
              QStringList{"Corvalenti SS - Main_Loop_Case_2|Errore Main Loop ciclico caso 2........"});
-    QCOMPARE(w.device_registry[0].status, 0);
-    QCOMPARE(w.group_RTU.done_flags, (QVector<qint32>{1, 0}));
-    QVERIFY(!w.RTU_Libero);
-    w.Ricezione_Dati_Thread_RTU(second);
+    QCOMPARE(w.Data().registry[0].status, 0);
+    QCOMPARE(w.Pool().rtu.done_flags, (QVector<qint32>{1, 0}));
+    QVERIFY(!w.Pool().rtu_free);
+    w.On_Data(second);
     QCOMPARE(b.tick(), Clock::Period(2500));
-    QCOMPARE(w.Stato_Main_Loop, 3);
-    QCOMPARE(User_Prompt::Shown().size(), 1);
+    QCOMPARE(int(w.Cycle().State()), 3);
+    QCOMPARE(b.shown.size(), 1);
 }
 
 // Stopping waits for the running sweep; a worker that never reports fails after the same bound.
 void Tst_Cycle::stopWaitsForTheSweepButNotForever() {
     Bench b({{MODEL_STANDARD}, {MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 1;
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(1));
     b.tick();
     b.tick();
-    healthyWords(w.group_TCP.workers[1]);
-    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[1]);
-    w.Stato_Main_Loop = 5; // the settings action in the middle of the TCP phase
-    w.Modo_Stop = 0;
+    healthyWords(w.Pool().tcp.workers[1]);
+    w.On_Data(w.Pool().tcp.workers[1]);
+    w.Cycle().Set_State(Cycle_State(5)); // the settings action in the middle of the TCP phase
+    w.Cycle().Set_Stop_Mode(Stop_Mode(0));
     QCOMPARE(b.tick(), Clock::Period(1500));
-    QVERIFY(!w.group_TCP.workers[1]->stop_flag);
+    QVERIFY(!w.Pool().tcp.workers[1]->stop_flag);
     const int waited = b.tickUntilStateChanges();
     QVERIFY(waited > 50);
-    QCOMPARE(w.Stato_Main_Loop, 6);
-    QCOMPARE(User_Prompt::Shown(),
+    QCOMPARE(int(w.Cycle().State()), 6);
+    QCOMPARE(b.shown,
              QStringList{"Corvalenti SS - Main_Loop_Case_1|Errore Main Loop ciclico caso 1........"});
-    QCOMPARE(w.device_registry[0].status, 0);
-    QCOMPARE(w.device_registry[1].status, 1);
+    QCOMPARE(w.Data().registry[0].status, 0);
+    QCOMPARE(w.Data().registry[1].status, 1);
     // Every worker of the group is asked to stop, the replacement included.
-    QVERIFY(w.group_TCP.workers[0]->stop_flag && w.group_TCP.workers[1]->stop_flag);
-    QVERIFY(!b.inert.contains(w.group_TCP.workers[0]));
+    QVERIFY(w.Pool().tcp.workers[0]->stop_flag && w.Pool().tcp.workers[1]->stop_flag);
+    QVERIFY(!b.inert.contains(w.Pool().tcp.workers[0]));
 }
 
 void Tst_Cycle::endOfSweepHandsOverMail() {
     Bench b(QVector<Device>{{MODEL_PROBE}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 4;
-    w.Lista_Email = QStringList{"7.3.2024 - 08:05 - Room: Cella - Refrigerator: Frigo 1 - Temperature: 9.0 C",
-                                "HIGH TEMPERATURE"};
-    w.group_PROBE.done_flags = {1};
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(4));
+    w.Data().mail_list = QStringList{
+        "7.3.2024 - 08:05 - Room: Cella - Refrigerator: Frigo 1 - Temperature: 9.0 C", "HIGH TEMPERATURE"};
+    w.Pool().probe.done_flags = {1};
     QCOMPARE(b.tick(), Clock::Period(30000));
-    QVERIFY(w.Lista_Email.isEmpty());
-    QVERIFY(w.group_PROBE.done_flags.isEmpty());
-    QCOMPARE(w.Contatore_Giri, 1);
-    QCOMPARE(w.Stato_Main_Loop, 0);
-    QCOMPARE(w.Passaggi_Scrittura, 0);
+    QVERIFY(w.Data().mail_list.isEmpty());
+    QVERIFY(w.Pool().probe.done_flags.isEmpty());
+    QCOMPARE(w.Cycle().Sweeps(), 1);
+    QCOMPARE(int(w.Cycle().State()), 0);
+    QCOMPARE(w.Cycle().Writing_Passes(), 0);
 }
 
 void Tst_Cycle::noDevicesSweepsWithoutWriting() {
     Bench b(QVector<Device>{});
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 1;
-    w.Mese_Corrente = QDate(2020, 1, 1); // without devices the month is never looked at
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(1));
+    w.Data().month_in_use = QDate(2020, 1, 1); // without devices the month is never looked at
     QCOMPARE(b.tick(), Clock::Period(200));
     QCOMPARE(b.tick(), Clock::Period(200));
     QCOMPARE(b.tick(), Clock::Period(200));
-    QCOMPARE(w.Stato_Main_Loop, 4);
-    w.Contatore_Giri = 19;
+    QCOMPARE(int(w.Cycle().State()), 4);
+    w.Cycle().Set_Sweeps(19);
     QCOMPARE(b.tick(), Clock::Period(30000));
-    QCOMPARE(w.Stato_Main_Loop, 0);
-    QCOMPARE(w.Contatore_Giri, 20);
-    QVERIFY(!w.Bool_Cambio_Mese);
+    QCOMPARE(int(w.Cycle().State()), 0);
+    QCOMPARE(w.Cycle().Sweeps(), 20);
+    QVERIFY(!w.Cycle().Month_Change_Under_Way());
 }
 
 void Tst_Cycle::everyTwentiethSweepWrites() {
@@ -517,25 +544,25 @@ void Tst_Cycle::everyTwentiethSweepWrites() {
              {MODEL_RTU, "127.0.0.61", 4},
              {MODEL_PROBE}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Responder r(b);
-    r.delayMs[w.group_TCP.workers[0]] = 100; // the first started answers last
-    r.delayMs[w.group_RTU.workers[0]] = 5;
+    r.delayMs[w.Pool().tcp.workers[0]] = 100; // the first started answers last
+    r.delayMs[w.Pool().rtu.workers[0]] = 5;
     int maxSweepsBeforeWrite = 0;
     QHash<QObject *, int> answersAtWrite;
     r.onPoll = [&] {
-        if (w.Passaggi_Scrittura == 0)
-            maxSweepsBeforeWrite = qMax(maxSweepsBeforeWrite, w.Contatore_Giri);
+        if (w.Cycle().Writing_Passes() == 0)
+            maxSweepsBeforeWrite = qMax(maxSweepsBeforeWrite, w.Cycle().Sweeps());
         else if (answersAtWrite.isEmpty())
             answersAtWrite = r.answers;
     };
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(2000));
-    QVERIFY(Wait_For([&] { return w.Passaggi_Scrittura == 1 && w.Stato_Main_Loop == 1; }, 60000));
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Cycle().Writing_Passes() == 1 && int(w.Cycle().State()) == 1; }, 60000));
     QCOMPARE(maxSweepsBeforeWrite, 19);
-    QCOMPARE(w.Contatore_Giri, 0);
-    QCOMPARE(w.Modo_Stop, 2);
-    QCOMPARE(w.worker_SOUND->sound_command.load(), 2);
+    QCOMPARE(w.Cycle().Sweeps(), 0);
+    QCOMPARE(int(w.Cycle().Mode()), 2);
+    QCOMPARE(b.soundCommand, 2);
     QCOMPARE(answersAtWrite.size(), 5);
     for (int n : answersAtWrite)
         QCOMPARE(n, 20);
@@ -546,7 +573,7 @@ void Tst_Cycle::everyTwentiethSweepWrites() {
     const QStringList sweep{"s1.0", "s1.1", "a1.1", "a1.0", "s2.0", "a2.0", "s2.1", "a2.1", "s3.0", "a3.0"};
     QCOMPARE(r.events.mid(0, sweep.size()), sweep);
     QCOMPARE(r.events.mid(sweep.size() * 19, sweep.size()), sweep);
-    QVERIFY(User_Prompt::Shown().isEmpty());
+    QVERIFY(b.shown.isEmpty());
 }
 
 // The month ends during the TCP phase: the started workers report, the old month is written, the
@@ -555,45 +582,45 @@ void Tst_Cycle::monthChangeDuringTcpPhase() {
     Clock::Set_Period_Scale(0.01);
     Bench b({{MODEL_STANDARD}, {MODEL_STANDARD}, {MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     // The test clock runs a hundred times faster from here.
     Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 0)), 100.0);
-    w.Mese_Corrente = QDate(2024, 3, 31);
+    w.Data().month_in_use = QDate(2024, 3, 31);
     Responder r(b);
-    Worker_TCP *slow = w.group_TCP.workers[1];
+    Worker_TCP *slow = w.Pool().tcp.workers[1];
     r.held.insert(slow);
     QStringList seen;
     r.onPoll = [&] {
         const QString state = QString("w%1 m%2 c%3")
-                                  .arg(w.Passaggi_Scrittura)
-                                  .arg(w.Mese_Corrente.month())
-                                  .arg(w.Bool_Cambio_Mese);
+                                  .arg(w.Cycle().Writing_Passes())
+                                  .arg(w.Data().month_in_use.month())
+                                  .arg(w.Cycle().Month_Change_Under_Way());
         if (seen.isEmpty() || seen.last() != state)
             seen << state;
         // Released once the month change has been waiting for it a while.
-        if (w.Stato_Main_Loop == 9 && r.held.contains(slow) && w.Contatore_Attesa >= 3) {
-            QCOMPARE(w.Passaggi_Scrittura, 0);
+        if (int(w.Cycle().State()) == 9 && r.held.contains(slow) && w.Cycle().Wait_Ticks() >= 3) {
+            QCOMPARE(w.Cycle().Writing_Passes(), 0);
             r.held.clear();
         }
     };
-    w.Stato_Main_Loop = 1;
+    w.Cycle().Set_State(Cycle_State(1));
     b.tick();
     b.tick();
-    QCOMPARE(w.Avviati_TCP, 2);
+    QCOMPARE(w.Cycle().Started(1), 2);
     Clock::Advance(35); // 23:59:35 and more: the next tick sees April coming
-    w.Timer_Main_Loop->start(Clock::Period(1000));
+    w.Cycle().Timer()->start(Clock::Period(1000));
     QVERIFY(Wait_For([&] { return r.events.contains("a1.2"); }, 30000));
-    QCOMPARE(w.Passaggi_Scrittura, 1);
-    QCOMPARE(w.Mese_Corrente, QDate(2024, 4, 1));
-    QVERIFY(!w.Bool_Cambio_Mese);
+    QCOMPARE(w.Cycle().Writing_Passes(), 1);
+    QCOMPARE(w.Data().month_in_use, QDate(2024, 4, 1));
+    QVERIFY(!w.Cycle().Month_Change_Under_Way());
     if (seen.first() == "w0 m3 c0")
         seen.removeFirst();
     QCOMPARE(seen, (QStringList{"w0 m3 c1", "w1 m3 c1", "w1 m4 c0"}));
     // The third start came after the switch; the first two were not started again.
     QCOMPARE(r.events.filter(QRegularExpression("^s1")), (QStringList{"s1.0", "s1.1", "s1.2"}));
     // The held worker's sample still belongs to March; the third device's to April.
-    QCOMPARE(w.device_registry[1].last_time.date().month(), 3);
-    QCOMPARE(w.device_registry[2].last_time.date(), QDate(2024, 4, 1));
+    QCOMPARE(w.Data().registry[1].last_time.date().month(), 3);
+    QCOMPARE(w.Data().registry[2].last_time.date(), QDate(2024, 4, 1));
     const QStringList tables = Sqlite_Fixture::Tables(b.dir.path() + "/Database_Corvalenti_v3.sqlite");
     QVERIFY2(tables.contains("Temperatura_2_1_3_2024") && tables.contains("Temperatura_2_1_4_2024"),
              qPrintable(tables.join(' ')));
@@ -603,7 +630,7 @@ void Tst_Cycle::monthChangeDuringTcpPhase() {
                  .value(0)
                  .value(0),
              QString("1"));
-    QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
+    QVERIFY2(b.shown.isEmpty(), qPrintable(b.shown.join('\n')));
 }
 
 void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds_data() {
@@ -617,62 +644,59 @@ void Tst_Cycle::settingsPathStopsEveryWorkerAndRebuilds() {
     Clock::Set_Period_Scale(0.01);
     Bench b({{MODEL_STANDARD}, {MODEL_RTU}, {MODEL_PROBE}, {9}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Responder r(b);
     bool dialogShown = false, dialogSawAllStopped = false;
     r.onPoll = [&] {
-        if (!w.dialog_Settings_User->isVisible())
+        if (!b.settingsOpen)
             return;
         dialogShown = true;
         dialogSawAllStopped = r.events.filter(QRegularExpression("^f")).size() == 3 &&
-                              w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
-                              w.group_PROBE.threads.isEmpty();
-        w.dialog_Settings_User->reject();
-        if (signalled)
-            emit w.dialog_Settings_User->Closed_Restart_Timer();
+                              w.Pool().tcp.threads.isEmpty() && w.Pool().rtu.threads.isEmpty() &&
+                              w.Pool().probe.threads.isEmpty();
+        b.closeSettings(signalled);
     };
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(50));
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(50));
     // In the middle of the TCP phase of a sweep.
-    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 1 && w.Avviati_TCP == 1; }, 10000));
-    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
-    QVERIFY(Wait_For([&] { return dialogShown && w.Stato_Main_Loop == 1 && !w.Bool_Ricostruisci_Worker; },
-                     30000));
+    QVERIFY(Wait_For([&] { return int(w.Cycle().State()) == 1 && w.Cycle().Started(1) == 1; }, 10000));
+    QTimer::singleShot(0, &w, [&w] { QVERIFY(w.Pause_For_Changes()); });
+    QVERIFY(Wait_For(
+        [&] { return dialogShown && int(w.Cycle().State()) == 1 && !w.Cycle().Rebuild_Pending(); }, 30000));
     QVERIFY(dialogSawAllStopped);
-    QCOMPARE(w.Modo_Stop, 0);
-    QCOMPARE(w.group_TCP.workers.size(), 1);
-    QCOMPARE(w.group_RTU.workers.size(), 1);
-    QCOMPARE(w.group_PROBE.workers.size(), 1);
+    QCOMPARE(int(w.Cycle().Mode()), 0);
+    QCOMPARE(w.Pool().tcp.workers.size(), 1);
+    QCOMPARE(w.Pool().rtu.workers.size(), 1);
+    QCOMPARE(w.Pool().probe.workers.size(), 1);
     // Rebuilt: each worker on its own running thread (the stopped ones never had one).
-    QVERIFY(w.group_TCP.threads[0]->isRunning() &&
-            w.group_TCP.workers[0]->thread() == w.group_TCP.threads[0]);
-    QVERIFY(w.group_RTU.threads[0]->isRunning() &&
-            w.group_RTU.workers[0]->thread() == w.group_RTU.threads[0]);
-    QVERIFY(w.group_PROBE.threads[0]->isRunning() &&
-            w.group_PROBE.workers[0]->thread() == w.group_PROBE.threads[0]);
-    QVERIFY(!w.dialog_Attesa_Text->isVisible());
-    QVERIFY(User_Prompt::Shown().isEmpty());
+    QVERIFY(w.Pool().tcp.threads[0]->isRunning() &&
+            w.Pool().tcp.workers[0]->thread() == w.Pool().tcp.threads[0]);
+    QVERIFY(w.Pool().rtu.threads[0]->isRunning() &&
+            w.Pool().rtu.workers[0]->thread() == w.Pool().rtu.threads[0]);
+    QVERIFY(w.Pool().probe.threads[0]->isRunning() &&
+            w.Pool().probe.workers[0]->thread() == w.Pool().probe.threads[0]);
+    QVERIFY(!b.waitShown);
+    QVERIFY(b.shown.isEmpty());
 }
 
 void Tst_Cycle::closePathStopsWritesAndCloses() {
     Clock::Set_Period_Scale(0.01);
     Bench b({{MODEL_COMBINED}, {MODEL_RTU}, {MODEL_PROBE}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Responder r(b);
-    w.show();
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(50));
-    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 2; }, 10000));
-    QTimer::singleShot(0, &w, &QWidget::close);
-    QVERIFY(Wait_For([&] { return !w.isVisible(); }, 30000));
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(50));
+    QVERIFY(Wait_For([&] { return int(w.Cycle().State()) == 2; }, 10000));
+    QTimer::singleShot(0, &w, [&w] { w.Close(); }); // the close confirmed
+    QVERIFY(Wait_For([&] { return b.closed; }, 30000));
     QCOMPARE(r.events.filter(QRegularExpression("^f")).size(), 3);
-    QCOMPARE(w.Passaggi_Scrittura, 1);
-    QCOMPARE(w.Modo_Stop, 1);
-    QVERIFY(w.Bool_Chiusura_Approvata);
-    QVERIFY(w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
-            w.group_PROBE.threads.isEmpty());
-    QCOMPARE(w.worker_SOUND->sound_command.load(), 3);
+    QCOMPARE(w.Cycle().Writing_Passes(), 1);
+    QCOMPARE(int(w.Cycle().Mode()), 1);
+    QVERIFY(w.Cycle().Close_Approved());
+    QVERIFY(w.Pool().tcp.threads.isEmpty() && w.Pool().rtu.threads.isEmpty() &&
+            w.Pool().probe.threads.isEmpty());
+    QCOMPARE(b.soundCommand, 3);
 }
 
 void Tst_Cycle::monthChangeWhileStoppingKeepsTheStopMode_data() {
@@ -688,40 +712,33 @@ void Tst_Cycle::monthChangeWhileStoppingKeepsTheStopMode() {
     Clock::Set_Period_Scale(0.01);
     Bench b(QVector<Device>{{MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Clock::Set_Test_Time(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 40)), 100.0);
-    w.Mese_Corrente = QDate(2024, 3, 31);
+    w.Data().month_in_use = QDate(2024, 3, 31);
     Responder r(b);
-    int settingsShown = 0;
+    b.onSettings = [&] { b.closeSettings(); };
     QElapsedTimer running;
     running.start();
     r.onPoll = [&] {
-        if (w.dialog_Settings_User->isVisible()) {
-            ++settingsShown;
-            w.dialog_Settings_User->reject();
-        }
-        if (running.elapsed() > 10000) { // stuck: let the waits below fail instead of hanging
-            w.Timer_Main_Loop->stop();
-            w.dialog_Attesa_Text->close();
-        }
+        if (running.elapsed() > 10000) // stuck: let the waits below fail instead of hanging
+            w.Cycle().Timer()->stop();
     };
     if (stopMode == 1) {
-        w.show();
-        QTimer::singleShot(0, &w, &QWidget::close);
-        QVERIFY(Wait_For([&] { return !w.isVisible(); }, 15000));
-        QVERIFY(w.Bool_Chiusura_Approvata);
+        QTimer::singleShot(0, &w, [&w] { w.Close(); });
+        QVERIFY(Wait_For([&] { return b.closed; }, 15000));
+        QVERIFY(w.Cycle().Close_Approved());
     } else {
-        w.Modo_Stop = 2; // as the end of the 20th sweep leaves it
-        w.Stato_Main_Loop = 8;
-        w.Timer_Main_Loop->start(Clock::Period(500));
-        QVERIFY(Wait_For([&] { return w.Stato_Main_Loop == 1; }, 15000));
+        w.Cycle().Set_Stop_Mode(Stop_Mode(2)); // as the end of the 20th sweep leaves it
+        w.Cycle().Set_State(Cycle_State(8));
+        w.Cycle().Timer()->start(Clock::Period(500));
+        QVERIFY(Wait_For([&] { return int(w.Cycle().State()) == 1; }, 15000));
     }
-    QCOMPARE(settingsShown, 0);
-    QCOMPARE(w.Mese_Corrente.month(), 4);
-    QVERIFY(!w.Bool_Cambio_Mese);
-    QCOMPARE(w.Modo_Stop, stopMode);
-    QCOMPARE(w.Passaggi_Scrittura, 2); // the old month's, then the one that was due
-    const QStringList warnings = User_Prompt::Shown().filter("Corvalenti SS");
+    QCOMPARE(b.settingsShown, 0);
+    QCOMPARE(w.Data().month_in_use.month(), 4);
+    QVERIFY(!w.Cycle().Month_Change_Under_Way());
+    QCOMPARE(int(w.Cycle().Mode()), stopMode);
+    QCOMPARE(w.Cycle().Writing_Passes(), 2); // the old month's, then the one that was due
+    const QStringList warnings = b.shown.filter("Corvalenti SS");
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
@@ -759,11 +776,11 @@ void Tst_Cycle::realDevicesPolledSweepAfterSweep() {
              {MODEL_PROBE, "127.0.0.73"},
              {MODEL_PROBE, "127.0.0.74"}});
     b.makeLive();
-    MainWindow &w = *b.w;
-    w.Stato_Main_Loop = 1;
-    w.Timer_Main_Loop->start(Clock::Period(2000));
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 2; }, 60000));
-    const Device_Registry &reg = w.device_registry;
+    Supervisor &w = *b.w;
+    w.Cycle().Set_State(Cycle_State(1));
+    w.Cycle().Timer()->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() >= 2; }, 60000));
+    const Device_Registry &reg = w.Data().registry;
     QCOMPARE(reg[0].status, 1);
     QCOMPARE(reg[0].last_temp_a, 4.2f);
     QCOMPARE(reg[1].status, 1);
@@ -775,19 +792,19 @@ void Tst_Cycle::realDevicesPolledSweepAfterSweep() {
     QCOMPARE(reg[3].last_temp_a, 5.5f);
     QCOMPARE(reg[4].status, 0);
     QCOMPARE(reg[0].pending_measurements.size(), 2);
-    QVERIFY(User_Prompt::Shown().isEmpty());
+    QVERIFY(b.shown.isEmpty());
 
     // The units behind the gateway took turns: one complete request chain after the other.
     QCOMPARE(peer.Requests("127.0.0.72").mid(0, 8),
              (QStringList{"5 3 3", "5 9 3", "6 3 3", "6 9 3", "5 3 3", "5 9 3", "6 3 3", "6 9 3"}));
 
-    // Closing: every worker thread ends, the pending samples are written, the window closes.
-    QTimer::singleShot(0, &w, &QWidget::close);
-    QVERIFY(Wait_For([&] { return w.Bool_Chiusura_Approvata; }, 30000));
-    QVERIFY(w.group_TCP.threads.isEmpty() && w.group_RTU.threads.isEmpty() &&
-            w.group_PROBE.threads.isEmpty());
-    QCOMPARE(w.group_TCP.closed_workers.size() + w.group_RTU.closed_workers.size() +
-                 w.group_PROBE.closed_workers.size(),
+    // Closing: every worker thread ends, the pending samples are written, the close is approved.
+    QTimer::singleShot(0, &w, [&w] { w.Close(); });
+    QVERIFY(Wait_For([&] { return w.Cycle().Close_Approved(); }, 30000));
+    QVERIFY(w.Pool().tcp.threads.isEmpty() && w.Pool().rtu.threads.isEmpty() &&
+            w.Pool().probe.threads.isEmpty());
+    QCOMPARE(w.Pool().tcp.closed_workers.size() + w.Pool().rtu.closed_workers.size() +
+                 w.Pool().probe.closed_workers.size(),
              5);
     const QString rows = Sqlite_Fixture::Rows(b.dir.path() + "/Database_Corvalenti_v3.sqlite",
                                               "SELECT COUNT(*) FROM Temperatura_1_1_3_2024")
@@ -813,19 +830,19 @@ void Tst_Cycle::hungProbeThreadWarnsOnceAndIsReplaced() {
         ~Opener() { s.release(); }
     } opener{gate};
     b.makeLive();
-    MainWindow &w = *b.w;
-    Worker_PROBE *hung = w.group_PROBE.workers[0];
+    Supervisor &w = *b.w;
+    Worker_PROBE *hung = w.Pool().probe.workers[0];
     QMetaObject::invokeMethod(
         hung, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
-    w.Stato_Main_Loop = 1;
-    w.Timer_Main_Loop->start(Clock::Period(2000));
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 3; }, 90000));
-    QCOMPARE(User_Prompt::Shown(),
+    w.Cycle().Set_State(Cycle_State(1));
+    w.Cycle().Timer()->start(Clock::Period(2000));
+    QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() >= 3; }, 90000));
+    QCOMPARE(b.shown,
              QStringList{"Corvalenti SS - Main_Loop_Case_3|Errore Main Loop ciclico caso 3........"});
-    QVERIFY(w.group_PROBE.workers[0] != hung);
-    QCOMPARE(w.device_registry[0].status, 1);
-    QCOMPARE(w.device_registry[0].last_temp_a, 5.5f);
-    QCOMPARE(w.device_registry[0].pending_measurements.size(), 2);
+    QVERIFY(w.Pool().probe.workers[0] != hung);
+    QCOMPARE(w.Data().registry[0].status, 1);
+    QCOMPARE(w.Data().registry[0].last_temp_a, 5.5f);
+    QCOMPARE(w.Data().registry[0].pending_measurements.size(), 2);
 }
 
 void Tst_Cycle::lastSweepBeforeMidnightStaysInItsMonth_data() {
@@ -845,33 +862,34 @@ void Tst_Cycle::lastSweepBeforeMidnightStaysInItsMonth() {
     Clock::Set_Test_Time(midnight.addSecs(-120), 0.0);
     Bench b({{MODEL_STANDARD}, {MODEL_PROBE}});
     b.makeInert();
-    MainWindow &w = *b.w;
-    QCOMPARE(w.Mese_Corrente, QDate(2026, 12, 31));
+    Supervisor &w = *b.w;
+    QCOMPARE(w.Data().month_in_use, QDate(2026, 12, 31));
     Virtual_Time time(w, midnight.addSecs(-80));
     const QDateTime sweepEnd = midnight.addSecs(-secondsBefore);
     int decemberSamples = 0;
     QDateTime passTime;
     time.before = [&] {
         // The last sweep's end is put at its second; every sample so far is December's.
-        if (w.Stato_Main_Loop == 4 && Clock::now() < sweepEnd && Clock::now().addSecs(40) > sweepEnd)
+        if (int(w.Cycle().State()) == 4 && Clock::now() < sweepEnd && Clock::now().addSecs(40) > sweepEnd)
             Clock::Set_Test_Time(sweepEnd, 0.0);
-        if (w.Stato_Main_Loop == 9 && !passTime.isValid() && !w.group_TCP.done_flags.contains(0) &&
-            !w.group_PROBE.done_flags.contains(0))
+        if (int(w.Cycle().State()) == 9 && !passTime.isValid() && !w.Pool().tcp.done_flags.contains(0) &&
+            !w.Pool().probe.done_flags.contains(0))
             passTime = Clock::now(); // this tick runs the month change's pass
     };
     Responder r(b);
     r.onPoll = [&] {
         int n = 0;
-        for (const Refrigerator_Record &d : w.device_registry.devices) {
+        for (const Refrigerator_Record &d : w.Data().registry.devices) {
             for (const Measurement_Record &m : d.pending_measurements)
                 n += m.time < midnight ? 1 : 0;
         }
         decemberSamples = qMax(decemberSamples, n);
     };
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(500));
-    QVERIFY(Wait_For([&] { return w.Mese_Corrente.month() == 1 && !w.Bool_Cambio_Mese; }, 30000));
-    w.Timer_Main_Loop->stop();
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(500));
+    QVERIFY(Wait_For(
+        [&] { return w.Data().month_in_use.month() == 1 && !w.Cycle().Month_Change_Under_Way(); }, 30000));
+    w.Cycle().Timer()->stop();
     if (secondsBefore < 35)
         QVERIFY2(passTime > midnight, qPrintable(passTime.toString())); // the case that used to lose them
     const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
@@ -883,11 +901,11 @@ void Tst_Cycle::lastSweepBeforeMidnightStaysInItsMonth() {
     QCOMPARE(count(db, "Temperatura_1_1_1_2027"), QString("0"));
     QCOMPARE(count(db, "Porta_1_1_1_2027"), QString("0"));
     QCOMPARE(count(db, "Temperatura_2_1_1_2027"), QString("0"));
-    for (const Refrigerator_Record &d : w.device_registry.devices) {
+    for (const Refrigerator_Record &d : w.Data().registry.devices) {
         for (const Measurement_Record &m : d.pending_measurements)
             QVERIFY(m.time >= midnight);
     }
-    QVERIFY2(User_Prompt::Shown().isEmpty(), qPrintable(User_Prompt::Shown().join('\n')));
+    QVERIFY2(b.shown.isEmpty(), qPrintable(b.shown.join('\n')));
 }
 
 // The settings dialog stays open across midnight, so the cycle has no tick there: the samples
@@ -898,30 +916,31 @@ void Tst_Cycle::settingsOpenAcrossMidnightKeepTheOldMonth() {
     Clock::Set_Test_Time(midnight.addSecs(-300), 0.0);
     Bench b(QVector<Device>{{MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Virtual_Time time(w, midnight.addSecs(-150));
     Responder r(b);
     bool opened = false;
     r.onPoll = [&] {
-        if (w.dialog_Settings_User->isVisible() && !opened) {
+        if (b.settingsOpen && !opened) {
             opened = true;
             QVERIFY(Clock::now() < midnight);
             Clock::Advance(300); // five minutes into January
-            w.dialog_Settings_User->reject();
-            emit w.dialog_Settings_User->Closed_Restart_Timer();
+            b.closeSettings();
         }
     };
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(500));
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 1; }, 10000));
-    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
-    QVERIFY(Wait_For([&] { return opened && w.Mese_Corrente.month() == 1 && !w.Bool_Cambio_Mese; }, 30000));
-    w.Timer_Main_Loop->stop();
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(500));
+    QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() == 1; }, 10000));
+    QTimer::singleShot(0, &w, [&w] { w.Pause_For_Changes(); });
+    QVERIFY(Wait_For(
+        [&] { return opened && w.Data().month_in_use.month() == 1 && !w.Cycle().Month_Change_Under_Way(); },
+        30000));
+    w.Cycle().Timer()->stop();
     const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
     QCOMPARE(count(db, "Temperatura_1_1_12_2026"), QString("1"));
     QCOMPARE(count(db, "Porta_1_1_12_2026"), QString("1"));
     QCOMPARE(count(db, "Temperatura_1_1_1_2027"), QString("0"));
-    QVERIFY(w.device_registry[0].pending_measurements.isEmpty());
+    QVERIFY(w.Data().registry[0].pending_measurements.isEmpty());
 }
 
 // The clock is set back from the middle of January 2025 to December 2024: no month change, and
@@ -931,7 +950,7 @@ void Tst_Cycle::clockSetBackAcrossTheYearIsNoMonthChange() {
     Clock::Set_Test_Time(QDateTime(QDate(2025, 1, 15), QTime(10, 0)), 0.0);
     Bench b(QVector<Device>{{MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     const QString db = b.dir.path() + "/Database_Corvalenti_v3.sqlite";
     QVERIFY(Sqlite_Fixture::Exec(
         db,
@@ -942,16 +961,16 @@ void Tst_Cycle::clockSetBackAcrossTheYearIsNoMonthChange() {
     Virtual_Time time(w, QDateTime(QDate(2024, 12, 20), QTime(10, 0)));
     Responder r(b);
     bool monthChange = false;
-    r.onPoll = [&] { monthChange = monthChange || w.Bool_Cambio_Mese; };
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(500));
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 2; }, 10000));
-    w.Timer_Main_Loop->stop();
+    r.onPoll = [&] { monthChange = monthChange || w.Cycle().Month_Change_Under_Way(); };
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(500));
+    QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() == 2; }, 10000));
+    w.Cycle().Timer()->stop();
     QVERIFY(!monthChange);
-    QCOMPARE(w.Mese_Corrente, QDate(2025, 1, 15));
-    w.Modo_Stop = 2;
-    w.Avvia_Scrittura_Dati();
-    w.Timer_Main_Loop->stop();
+    QCOMPARE(w.Data().month_in_use, QDate(2025, 1, 15));
+    w.Cycle().Set_Stop_Mode(Stop_Mode(2));
+    b.writePass();
+    w.Cycle().Timer()->stop();
     QCOMPARE(count(db, "Temperatura_1_1_12_2024"), QString("4"));
     QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT VALUE FROM Temperatura_1_1_12_2024 LIMIT 2"),
              (QList<QStringList>{{"4.5"}, {"4.6"}}));
@@ -964,30 +983,29 @@ void Tst_Cycle::systemCloseWithTheSettingsOpenWritesAndExits() {
     Clock::Set_Period_Scale(0.01);
     Bench b(QVector<Device>{{MODEL_STANDARD}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     Responder r(b);
     bool asked = false;
     r.onPoll = [&] {
-        if (w.dialog_Settings_User->isVisible() && !asked) {
+        if (b.settingsOpen && !asked) {
             asked = true;
-            w.System_Close();
+            QVERIFY(w.System_Close());
         }
     };
-    w.show();
-    w.Stato_Main_Loop = 0;
-    w.Timer_Main_Loop->start(Clock::Period(50));
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri == 1; }, 10000));
-    QCOMPARE(w.device_registry[0].pending_measurements.size(), 1);
-    QTimer::singleShot(0, &w, &MainWindow::Setting_Gear_Premuto);
+    w.Cycle().Set_State(Cycle_State(0));
+    w.Cycle().Timer()->start(Clock::Period(50));
+    QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() == 1; }, 10000));
+    QCOMPARE(w.Data().registry[0].pending_measurements.size(), 1);
+    QTimer::singleShot(0, &w, [&w] { w.Pause_For_Changes(); });
     QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(99); }); // stuck: fail, not hang
     const int code = QCoreApplication::exec();
     QCOMPARE(code, 0);
     QVERIFY(asked);
-    QVERIFY(w.Bool_Chiusura_Approvata);
-    QVERIFY(!w.isVisible());
-    QCOMPARE(w.Modo_Stop, 1);
-    QCOMPARE(User_Prompt::Shown(), QStringList());
-    QVERIFY(w.device_registry[0].pending_measurements.isEmpty());
+    QVERIFY(w.Cycle().Close_Approved());
+    QVERIFY(b.closed);
+    QCOMPARE(int(w.Cycle().Mode()), 1);
+    QCOMPARE(b.shown, QStringList());
+    QVERIFY(w.Data().registry[0].pending_measurements.isEmpty());
     QCOMPARE(count(b.dir.path() + "/Database_Corvalenti_v3.sqlite", "Temperatura_1_1_3_2024"), QString("1"));
 }
 
@@ -996,26 +1014,26 @@ void Tst_Cycle::systemCloseWithTheSettingsOpenWritesAndExits() {
 void Tst_Cycle::acceptedReadingCopiesNoSeries() {
     Bench b(QVector<Device>{{MODEL_COMBINED}});
     b.makeInert();
-    MainWindow &w = *b.w;
+    Supervisor &w = *b.w;
     auto all = [](Refrigerator_Record &r) {
         return QVector<Chart_Series *>{&r.chart_temp_a, &r.chart_door_a, &r.chart_temp_b, &r.chart_door_b};
     };
-    for (Chart_Series *s : all(w.device_registry[0])) {
+    for (Chart_Series *s : all(w.Data().registry[0])) {
         for (int k = 0; k < 10000; ++k)
             s->append(1000000 + 30 * k, k % 50);
     }
     auto storage = [&] {
         QVector<const void *> ids;
-        for (Chart_Series *s : all(w.device_registry[0]))
+        for (Chart_Series *s : all(w.Data().registry[0]))
             ids.append(s->storageId());
         return ids;
     };
     const QVector<const void *> before = storage();
 
-    healthyWords(w.group_TCP.workers[0]); // compartment A on, B off
-    w.Ricezione_Dati_Thread_TCP(w.group_TCP.workers[0]);
+    healthyWords(w.Pool().tcp.workers[0]); // compartment A on, B off
+    w.On_Data(w.Pool().tcp.workers[0]);
 
-    const Refrigerator_Record &d = w.device_registry[0];
+    const Refrigerator_Record &d = w.Data().registry[0];
     QCOMPARE(d.pending_measurements.size(), 1);
     QCOMPARE(d.chart_temp_a.size(), 10001);
     QCOMPARE(d.chart_temp_a.lastValue(), 4.5);
@@ -1023,5 +1041,5 @@ void Tst_Cycle::acceptedReadingCopiesNoSeries() {
     QCOMPARE(storage(), before);
 }
 
-QTEST_MAIN(Tst_Cycle)
+QTEST_GUILESS_MAIN(Tst_Cycle)
 #include "tst_cycle.moc"

@@ -104,7 +104,7 @@ struct Site {
         w.reset();
         QDir::setCurrent(oldCwd);
     }
-    int queued() { return w->worker_REPORT->Queued_Jobs(); }
+    int queued() { return w->Supervision().Report_Worker()->Queued_Jobs(); }
     QStringList reportFiles() const {
         return QDir(dir.path()).entryList({QStringLiteral("report.*")}, QDir::AllEntries | QDir::Hidden);
     }
@@ -443,13 +443,13 @@ void TestDailyReport::cycleTickChecksWhileEnabled() {
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(7, 59, 30)));
     Site site(0);
     MainWindow &w = *site.w;
-    Dialog_Settings_Admin &admin = *w.dialog_Settings_Admin;
+    Admin_Live_Settings &admin = w.Supervision().Data().settings.live;
     admin.report_time_1 = QTime(8, 0);
     admin.time1_enabled = true;
     auto tickAt = [&](const QTime &t) {
         Clock::Set_Test_Time(QDateTime(TODAY, t));
         w.Main_Loop_Slot();
-        w.Timer_Main_Loop->stop();
+        w.Supervision().Cycle().Timer()->stop();
     };
     // Switched off, the configured time gives nothing.
     tickAt(QTime(7, 59, 40));
@@ -506,8 +506,8 @@ void TestDailyReport::reportMailed() {
     s.email_2_active = 1;
     s.email_3_active = 0;
     s.email_2_adress = QStringLiteral("lab@cold.test");
-    w.dialog_Settings_Admin->report_is_pdf = pdf;
-    w.thread_REPORT->start();
+    w.Supervision().Data().settings.live.report_is_pdf = pdf;
+    w.Supervision().Start_Mail_Services();
     QFile::remove(QDir(copies.path()).filePath(Report_File::File_Name(pdf)));
 
     w.Action_Report_Clicked();
@@ -625,7 +625,7 @@ void TestDailyReport::fileThatCannotBeWrittenGivesNoMail() {
     QFETCH(bool, pdf);
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 10)));
     Site site(0);
-    site.w->dialog_Settings_Admin->report_is_pdf = pdf;
+    site.w->Supervision().Data().settings.live.report_is_pdf = pdf;
     // A working directory that has gone: nothing can be created in it (not even by root).
     QVERIFY(QDir(site.dir.path()).mkdir("gone"));
     QVERIFY(QDir::setCurrent(site.dir.filePath("gone")));
@@ -643,9 +643,9 @@ void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 10)));
     Site site(0);
     MainWindow &w = *site.w;
-    w.dialog_Settings_Admin->daily_report = true;
-    w.dialog_Settings_Admin->report_time_1 = QTime(8, 0);
-    w.dialog_Settings_Admin->time1_enabled = true;
+    w.Supervision().Data().settings.live.daily_report = true;
+    w.Supervision().Data().settings.live.report_time_1 = QTime(8, 0);
+    w.Supervision().Data().settings.live.time1_enabled = true;
     w.Chiudi_Database();
     w.db.setDatabaseName(site.dir.filePath("no-such-dir/db.sqlite"));
 
@@ -662,7 +662,7 @@ void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {
     });
     guard.start(10000);
     w.Main_Loop_Slot();
-    w.Timer_Main_Loop->stop();
+    w.Supervision().Cycle().Timer()->stop();
     User_Prompt::Set_Automatic(true);
     QVERIFY(!guardFired);
     QMessageBox *box = nullptr;
@@ -681,7 +681,7 @@ void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {
     // The minute is used up: the next tick of 08:00 does not try again.
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 40)));
     w.Main_Loop_Slot();
-    w.Timer_Main_Loop->stop();
+    w.Supervision().Cycle().Timer()->stop();
     QCOMPARE(User_Prompt::Shown().size(), 1);
     QVERIFY(site.reportFiles().isEmpty());
 }

@@ -103,7 +103,7 @@ void TestDeviceScreen::init() {
     Clock::Set_Test_Time(NOW, 0.0);
     w = new MainWindow();
     w->Costruisci_Interfaccia();
-    w->Stato_Main_Loop = 0;
+    w->Supervision().Cycle().Set_State(Cycle_State(0));
     w->Ora_Attuale = NOW;
     Add_Room(*w, 1, "Lab");
 }

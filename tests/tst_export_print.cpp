@@ -148,7 +148,7 @@ void TestExportPrint::init() {
     File_Prompt::Set_Answerer(nullptr);
     w = new MainWindow();
     w->Costruisci_Interfaccia();
-    w->Stato_Main_Loop = 0;
+    w->Supervision().Cycle().Set_State(Cycle_State(0));
     w->Ora_Attuale = NOW;
     w->Mese_Corrente = NOW.date();
     w->settings.nome_centrale = "North Depot";
@@ -192,8 +192,8 @@ int TestExportPrint::open(int model, int statusB) {
 // A cycle that only ticks: the month-change wait re-arms itself while the month has not changed.
 void TestExportPrint::startIdleCycle() {
     Clock::Set_Period_Scale(0.01);
-    w->Stato_Main_Loop = 10;
-    w->Timer_Main_Loop->start(Clock::Period(1500));
+    w->Supervision().Cycle().Set_State(Cycle_State(10));
+    w->Supervision().Cycle().Timer()->start(Clock::Period(1500));
 }
 
 void TestExportPrint::choiceDialog() {
@@ -357,8 +357,8 @@ void TestExportPrint::unwritableTargetsReportTheirReason() {
         w->Button_Nav_Print_MAIN();
         QVERIFY(Wait_For([&] { return !User_Prompt::Shown().isEmpty(); }, 20000));
         // The cycle runs again (from the failed render) and the print page is emptied.
-        QVERIFY(w->Timer_Main_Loop->isActive());
-        QCOMPARE(w->Timer_Main_Loop->interval(), Clock::Period(3000));
+        QVERIFY(w->Supervision().Cycle().Timer()->isActive());
+        QCOMPARE(w->Supervision().Cycle().Timer()->interval(), Clock::Period(3000));
         QCOMPARE(w->Grafico_Stampa_1->graph(0)->dataCount(), 0);
     }
     QCOMPARE(User_Prompt::Shown(), QStringList{shown});
@@ -414,10 +414,12 @@ void TestExportPrint::settingsPathHidesTheChoice() {
     QTimer::singleShot(0, w, &MainWindow::Setting_Gear_Premuto);
     QTimer::singleShot(50, w, [&] {
         hiddenWhenWaiting = w->dialog_Attesa_Text->isVisible() && !w->dialog_Choose_Export->isVisible();
-        w->Timer_Main_Loop->stop();
+        w->Supervision().Cycle().Timer()->stop();
         w->dialog_Attesa_Text->close();
     });
-    QVERIFY(Wait_For([&] { return !w->dialog_Attesa_Text->isVisible() && w->Stato_Main_Loop == 5; }, 5000));
+    QVERIFY(Wait_For(
+        [&] { return !w->dialog_Attesa_Text->isVisible() && int(w->Supervision().Cycle().State()) == 5; },
+        5000));
     QVERIFY(hiddenWhenWaiting);
 }
 
@@ -436,10 +438,10 @@ void TestExportPrint::cycleTicksWhileSaveDialogIsOpen() {
     int ticksWhileOpen = 0;
     bool runningWhileOpen = false;
     File_Prompt::Set_Answerer([&](const QString &, const QString &) {
-        const int before = w->Contatore_Tick;
-        runningWhileOpen = w->Timer_Main_Loop->isActive();
-        Wait_For([&] { return w->Contatore_Tick >= before + 5; }, 10000);
-        ticksWhileOpen = w->Contatore_Tick - before;
+        const int before = w->Supervision().Cycle().Ticks();
+        runningWhileOpen = w->Supervision().Cycle().Timer()->isActive();
+        Wait_For([&] { return w->Supervision().Cycle().Ticks() >= before + 5; }, 10000);
+        ticksWhileOpen = w->Supervision().Cycle().Ticks() - before;
         return path;
     });
     if (kind == 0)
@@ -452,16 +454,16 @@ void TestExportPrint::cycleTicksWhileSaveDialogIsOpen() {
     QVERIFY(ticksWhileOpen >= 5);
     if (kind == 2) {
         // Held for the render only; it runs again once the page is written.
-        QVERIFY(!w->Timer_Main_Loop->isActive());
+        QVERIFY(!w->Supervision().Cycle().Timer()->isActive());
         QVERIFY(w->Timer_Print->isActive());
-        const int ticks = w->Contatore_Tick;
+        const int ticks = w->Supervision().Cycle().Ticks();
         QVERIFY(Wait_For([&] { return !w->Timer_Print->isActive(); }, 20000));
-        QCOMPARE(w->Contatore_Tick, ticks);
-        QCOMPARE(w->Timer_Main_Loop->interval(), Clock::Period(5000));
-        QVERIFY(w->Timer_Main_Loop->isActive());
-        QVERIFY(Wait_For([&] { return w->Contatore_Tick > ticks; }, 5000));
+        QCOMPARE(w->Supervision().Cycle().Ticks(), ticks);
+        QCOMPARE(w->Supervision().Cycle().Timer()->interval(), Clock::Period(5000));
+        QVERIFY(w->Supervision().Cycle().Timer()->isActive());
+        QVERIFY(Wait_For([&] { return w->Supervision().Cycle().Ticks() > ticks; }, 5000));
     } else {
-        QVERIFY(w->Timer_Main_Loop->isActive());
+        QVERIFY(w->Supervision().Cycle().Timer()->isActive());
     }
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -497,7 +499,7 @@ void TestExportPrint::printRangeLimit() {
         QVERIFY(File_Prompt::Asked().isEmpty());
     }
     // Neither the warning nor the dialog held the cycle.
-    QVERIFY(w->Timer_Main_Loop->isActive());
+    QVERIFY(w->Supervision().Cycle().Timer()->isActive());
     QVERIFY(!w->Timer_Print->isActive());
 }
 

@@ -62,7 +62,7 @@ private slots:
 void TestKeyboard::toolbarByTabAndShortcut() {
     MainWindow w;
     w.Costruisci_Interfaccia();
-    w.dialog_Settings_Admin->daily_report = true;
+    w.Supervision().Data().settings.live.daily_report = true;
     w.Aggiorna_Intestazione_Albero();
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -119,7 +119,7 @@ void TestKeyboard::treeEnterAndSpaceOpenLikeADoubleClick() {
     using namespace Screen_Fixture;
     MainWindow w;
     w.Costruisci_Interfaccia();
-    w.Stato_Main_Loop = 0;
+    w.Supervision().Cycle().Set_State(Cycle_State(0));
     Add_Room(w, 8, "Store");
     Add_Device(w, Device("one", 8, 0, 1));
     Add_Room(w, 9, "Other");
@@ -136,7 +136,7 @@ void TestKeyboard::treeEnterAndSpaceOpenLikeADoubleClick() {
 
     // As with a double click, nothing opens while the cycle is busy.
     w.stackedWidget->setCurrentIndex(0);
-    w.Stato_Main_Loop = 5;
+    w.Supervision().Cycle().Set_State(Cycle_State(5));
     QTest::keyClick(w.TREE, Qt::Key(key));
     QCOMPARE(w.stackedWidget->currentIndex(), 0);
 }
@@ -187,13 +187,13 @@ void TestKeyboard::walkFromStartUpToADeviceIntoTheSettingsAndOut() {
     // Tab from wherever the focus starts to the tree; Down to the room, Enter opens it.
     QVERIFY(tabTo(w.TREE));
     press(Qt::Key_Home);
-    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop <= 3; }, 10000));
+    QVERIFY(Wait_For([&] { return int(w.Supervision().Cycle().State()) <= 3; }, 10000));
     press(Qt::Key_Return);
     QCOMPARE(w.stackedWidget->currentIndex(), 1);
     // Down to the device, Space opens its screen.
     press(Qt::Key_Down);
     QCOMPARE(w.TREE->currentItem()->text(0), QString("Fridge"));
-    QVERIFY(Wait_For([&] { return w.Stato_Main_Loop <= 3; }, 10000));
+    QVERIFY(Wait_For([&] { return int(w.Supervision().Cycle().State()) <= 3; }, 10000));
     press(Qt::Key_Space);
     QCOMPARE(w.stackedWidget->currentIndex(), 2);
     QCOMPARE(w.Indice_Frigo_Selezionato, 0);
@@ -217,16 +217,16 @@ void TestKeyboard::walkFromStartUpToADeviceIntoTheSettingsAndOut() {
     QTimer::singleShot(0, &w, [] { press(Qt::Key_F2); });
     QVERIFY(Wait_For(
         [&] {
-            return shown && !QApplication::activeModalWidget() && w.Timer_Main_Loop->isActive() &&
-                   w.Stato_Main_Loop <= 4;
+            return shown && !QApplication::activeModalWidget() &&
+                   w.Supervision().Cycle().Timer()->isActive() && int(w.Supervision().Cycle().State()) <= 4;
         },
         20000));
     QVERIFY(closedByKeys);
     QCOMPARE(w.stackedWidget->currentIndex(), 0); // the settings went back to the logo
 
     // Polling goes on: the device is asked again (and, with nobody at its address, stays not connected).
-    const int ticks = w.Contatore_Tick;
-    QVERIFY(Wait_For([&] { return w.Contatore_Tick > ticks + 3; }, 10000));
+    const int ticks = w.Supervision().Cycle().Ticks();
+    QVERIFY(Wait_For([&] { return w.Supervision().Cycle().Ticks() > ticks + 3; }, 10000));
     QVERIFY(w.group_TCP.worker_count == 1);
 
     // Ctrl+Q asks whether to close; No keeps the window.
@@ -236,7 +236,7 @@ void TestKeyboard::walkFromStartUpToADeviceIntoTheSettingsAndOut() {
     press(Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(User_Prompt::Shown().value(0), QString("Closing...|Are you sure?\n"));
     QVERIFY(w.isVisible());
-    w.Timer_Main_Loop->stop();
+    w.Supervision().Cycle().Timer()->stop();
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -35,7 +35,7 @@ QByteArray simulatorConfig() {
 }
 
 void stopAcquisition(MainWindow &mw) {
-    mw.Timer_Main_Loop->stop();
+    mw.Supervision().Cycle().Timer()->stop();
     for (Worker_TCP *w : mw.group_TCP.workers)
         w->stop_flag = true;
     Wait_For([&] { return mw.group_TCP.finished_threads.size() == mw.group_TCP.workers.size(); }, 15000);
@@ -100,16 +100,17 @@ void TestMailAlarmSweep::alarmMailWithinTheNextSweep() {
     fridge.id = 7;
     fridge.ip_address = SIM_ADDRESS;
     Screen_Fixture::Add_Device(mw, fridge);
-    mw.thread_EMAIL->start();
+    mw.Supervision().Mail_Thread()->start();
     mw.Reset_Gruppi();
     mw.Crea_Worker(0);
-    mw.Stato_Main_Loop = 0;
-    mw.Timer_Main_Loop->start(Clock::Period(50));
+    mw.Supervision().Cycle().Set_State(Cycle_State(0));
+    mw.Supervision().Cycle().Timer()->start(Clock::Period(50));
 
     // The first sweep finds the alarm and hands it over at its end; the mail must arrive before
     // the sweep after it has ended.
     QVERIFY(smtp.Wait_Deliveries(1, 60000));
-    QVERIFY2(mw.Contatore_Giri <= 2, qPrintable(QString::number(mw.Contatore_Giri)));
+    QVERIFY2(mw.Supervision().Cycle().Sweeps() <= 2,
+             qPrintable(QString::number(mw.Supervision().Cycle().Sweeps())));
     QVERIFY(!sim.Requests(SIM_ADDRESS).isEmpty());
     const Smtp_Delivery d = smtp.Deliveries().first();
     stopAcquisition(mw);

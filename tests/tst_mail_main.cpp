@@ -74,7 +74,7 @@ void TestMailMain::initTestCase() {
     s.email_2_adress = QStringLiteral("two@cold.test");
     s.email_3_active = 1;
     s.email_3_adress = QStringLiteral("three@cold.test");
-    mw->thread_EMAIL->start();
+    mw->Supervision().Mail_Thread()->start();
 }
 
 void TestMailMain::cleanupTestCase() {
@@ -281,7 +281,7 @@ void TestMailMain::failedAlarmMailIsShownAndRecorded() {
             text = a->label_Email_Failure_Text->text();
             QCOMPARE(a->label_Email_Failure[0]->accessibleName(), expected);
         });
-    mw->Timer_Main_Loop->stop();
+    mw->Supervision().Cycle().Timer()->stop();
     QVERIFY(r.shown);
     QVERIFY(markOne);
     QVERIFY(!markThree);

@@ -32,8 +32,8 @@ class TestMonitoringPause : public QObject {
     QLabel *pauseLabel() const { return w->findChild<QLabel *>("label_Pausa"); }
     bool pausedShown() const { return pauseLabel() && pauseLabel()->isVisible(); }
     bool runningAgain() const {
-        return !QApplication::activeModalWidget() && w->Timer_Main_Loop->isActive() &&
-               w->Stato_Main_Loop <= 4 && !w->Bool_Ricostruisci_Worker;
+        return !QApplication::activeModalWidget() && w->Supervision().Cycle().Timer()->isActive() &&
+               int(w->Supervision().Cycle().State()) <= 4 && !w->Supervision().Cycle().Rebuild_Pending();
     }
     // Runs `act` once the modal window is the dialog named `name` (the dialogs open inside the
     // cycle's own modal loops, so the test acts from a timer, as a person would).
@@ -74,15 +74,15 @@ private slots:
         w->Ciclo_Partenza(1);
         w->Ciclo_Partenza(5);
         w->show();
-        w->Stato_Main_Loop = 0;
-        w->Timer_Main_Loop->start(Clock::Period(500));
+        w->Supervision().Cycle().Set_State(Cycle_State(0));
+        w->Supervision().Cycle().Timer()->start(Clock::Period(500));
     }
     void cleanup() {
         Dialog_Idle_Close::Idle_Limit_Ms = Dialog_Idle_Close::kIdleLimitMs;
         Dialog_Idle_Close::Warning_Before_Ms = Dialog_Idle_Close::kWarningBeforeMs;
         if (QWidget *m = QApplication::activeModalWidget())
             m->close();
-        w->Timer_Main_Loop->stop();
+        w->Supervision().Cycle().Timer()->stop();
         delete w;
         delete dir;
     }
@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings[0].contains("closes in one minute"));
         QVERIFY(!pausedShown());
-        const int ticks = w->Contatore_Tick;
-        QVERIFY(Wait_For([&] { return w->Contatore_Tick > ticks + 2; }, 10000));
+        const int ticks = w->Supervision().Cycle().Ticks();
+        QVERIFY(Wait_For([&] { return w->Supervision().Cycle().Ticks() > ticks + 2; }, 10000));
     }
 
     void inputKeepsTheDialogOpen() {

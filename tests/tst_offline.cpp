@@ -1,9 +1,8 @@
-// Offline detection and the result handlers of the main window, with the test clock.
+// Offline detection and the reading handling of the supervision, with the test clock; no window.
 #include "acquisition/Worker_PROBE.h"
 #include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
-#include "gui/Dialog_Settings_Admin.h"
-#include "gui/MainWindow.h"
+#include "supervision/Supervisor.h"
 
 #include <QtTest>
 #include <memory>
@@ -11,14 +10,15 @@
 namespace {
 const QDateTime kStart(QDate(2024, 3, 7), QTime(8, 5, 0));
 
-// A window with one device per model given, each with a worker that is never started: the test
-// plays the worker's part by calling the handlers.
+// A supervision with one device per model given, each with a worker that is never started: the
+// test plays the worker's part by handing its results over as the pool would.
 struct Bench {
-    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
+    std::unique_ptr<Supervisor> w = std::make_unique<Supervisor>();
+    Site_State &site = w->Data();
 
     explicit Bench(const QVector<int> &models, bool sendOffline = true) {
-        w->dialog_Settings_Admin->send_offline_email = sendOffline;
-        w->Room_List = {Room_Entry{4, "Cella 4", 3}};
+        site.settings.live.send_offline_email = sendOffline;
+        site.Set_Rooms({Room_Entry{4, "Cella 4", 3}});
         for (int i = 0; i < models.size(); ++i) {
             Refrigerator_Record r;
             r.id = i + 1;
@@ -28,11 +28,12 @@ struct Bench {
             r.ip_address = "127.0.0.99";
             r.high_limit = 8;
             r.low_limit = 2;
-            w->device_registry.append(r, Clock::nowSecs());
+            site.registry.append(r, Clock::nowSecs());
+            Worker_Pool &pool = w->Pool();
             if (models[i] == MODEL_PROBE)
-                add(w->group_PROBE, new Worker_PROBE(i, r.ip_address, w->group_PROBE.worker_count));
+                add(pool.probe, new Worker_PROBE(i, r.ip_address, pool.probe.worker_count));
             else
-                add(w->group_TCP, new Worker_TCP(i, r.ip_address, w->group_TCP.worker_count));
+                add(pool.tcp, new Worker_TCP(i, r.ip_address, pool.tcp.worker_count));
         }
     }
     template <typename W> void add(Connection_Group<W> &g, W *worker) {
@@ -42,13 +43,13 @@ struct Bench {
         ++g.worker_count;
     }
     void failProbe() {
-        w->Ora_Attuale = Clock::now();
-        w->Errore_Connessione_Worker_PROBE(w->group_PROBE.workers[0]);
+        site.cycle_time = Clock::now();
+        w->On_Error(w->Pool().probe.workers[0]);
     }
     void answerProbe(float raw) {
-        w->Ora_Attuale = Clock::now();
-        w->group_PROBE.workers[0]->value_float = raw;
-        w->Ricezione_Dati_Thread_PROBE(w->group_PROBE.workers[0]);
+        site.cycle_time = Clock::now();
+        w->Pool().probe.workers[0]->value_float = raw;
+        w->On_Data(w->Pool().probe.workers[0]);
     }
 };
 } // namespace
@@ -68,38 +69,38 @@ private slots:
 void Tst_Offline::oneTextPerOutage() {
     Bench b({MODEL_PROBE});
     b.answerProbe(50);
-    QCOMPARE(b.w->device_registry[0].status, 1);
-    QCOMPARE(b.w->group_PROBE.done_flags[0], 1);
+    QCOMPARE(b.site.registry[0].status, 1);
+    QCOMPARE(b.w->Pool().probe.done_flags[0], 1);
 
     Clock::Advance(599);
     b.failProbe();
-    QCOMPARE(b.w->device_registry[0].status, 0);
-    QCOMPARE(b.w->device_registry[0].status_a, 0);
-    QVERIFY(b.w->Lista_Email.isEmpty());
+    QCOMPARE(b.site.registry[0].status, 0);
+    QCOMPARE(b.site.registry[0].status_a, 0);
+    QVERIFY(b.site.mail_list.isEmpty());
 
     Clock::Advance(1);
     b.failProbe();
-    QCOMPARE(b.w->Lista_Email,
+    QCOMPARE(b.site.mail_list,
              QStringList{"7.3.2024 - 08:15 - Room: Cella 4 - Refrigerator: Frigo 1 - OFFLINE"});
-    QCOMPARE(b.w->device_registry[0].event_log, QStringList{"7.3.2024 - 08:15 - OFFLINE"});
-    QCOMPARE(b.w->device_registry[0].pending_events, b.w->device_registry[0].event_log);
-    QVERIFY(!b.w->device_registry.device_seen[0]);
+    QCOMPARE(b.site.registry[0].event_log, QStringList{"7.3.2024 - 08:15 - OFFLINE"});
+    QCOMPARE(b.site.registry[0].pending_events, b.site.registry[0].event_log);
+    QVERIFY(!b.site.registry.device_seen[0]);
 
     // Still out an hour later: nothing new.
     Clock::Advance(3600);
     b.failProbe();
-    QCOMPARE(b.w->Lista_Email.size(), 1);
+    QCOMPARE(b.site.mail_list.size(), 1);
 
     // One answer ends the outage; the next one is announced after another ten minutes.
     b.answerProbe(50);
-    QVERIFY(b.w->device_registry.device_seen[0]);
-    QCOMPARE(b.w->device_registry.device_last_contact[0], Clock::nowSecs());
+    QVERIFY(b.site.registry.device_seen[0]);
+    QCOMPARE(b.site.registry.device_last_contact[0], Clock::nowSecs());
     b.failProbe();
-    QCOMPARE(b.w->Lista_Email.size(), 1);
+    QCOMPARE(b.site.mail_list.size(), 1);
     Clock::Advance(600);
     b.failProbe();
-    QCOMPARE(b.w->Lista_Email.size(), 2);
-    QCOMPARE(b.w->Lista_Email[1],
+    QCOMPARE(b.site.mail_list.size(), 2);
+    QCOMPARE(b.site.mail_list[1],
              QString("7.3.2024 - 09:25 - Room: Cella 4 - Refrigerator: Frigo 1 - OFFLINE"));
 }
 
@@ -108,16 +109,16 @@ void Tst_Offline::settingOffQueuesNothing() {
     b.answerProbe(50);
     Clock::Advance(5000);
     b.failProbe();
-    QCOMPARE(b.w->device_registry[0].status, 0);
-    QVERIFY(b.w->Lista_Email.isEmpty());
-    QVERIFY(b.w->device_registry[0].event_log.isEmpty());
-    QVERIFY(b.w->device_registry.device_seen[0]);
+    QCOMPARE(b.site.registry[0].status, 0);
+    QVERIFY(b.site.mail_list.isEmpty());
+    QVERIFY(b.site.registry[0].event_log.isEmpty());
+    QVERIFY(b.site.registry.device_seen[0]);
 }
 
 void Tst_Offline::dataHandlerQueuesAlarmAndWakesSound() {
     Bench b({MODEL_STANDARD});
-    b.w->Bool_Suono_Tacitato = true;
-    Worker_TCP *t = b.w->group_TCP.workers[0];
+    b.site.status.sound_silenced = true;
+    Worker_TCP *t = b.w->Pool().tcp.workers[0];
     for (int reg : {999, 1003, 1007, 1008, 1023, 1025, 1033, 1037, 1038, 1039, 1042, 1043, 1044, 1052, 1054,
                     1055, 1056, 1075, 3026})
         t->words.set(reg, 0);
@@ -125,41 +126,41 @@ void Tst_Offline::dataHandlerQueuesAlarmAndWakesSound() {
     t->words.set(3000, 0xFFFF);
     t->words.set(999, 61);
     t->words.set(1023, 1);
-    b.w->Ora_Attuale = Clock::now();
-    b.w->Ricezione_Dati_Thread_TCP(t);
-    QVERIFY(!b.w->Bool_Suono_Tacitato);
-    QCOMPARE(b.w->Lista_Email,
+    b.site.cycle_time = Clock::now();
+    b.w->On_Data(t);
+    QVERIFY(!b.site.status.sound_silenced);
+    QCOMPARE(b.site.mail_list,
              (QStringList{"7.3.2024 - 08:05 - Room: Cella 4 - Refrigerator: Frigo 1 - Temperature: 6.1 C",
                           "HIGH TEMPERATURE"}));
-    QCOMPARE(b.w->device_registry[0].status, 2);
-    QCOMPARE(b.w->Scelta_Registri, Register_Set::A_Block);
-    QCOMPARE(b.w->device_registry[0].pending_measurements.size(), 1);
-    QCOMPARE(b.w->device_registry[0].pending_measurements[0].time, kStart);
+    QCOMPARE(b.site.registry[0].status, 2);
+    QCOMPARE(b.site.register_choice, Register_Set::A_Block);
+    QCOMPARE(b.site.registry[0].pending_measurements.size(), 1);
+    QCOMPARE(b.site.registry[0].pending_measurements[0].time, kStart);
 
     // The same alarm next sweep: silenced stays silenced.
-    b.w->Bool_Suono_Tacitato = true;
-    b.w->Ricezione_Dati_Thread_TCP(t);
-    QVERIFY(b.w->Bool_Suono_Tacitato);
-    QCOMPARE(b.w->Lista_Email.size(), 2);
+    b.site.status.sound_silenced = true;
+    b.w->On_Data(t);
+    QVERIFY(b.site.status.sound_silenced);
+    QCOMPARE(b.site.mail_list.size(), 2);
 
     // A device that never answered since the load is announced 600 s after it.
     Bench silent({MODEL_PROBE});
     Clock::Advance(601);
     silent.failProbe();
-    QCOMPARE(silent.w->Lista_Email.size(), 1);
+    QCOMPARE(silent.site.mail_list.size(), 1);
 }
 
 void Tst_Offline::replacedWorkersReportIsIgnored() {
     Bench b({MODEL_PROBE});
     Worker_PROBE stale(0, "127.0.0.99", 0); // same indexes, not the group's worker
     stale.value_float = 500;
-    b.w->Ora_Attuale = Clock::now();
-    b.w->Ricezione_Dati_Thread_PROBE(&stale);
-    b.w->Errore_Connessione_Worker_PROBE(&stale);
-    QCOMPARE(b.w->group_PROBE.done_flags[0], 0);
-    QVERIFY(b.w->device_registry[0].pending_measurements.isEmpty());
-    QVERIFY(b.w->Lista_Email.isEmpty());
+    b.site.cycle_time = Clock::now();
+    b.w->On_Data(&stale);
+    b.w->On_Error(&stale);
+    QCOMPARE(b.w->Pool().probe.done_flags[0], 0);
+    QVERIFY(b.site.registry[0].pending_measurements.isEmpty());
+    QVERIFY(b.site.mail_list.isEmpty());
 }
 
-QTEST_MAIN(Tst_Offline)
+QTEST_GUILESS_MAIN(Tst_Offline)
 #include "tst_offline.moc"

@@ -82,7 +82,7 @@ private:
 void TestOverview::init() {
     w = new MainWindow();
     w->Costruisci_Interfaccia();
-    w->Stato_Main_Loop = 0;
+    w->Supervision().Cycle().Set_State(Cycle_State(0));
 }
 
 void TestOverview::cleanup() {
@@ -221,10 +221,10 @@ void TestOverview::buttonPoolGrowsAndHides() {
 
     // A click opens the device unless the cycle is past its sweeping states.
     w->Mostra_Schermata_Room(2, "Three", 2);
-    w->Stato_Main_Loop = 5;
+    w->Supervision().Cycle().Set_State(Cycle_State(5));
     QTest::mouseClick(w->Pool_Bottoni[2], Qt::LeftButton);
     QCOMPARE(w->stackedWidget->currentIndex(), 1);
-    w->Stato_Main_Loop = 3;
+    w->Supervision().Cycle().Set_State(Cycle_State(3));
     QTest::mouseClick(w->Pool_Bottoni[2], Qt::LeftButton);
     QCOMPARE(w->stackedWidget->currentIndex(), 2);
     QCOMPARE(w->Indice_Frigo_Selezionato, 7);
@@ -353,13 +353,13 @@ void TestOverview::treeDoubleClick() {
     w->Aggiorna_Stato_Albero();
     QTreeWidgetItem *store = w->TREE->topLevelItem(1);
 
-    w->Stato_Main_Loop = 4;
+    w->Supervision().Cycle().Set_State(Cycle_State(4));
     w->Bool_Date_Attive = true;
     w->TREE_itemClicked(store->child(1), 0);
     QVERIFY(!w->Bool_Date_Attive);
     QCOMPARE(w->stackedWidget->currentIndex(), 0); // ignored while the cycle is busy
 
-    w->Stato_Main_Loop = 2;
+    w->Supervision().Cycle().Set_State(Cycle_State(2));
     w->TREE_itemClicked(store->child(1), 0); // the row, not the name, picks the device
     QCOMPARE(w->Indice_Frigo_Selezionato, 2);
     QCOMPARE(w->stackedWidget->currentIndex(), 2);
@@ -396,7 +396,7 @@ void TestOverview::headerAndCloseTexts() {
     QFETCH(QString, title);
     QFETCH(QString, text);
     w->language_index = language;
-    w->dialog_Settings_Admin->daily_report = language == 1;
+    w->Supervision().Data().settings.live.daily_report = language == 1;
     w->Aggiorna_Intestazione_Albero();
     QTreeWidgetItem *h = w->TREE->headerItem();
     QCOMPARE((QStringList{h->text(0), h->text(1), h->text(2)}), header);

@@ -133,14 +133,14 @@ class TestRecording : public QObject {
     // Runs one writing pass through the progress dialog, as the cycle does every 20th sweep (a
     // month change's pass empties the coming month first).
     void runPass(const QDate &monthToEmpty = QDate()) {
-        mw->Modo_Stop = monthToEmpty.isValid() ? 3 : 2;
+        mw->Supervision().Cycle().Set_Stop_Mode(Stop_Mode(monthToEmpty.isValid() ? 3 : 2));
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, mw->dialog_Attesa_Update, &QDialog::reject);
         guard.start(20000);
         mw->Avvia_Scrittura_Dati(monthToEmpty);
         QVERIFY2(guard.isActive(), "the pass did not end by itself");
-        mw->Timer_Main_Loop->stop();
+        mw->Supervision().Cycle().Timer()->stop();
     }
 
 private slots:

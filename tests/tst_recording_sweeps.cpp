@@ -108,7 +108,11 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     QCOMPARE(w.device_registry.size(), 4);
 
     // The twentieth sweep ends in the periodic write, after which the next sweep begins.
-    QVERIFY(Wait_For([&] { return w.Passaggi_Scrittura >= 1 && w.Stato_Main_Loop <= 1; }, 150000));
+    QVERIFY(Wait_For(
+        [&] {
+            return w.Supervision().Cycle().Writing_Passes() >= 1 && int(w.Supervision().Cycle().State()) <= 1;
+        },
+        150000));
     const QDate month = w.Ora_Attuale.date();
     auto table = [&](const char *kind, int id, int compartment) {
         return QString("%1_%2_%3_%4_%5")
@@ -129,7 +133,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     }
 
     // Two more sweeps, whose samples only the close can write.
-    QVERIFY(Wait_For([&] { return w.Contatore_Giri >= 2; }, 30000));
+    QVERIFY(Wait_For([&] { return w.Supervision().Cycle().Sweeps() >= 2; }, 30000));
     for (const Refrigerator_Record &d : w.device_registry.devices)
         QVERIFY(!d.pending_measurements.isEmpty());
 

@@ -111,7 +111,7 @@ void TestScreenTexts::init() {
     Clock::Set_Test_Time(NOW, 0.0);
     w = new MainWindow();
     w->Costruisci_Interfaccia();
-    w->Stato_Main_Loop = 0;
+    w->Supervision().Cycle().Set_State(Cycle_State(0));
     w->Ora_Attuale = NOW;
 }
 

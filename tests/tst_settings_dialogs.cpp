@@ -125,16 +125,16 @@ class Tst_Settings_Dialogs : public QObject {
     }
     // The toolbar's Settings action, then the script's steps, until the cycle runs again.
     void runSettingsPath() {
-        const int ticksBefore = w->Contatore_Tick;
+        const int ticksBefore = w->Supervision().Cycle().Ticks();
         QTimer::singleShot(0, w->action_Settings, &QAction::trigger);
         QVERIFY2(Wait_For(
                      [&] {
-                         return script->Done() && w->Timer_Main_Loop->isActive() &&
+                         return script->Done() && w->Supervision().Cycle().Timer()->isActive() &&
                                 !QApplication::activeModalWidget();
                      },
                      20000),
                  qPrintable("still waiting for " + script->Waiting_For()));
-        QVERIFY(w->Contatore_Tick > ticksBefore);
+        QVERIFY(w->Supervision().Cycle().Ticks() > ticksBefore);
     }
 
     // User dialog, `languagePresses` presses of its language button, the right admin password.
@@ -163,13 +163,13 @@ private slots:
         w = new MainWindow();
         w->Ciclo_Partenza(1); // window, database, settings
         w->Ciclo_Partenza(5); // tree header, Send Report visibility
-        w->Stato_Main_Loop = 0;
-        w->Timer_Main_Loop->start(Clock::Period(500));
+        w->Supervision().Cycle().Set_State(Cycle_State(0));
+        w->Supervision().Cycle().Timer()->start(Clock::Period(500));
         script = new Script();
     }
     void cleanup() {
         delete script;
-        w->Timer_Main_Loop->stop();
+        w->Supervision().Cycle().Timer()->stop();
         delete w;
         delete dir;
     }
@@ -208,7 +208,7 @@ private slots:
         QStringList titles, languageTexts, saveTexts;
         script->When("Dialog_Attesa_Text", [&](QWidget *) { waitBoxSeen = true; });
         script->When("Dialog_Settings_User", [&](QWidget *d) {
-            QVERIFY(!w->Timer_Main_Loop->isActive()); // the cycle is stopped while it is open
+            QVERIFY(!w->Supervision().Cycle().Timer()->isActive()); // the cycle is stopped while it is open
             for (int press = 0; press <= 3; ++press) {
                 titles << d->windowTitle();
                 languageTexts << text(d, "pushButton_Language");
@@ -289,21 +289,21 @@ private slots:
             QCOMPARE(d->focusWidget(), child<QLineEdit>(d, "lineEdit_PSW"));
             QCOMPARE(child<QLineEdit>(d, "lineEdit_PSW")->echoMode(), QLineEdit::Password);
             type(d, "lineEdit_PSW", typed);
-            ticksAtPassword = w->Contatore_Tick;
+            ticksAtPassword = w->Supervision().Cycle().Ticks();
             click(d, "pushButton_OK_PSW");
         });
         if (opens) {
             script->When("Dialog_Settings_Admin", [&](QWidget *d) {
-                ticksAtAdmin = w->Contatore_Tick;
-                adminTimerActive = w->Timer_Main_Loop->isActive();
+                ticksAtAdmin = w->Supervision().Cycle().Ticks();
+                adminTimerActive = w->Supervision().Cycle().Timer()->isActive();
                 userStillOpen = w->dialog_Settings_User->isVisible();
                 QCOMPARE(d->windowTitle(), QString("Impostazioni Amministratore"));
                 click(d, "pushButton_Cancel");
             });
         } else {
             script->When("Dialog_Settings_User", [&](QWidget *d) {
-                QVERIFY(!w->Timer_Main_Loop->isActive());
-                ticksAtAdmin = w->Contatore_Tick;
+                QVERIFY(!w->Supervision().Cycle().Timer()->isActive());
+                ticksAtAdmin = w->Supervision().Cycle().Ticks();
                 click(d, "pushButton_Cancel");
             });
         }
@@ -497,7 +497,7 @@ private slots:
         });
         const QList<QStringList> before = settingsRows();
         runSettingsPath();
-        QVERIFY(w->dialog_Settings_Admin->daily_report);
+        QVERIFY(w->Supervision().Data().settings.live.daily_report);
         QCOMPARE(settingsRows(), before);
         QCOMPARE(w->settings.nome_centrale, QString("Test Site"));
     }

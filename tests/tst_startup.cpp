@@ -217,11 +217,11 @@ private slots:
             QVERIFY(w.device_registry[0].door_alarm_enabled);
             QVERIFY(w.device_registry[1].door_alarm_enabled);
             QCOMPARE(w.device_registry[1].mb_address, 17);
-            QVERIFY(!w.dialog_Settings_Admin->send_offline_email);
-            QVERIFY(!w.dialog_Settings_Admin->daily_report);
-            QVERIFY(!w.dialog_Settings_Admin->time1_enabled);
+            QVERIFY(!w.Supervision().Data().settings.live.send_offline_email);
+            QVERIFY(!w.Supervision().Data().settings.live.daily_report);
+            QVERIFY(!w.Supervision().Data().settings.live.time1_enabled);
             // Rows just added take effect at the next start.
-            QVERIFY(!w.dialog_Settings_Admin->report_time_1.isValid());
+            QVERIFY(!w.Supervision().Data().settings.live.report_time_1.isValid());
             QVERIFY(Admin_Password::Matches(w.settings.password_admin, "old secret"));
         }
         qInstallMessageHandler(nullptr);
@@ -246,9 +246,9 @@ private slots:
         // The next start reads the added rows: times parsed, still switched off.
         MainWindow again;
         again.Ciclo_Partenza(1);
-        QCOMPARE(again.dialog_Settings_Admin->report_time_1, QTime(8, 0));
-        QCOMPARE(again.dialog_Settings_Admin->report_time_2, QTime(20, 0));
-        QVERIFY(!again.dialog_Settings_Admin->time2_enabled);
+        QCOMPARE(again.Supervision().Data().settings.live.report_time_1, QTime(8, 0));
+        QCOMPARE(again.Supervision().Data().settings.live.report_time_2, QTime(20, 0));
+        QVERIFY(!again.Supervision().Data().settings.live.time2_enabled);
     }
 
     void unreadableFileWarnsAndLeavesEverythingEmpty() {
@@ -392,8 +392,8 @@ private slots:
             w.Dialog_Settings_User_Accepted();
             QCOMPARE(w.windowTitle(), site);
             QCOMPARE(w.language_index, 2);
-            QCOMPARE(w.Stato_Main_Loop, 0);
-            QVERIFY(w.Bool_Ricostruisci_Worker);
+            QCOMPARE(int(w.Supervision().Cycle().State()), 0);
+            QVERIFY(w.Supervision().Cycle().Rebuild_Pending());
             QCOMPARE(w.TREE->headerItem()->text(1), QString("Beschreibung"));
         }
         QVERIFY(Sqlite_Fixture::Tables(dbPath()).contains("Rooms"));
@@ -420,11 +420,11 @@ private slots:
             v.email_2_active = 1;
             v.email_2_adress = "ward'3@example.com";
             w.dialog_Settings_Admin->values = v;
-            w.dialog_Settings_Admin->send_offline_email = true;
-            w.dialog_Settings_Admin->daily_report = true;
-            w.dialog_Settings_Admin->report_is_pdf = true;
-            w.dialog_Settings_Admin->time1_enabled = true;
-            w.dialog_Settings_Admin->report_time_1 = QTime(6, 30);
+            w.Supervision().Data().settings.live.send_offline_email = true;
+            w.Supervision().Data().settings.live.daily_report = true;
+            w.Supervision().Data().settings.live.report_is_pdf = true;
+            w.Supervision().Data().settings.live.time1_enabled = true;
+            w.Supervision().Data().settings.live.report_time_1 = QTime(6, 30);
             w.Dialog_Settings_Admin_Accepted();
             QVERIFY(Admin_Password::Is_Hashed(w.settings.password_admin));
         }
@@ -454,8 +454,8 @@ private slots:
         MainWindow w;
         w.Ciclo_Partenza(1);
         QCOMPARE(w.settings.smtp_password, QString("Smtp-Secret-42"));
-        QVERIFY(w.dialog_Settings_Admin->report_is_pdf);
-        QCOMPARE(w.dialog_Settings_Admin->report_time_1, QTime(6, 30));
+        QVERIFY(w.Supervision().Data().settings.live.report_is_pdf);
+        QCOMPARE(w.Supervision().Data().settings.live.report_time_1, QTime(6, 30));
     }
 
     void duplicateKeyRowsReadLastAndUpdateBoth() {
@@ -542,7 +542,7 @@ private slots:
         QCOMPARE(w.settings.sound_active, before.sound_active);
         QCOMPARE(w.language_index, before.language_index);
         QCOMPARE(w.windowTitle(), before.nome_centrale);
-        QCOMPARE(w.Stato_Main_Loop, 0); // the cycle restarts all the same
+        QCOMPARE(int(w.Supervision().Cycle().State()), 0); // the cycle restarts all the same
     }
 
     void settingsAcceptedWithUnreadableFileChangesNothing() {
@@ -559,7 +559,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("Test Site"));
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Dialog_Settings_User_Accepted|"));
-        QCOMPARE(w.Stato_Main_Loop, 0); // the cycle restarts all the same
+        QCOMPARE(int(w.Supervision().Cycle().State()), 0); // the cycle restarts all the same
     }
 
     // Only the awaited work ends these dialogs: an Escape must not cut the wait (at shutdown that
@@ -629,12 +629,12 @@ private slots:
         w.dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(250));
         QVERIFY(TestSupport::Wait_For([&] { return w.isVisible(); }, 15000));
         QVERIFY(!w.dialog_1_Partenza->isVisible());
-        QVERIFY(w.Timer_Main_Loop->isActive());
+        QVERIFY(w.Supervision().Cycle().Timer()->isActive());
         QVERIFY(w.TREE->topLevelItem(0)->isExpanded());
         QCOMPARE(w.dialog_1_Partenza->Testo(), QString("Creating Vector Connection 1"));
         // A model outside 0 to 4 is shown but gets no worker.
         QCOMPARE(w.group_TCP.worker_count + w.group_RTU.worker_count + w.group_PROBE.worker_count, 0);
-        QVERIFY(w.thread_EMAIL->isRunning());
+        QVERIFY(w.Supervision().Mail_Thread()->isRunning());
         QVERIFY(w.thread_SOUND->isRunning());
 
         User_Prompt::Clear_Shown();
@@ -642,16 +642,16 @@ private slots:
         QVERIFY(!w.close());
         QCOMPARE(User_Prompt::Shown(), (QStringList{"Closing...|Are you sure?\n"}));
         QVERIFY(w.isVisible());
-        QVERIFY(w.Timer_Main_Loop->isActive());
-        QCOMPARE(w.Timer_Main_Loop->interval(), Clock::Period(2000));
-        QCOMPARE(w.worker_EMAIL->job_command.load(), 0);
-        QVERIFY(w.thread_EMAIL->isRunning());
+        QVERIFY(w.Supervision().Cycle().Timer()->isActive());
+        QCOMPARE(w.Supervision().Cycle().Timer()->interval(), Clock::Period(2000));
+        QCOMPARE(w.Supervision().Mail_Worker()->job_command.load(), 0);
+        QVERIFY(w.Supervision().Mail_Thread()->isRunning());
 
         // Yes runs the close path through the cycle and closes the window.
         User_Prompt::Queue_Answer(QMessageBox::Yes);
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.Modo_Stop, 1);
+        QCOMPARE(int(w.Supervision().Cycle().Mode()), 1);
     }
 };
 

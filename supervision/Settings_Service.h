@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/Settings_Values.h"
+#include "notify/Mail_Job.h"
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
+
+// The live settings of the site: keys 1 to 15 as saved, keys 16 to 19 as the admin toggles left
+// them (they act at once, saved or not), and the language in use. Every part of the supervision
+// reads them here; the settings dialogs edit them.
+class Settings_Service {
+public:
+    Settings_Values values;
+    Admin_Live_Settings live;
+    int language_index = 0;
+
+    // All 19 keys from the table; a clear-text admin password becomes a hash.
+    void Read(QSqlQuery &query);
+    // Keys 1 to 15 from `next`, 16 to 19 from the live settings, in one checked transaction.
+    bool Write_Admin(QSqlDatabase &db, const Settings_Values &next, QSqlError *error) const;
+    // Keys 1 to 3 from `next`, the same way.
+    static bool Write_User(QSqlDatabase &db, const Settings_Values &next, QSqlError *error);
+
+    // A mail job addressed with the saved settings (never the values being edited in a dialog).
+    Mail_Job Mail_Job_For_Address_List() const;
+};

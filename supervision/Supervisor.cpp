@@ -1,0 +1,505 @@
+#include "supervision/Supervisor.h"
+
+#include "acquisition/Worker_PROBE.h"
+#include "acquisition/Worker_RTU.h"
+#include "acquisition/Worker_TCP.h"
+#include "base/Clock.h"
+#include "base/Message_Table.h"
+#include "notify/Mail_Content.h"
+#include "notify/Report_Document.h"
+#include "notify/Report_File.h"
+#include "notify/Worker_EMAIL.h"
+#include "notify/Worker_REPORT.h"
+#include "storage/Admin_Password.h"
+#include "storage/Config_Messages.h"
+#include "storage/Database_Schema.h"
+#include "storage/History_Loader.h"
+#include "storage/Recording_History.h"
+#include "storage/Recording_Tables.h"
+#include "storage/Report_Queries.h"
+#include "storage/Settings_Store.h"
+#include "supervision/Sample_Header.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSqlError>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// started() runs the worker; its finished() ends the thread and both objects go away.
+template <typename W> void wireServiceThread(QThread *thread, W *worker) {
+    QObject::connect(thread, &QThread::started, worker, &W::do_work);
+    QObject::connect(worker, &W::finished, thread, &QThread::quit);
+    QObject::connect(worker, &W::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+} // namespace
+
+Supervisor::Supervisor(QObject *parent, QTimer *timer)
+    : QObject(parent), handler(site, pool), writer(site, database),
+      cycle_timer(timer ? timer : new QTimer(this)), cycle(*this, cycle_timer) {
+    connect(cycle_timer, &QTimer::timeout, &cycle, &Supervision_Cycle::Tick);
+    connect(&database, &Site_Database::Warning, this, &Supervisor::Warning);
+    connect(&pool, &Worker_Pool::Data_TCP, this, [this](Worker_TCP *w) { On_Data(w); });
+    connect(&pool, &Worker_Pool::Error_TCP, this, [this](Worker_TCP *w) { On_Error(w); });
+    connect(&pool, &Worker_Pool::Data_RTU, this, [this](Worker_RTU *w) { On_Data(w); });
+    connect(&pool, &Worker_Pool::Error_RTU, this, [this](Worker_RTU *w) { On_Error(w); });
+    connect(&pool, &Worker_Pool::Data_PROBE, this, [this](Worker_PROBE *w) { On_Data(w); });
+    connect(&pool, &Worker_Pool::Error_PROBE, this, [this](Worker_PROBE *w) { On_Error(w); });
+    connect(&writer, &Writing_Pass_Driver::Started, this, &Supervisor::Writing_Pass_Started);
+    connect(&writer, &Writing_Pass_Driver::Progress, this, &Supervisor::Writing_Pass_Progress);
+    connect(&writer, &Writing_Pass_Driver::Outcome, this, &Supervisor::Writing_Outcome);
+    connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
+        emit Writing_Pass_Ended();
+        cycle.Writing_Pass_Finished();
+    });
+
+    // Service threads, in the order e-mail, report.
+    thread_EMAIL = new QThread();
+    worker_EMAIL = new Worker_EMAIL();
+    worker_EMAIL->moveToThread(thread_EMAIL);
+    connect(worker_EMAIL, &Worker_EMAIL::Delivery_Ended, this,
+            [this](int i, const QString &to, int result, const QString &why) {
+                Record_Delivery(false, i, to, result, why);
+            });
+    wireServiceThread(thread_EMAIL.data(), worker_EMAIL.data());
+    thread_REPORT = new QThread();
+    worker_REPORT = new Worker_REPORT();
+    worker_REPORT->moveToThread(thread_REPORT);
+    connect(worker_REPORT, &Worker_REPORT::Delivery_Ended, this,
+            [this](int i, const QString &to, int result, const QString &why) {
+                Record_Delivery(true, i, to, result, why);
+            });
+    wireServiceThread(thread_REPORT.data(), worker_REPORT.data());
+}
+
+// No thread may outlive the supervisor: the acquisition threads end with the pool; each service
+// thread is asked to end and waited for. A worker that has not deleted itself by then is deleted
+// here, once its thread no longer runs.
+Supervisor::~Supervisor() {
+    cycle_timer->stop();
+    QPointer<QThread> threads[2] = {thread_EMAIL, thread_REPORT};
+    QPointer<QObject> workers[2] = {worker_EMAIL.data(), worker_REPORT.data()};
+    for (int i = 0; i < 2; ++i) {
+        if (!threads[i])
+            continue;
+        disconnect(threads[i], &QThread::finished, threads[i], &QObject::deleteLater);
+        threads[i]->quit();
+        threads[i]->wait();
+    }
+    for (int i = 0; i < 2; ++i) {
+        delete workers[i].data();
+        delete threads[i].data();
+    }
+}
+
+Worker_EMAIL *Supervisor::Mail_Worker() const {
+    return worker_EMAIL;
+}
+
+Worker_REPORT *Supervisor::Report_Worker() const {
+    return worker_REPORT;
+}
+
+QString Supervisor::Text(int base) const {
+    return Message_Table::text(base, site.settings.language_index);
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+void Supervisor::Open_Site() {
+    site.cycle_time = Clock::now();
+    site.month_in_use = site.cycle_time.date();
+    database.path = Database_Schema::Database_Path();
+    const bool created = Database_Schema::Create_If_Missing(database.path);
+
+    QSqlDatabase &db = database.db;
+    if (!db.isValid())
+        db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+                 ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                 : QSqlDatabase::addDatabase("QSQLITE");
+    db.setDatabaseName(database.path);
+    if (!db.open()) {
+        database.Warn("Verifica_Iniziale_DB", db.lastError().text());
+        return;
+    }
+    // A file that is not a database (other bytes, cut short, a zeroed header) opens all the same;
+    // it is reported and left exactly as it is: nothing is created in it or written to it.
+    const QSqlError probe = Database_Schema::Probe(db);
+    if (probe.isValid()) {
+        db.close();
+        database.Warn("Verifica_Iniziale_DB", probe.text());
+        return;
+    }
+    QSqlQuery &query = database.query;
+    query = QSqlQuery(db);
+    Database_Schema::Check_Fixed_Tables(query);
+    if (!Database_Schema::Fixed_Tables_Present(query)) {
+        const QString why = query.lastError().text();
+        database.Close();
+        database.Warn("Verifica_Iniziale_DB", why);
+        return;
+    }
+    Database_Schema::Restrict_Permissions(database.path);
+
+    // A first start cut short (at the language question, say) leaves the tables without a single
+    // settings row; it is finished now instead of running for good without settings.
+    if (created || Database_Schema::Settings_Empty(query))
+        Write_Default_Settings();
+    site.settings.Read(query);
+
+    Database_Schema::Load_Rooms(query, site.rooms);
+    site.room_positions = Build_Room_Position_Map(site.rooms);
+    Database_Schema::Load_Devices(query, site.registry, Clock::nowSecs());
+    Verify_Month_Tables();
+    database.Close();
+}
+
+void Supervisor::Write_Default_Settings() {
+    const int choice = ask_language ? ask_language() : 0;
+    if (choice < 0 || system_close)
+        return; // ended while asking: nobody chose, the next start asks again
+    qDebug().noquote() << QString::asprintf("language_Choose   %i", choice);
+    Settings_Store::Scrittura_Default_Settings(database.query, choice);
+}
+
+void Supervisor::Start_Mail_Services() {
+    thread_EMAIL->start(QThread::InheritPriority);
+    thread_REPORT->start(QThread::InheritPriority);
+}
+
+void Supervisor::Load_History(int index) {
+    Device_Registry &registry = site.registry;
+    QSqlDatabase &db = database.db;
+    if (index == 0) {
+        history_loader.reset();
+        history_available = database.Open("Caricamento_Dati_Frigoriferi");
+        // Every device's series are read at once on worker threads while the steps go on.
+        if (history_available && Recording_History::Handle_Reading() && db.driverName() == "QSQLITE") {
+            QVector<History_Loader::Device> list;
+            for (const Refrigerator_Record &r : registry.devices)
+                list.append({r.id, r.model});
+            history_loader = std::make_shared<History_Loader>(db.databaseName(), list, site.cycle_time);
+        }
+    }
+    if (!history_available || index < 0 || index >= registry.size())
+        return;
+    Refrigerator_Record d = std::move(registry[index]);
+    d.event_log.clear();
+    d.pending_events.clear();
+    Device_History read;
+    if (history_loader && history_loader->Take(index, read)) {
+        d.chart_temp_a = std::move(read.temp_a);
+        d.chart_door_a = std::move(read.door_a);
+        d.chart_temp_b = std::move(read.temp_b);
+        d.chart_door_b = std::move(read.door_b);
+    } else {
+        Recording_History::Load_Series(db, d, site.cycle_time);
+    }
+    if (index == registry.size() - 1)
+        history_loader.reset();
+    if (!Recording_History::Load_Events(db, d.id, d.event_log))
+        qDebug().noquote() << "Errore  Aggiorna_Valori_Frigo ---  Log_Editor ******";
+    const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
+    d.event_log.append(startUp);
+    d.pending_events.append(startUp);
+    registry[index] = std::move(d);
+}
+
+void Supervisor::Reset_Workers() {
+    pool.Reset();
+    cycle.Reset_Started();
+}
+
+void Supervisor::Create_Worker(int index) {
+    pool.Create(index, site.registry[index]);
+}
+
+void Supervisor::Start_Cycle(int periodMs) {
+    cycle.Release(periodMs);
+}
+
+// ---- Run -----------------------------------------------------------------------------------
+
+bool Supervisor::Pause_For_Changes() {
+    if (!cycle.Pause_For_Changes())
+        return false;
+    Show_Wait();
+    return true;
+}
+
+void Supervisor::Resume() {
+    cycle.Restart_With_Rebuild();
+}
+
+void Supervisor::Hold() {
+    cycle.Hold();
+}
+
+void Supervisor::Release_Hold() {
+    cycle.Release(2000);
+}
+
+void Supervisor::Close() {
+    Ask_Services_To_End();
+    cycle.Begin_Close(1000);
+    Show_Wait();
+}
+
+bool Supervisor::System_Close() {
+    if (system_close || cycle.Close_Approved())
+        return false;
+    system_close = true;
+    database.quiet = true;
+    qDebug().noquote() << "-----------------------   System_Close";
+    Ask_Services_To_End();
+    if (cycle.Begin_System_Close())
+        emit Wait_Shown(Text(Message_Table::PLEASE_WAIT), false);
+    return true;
+}
+
+void Supervisor::Write_Pending_Now() {
+    if (cycle.Close_Approved())
+        return; // the orderly close wrote everything
+    writer.Write_Now();
+}
+
+void Supervisor::Silence() {
+    site.status.Silence();
+}
+
+void Supervisor::Send_Report_Now() {
+    qDebug().noquote() << "------   Send Report Now";
+    report_schedule.Request();
+    Check_Report();
+}
+
+bool Supervisor::Apply_User_Settings(const QString &siteName, int language, int soundActive) {
+    if (!database.Open("Dialog_Settings_User_Accepted", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    Settings_Values next = site.settings.values;
+    next.nome_centrale = siteName;
+    next.language_index = language;
+    next.sound_active = soundActive;
+    QSqlError error;
+    const bool stored = Settings_Service::Write_User(database.db, next, &error);
+    database.Close();
+    if (!stored) {
+        database.Warn("Dialog_Settings_User_Accepted",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    site.settings.values = next;
+    site.settings.language_index = next.language_index;
+    return true;
+}
+
+bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
+    if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    Settings_Values next = site.settings.values;
+    next.nome_centrale = v.nome_centrale;
+    // The admin dialog may hand over a newly typed password; only its hash is kept.
+    next.password_admin = Admin_Password::Is_Hashed(v.password_admin) || v.password_admin.isEmpty()
+                              ? v.password_admin
+                              : Admin_Password::Hash(v.password_admin);
+    next.sound_active = v.sound_active;
+    next.language_index = v.language_index;
+    next.smtp_server_name = v.smtp_server_name;
+    next.smtp_user_name = v.smtp_user_name;
+    next.smtp_password = v.smtp_password;
+    next.smtp_type_connection = v.smtp_type_connection;
+    next.smtp_server_port = v.smtp_server_port;
+    qDebug().noquote() << QString::asprintf("Smtp_Server_Port:  %i", next.smtp_server_port);
+    qDebug().noquote() << QString::asprintf("Smtp_Type_Connection:  %i", next.smtp_type_connection);
+    next.email_1_active = v.email_1_active;
+    next.email_2_active = v.email_2_active;
+    next.email_3_active = v.email_3_active;
+    next.email_1_adress = v.email_1_adress;
+    next.email_2_adress = v.email_2_adress;
+    next.email_3_adress = v.email_3_adress;
+    QSqlError error;
+    const bool stored = site.settings.Write_Admin(database.db, next, &error);
+    database.Close();
+    if (!stored) {
+        database.Warn("Dialog_Settings_Admin_Accepted",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    site.settings.values = next;
+    site.settings.language_index = next.language_index;
+    return true;
+}
+
+void Supervisor::Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,
+                                 const QString &reason) {
+    const QString event = mail_outcomes.Record(report, recipientIndex, recipient, result, reason,
+                                               site.settings.language_index, Sample_Header(Clock::now()));
+    emit Mail_Outcome(mail_outcomes.Latest());
+    if (event.isEmpty())
+        return;
+    qDebug().noquote() << "---" << event;
+    // Which device's alarm the mail carried is not known here: like a failed writing pass, it is
+    // written among every device's events.
+    for (Refrigerator_Record &d : site.registry.devices) {
+        d.event_log.append(event);
+        d.pending_events.append(event);
+    }
+}
+
+// ---- Status, sound, hand-overs ---------------------------------------------------------------
+
+void Supervisor::Refresh_Status() {
+    site.status.Compute(site.registry, site.rooms);
+    emit Site_Status_Changed();
+    site.status.Apply_Sound(site.settings.values.sound_active);
+}
+
+void Supervisor::Trigger_Sound() {
+    site.status.Trigger(site.settings.values.sound_active);
+}
+
+void Supervisor::Hand_Over_Mail(const QStringList &texts) {
+    qDebug().noquote() << "--- in Prepara_Worker_EMAIL";
+    if (!worker_EMAIL)
+        return;
+    Mail_Job job = site.settings.Mail_Job_For_Address_List();
+    job.body_lines << job.site_name;
+    for (const QString &text : texts) {
+        if (text.isEmpty())
+            continue;
+        job.body_lines << text + QLatin1Char('\n');
+        qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
+    }
+    worker_EMAIL->Hand_Over(job);
+}
+
+void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines) {
+    qDebug().noquote() << "--- in Prepara_Worker_REPORT";
+    if (!worker_REPORT)
+        return;
+    Mail_Job job = site.settings.Mail_Job_For_Address_List();
+    job.report_is_pdf = pdf;
+    job.body_lines << job.site_name << Report_Document::Report_Name(job.language_index);
+    qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
+    job.attachment_lines = attachmentLines; // the job owns its attachment
+    worker_REPORT->Hand_Over(job);
+}
+
+void Supervisor::Check_Report() {
+    // The cycle time, or now before the first tick.
+    const QDateTime now = site.cycle_time.isValid() ? site.cycle_time : Clock::now();
+    if (!report_schedule.Due(now, site.settings.live))
+        return;
+    qDebug().noquote() << QString::asprintf("-- Sending Report at time: %02i:%02i", now.time().hour(),
+                                            now.time().minute());
+    const QString title = Report_Document::Title(now);
+
+    // A writing pass may have the database open around this tick; it keeps it.
+    QSqlDatabase &db = database.db;
+    const bool wasOpen = db.isOpen();
+    if (!wasOpen && !db.open()) {
+        database.message_text = Database_Schema::Open_Error_Text(db.lastError().text());
+        emit Warning_Without_Waiting(QStringLiteral("Corvalenti DB - Send_Report"), database.message_text);
+        return;
+    }
+    const Report_Rooms rooms =
+        Report_Queries::Collect(db, site.registry, site.rooms.size(), site.room_positions, now);
+    if (!wasOpen)
+        database.Close();
+
+    const bool pdf = site.settings.live.report_is_pdf;
+    const QString file = Report_File::File_Name(pdf);
+    const int language = site.settings.values.language_index;
+    const bool written =
+        pdf ? Report_File::Print_Pdf(Report_Document::Html(title, language, site.rooms, rooms), file)
+            : Report_File::Write_Csv(Report_Document::Csv(title, language, site.rooms, rooms), file);
+    QByteArray bytes;
+    if (written && Report_File::Read_Back(file, bytes))
+        Hand_Over_Report(pdf, Mail_Content::Attachment_Lines(bytes));
+    else
+        qDebug().noquote()
+            << QStringLiteral("--- %1 could not be written or read back: no report mail").arg(file);
+    QFile::remove(file);
+    qDebug().noquote() << QStringLiteral("--- %1\n--- report end").arg(title);
+}
+
+void Supervisor::Verify_Month_Tables() {
+    if (!database.db.isOpen())
+        return;
+    for (const Refrigerator_Record &d : site.registry.devices)
+        Recording_Tables::Verify_Month(database.db, d, site.cycle_time);
+}
+
+void Supervisor::Make_Month_Tables() {
+    if (!database.Open("Main_Loop_Wait_New_Mese_10"))
+        return;
+    // The new month's tables were emptied by the month change's own writing pass, before it wrote
+    // into them; here they are made where still missing.
+    qDebug().noquote() << "Esecuzione_Pulizia_Nuove_Tabelle";
+    Verify_Month_Tables();
+}
+
+void Supervisor::Fail_Silent_Worker(Worker_Kind kind, int k) {
+    switch (kind) {
+    case Worker_Kind::Direct:
+        On_Error(pool.tcp.workers[k]);
+        break;
+    case Worker_Kind::Gateway:
+        On_Error(pool.rtu.workers[k]);
+        break;
+    case Worker_Kind::Probe:
+        On_Error(pool.probe.workers[k]);
+        break;
+    }
+    pool.Replace(kind, k, site.registry);
+}
+
+void Supervisor::Show_Wait() {
+    emit Wait_Shown(Text(Message_Table::PLEASE_WAIT), true);
+}
+
+void Supervisor::Ask_Services_To_End() {
+    site.status.sound.Send(Sound_Control::Stop_And_Finish);
+    if (worker_EMAIL)
+        worker_EMAIL->job_command = 1;
+    if (worker_REPORT)
+        worker_REPORT->job_command = 1;
+}
+
+void Supervisor::On_Data(Worker_TCP *w) {
+    const int i = handler.Data(w);
+    if (i >= 0)
+        emit Reading_Accepted(i);
+}
+
+void Supervisor::On_Data(Worker_RTU *w) {
+    const int i = handler.Data(w);
+    if (i >= 0)
+        emit Reading_Accepted(i);
+}
+
+void Supervisor::On_Data(Worker_PROBE *w) {
+    const int i = handler.Data(w);
+    if (i >= 0)
+        emit Reading_Accepted(i);
+}
+
+void Supervisor::On_Error(Worker_TCP *w) {
+    const int i = handler.Error(w);
+    if (i >= 0)
+        emit Device_Unreachable(i);
+}
+
+void Supervisor::On_Error(Worker_RTU *w) {
+    const int i = handler.Error(w);
+    if (i >= 0)
+        emit Device_Unreachable(i);
+}
+
+void Supervisor::On_Error(Worker_PROBE *w) {
+    const int i = handler.Error(w);
+    if (i >= 0)
+        emit Device_Unreachable(i);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "notify/Mail_Outcomes.h"
+#include "notify/Report_Schedule.h"
+#include "supervision/Reading_Handler.h"
+#include "supervision/Site_Database.h"
+#include "supervision/Site_State.h"
+#include "supervision/Supervision_Cycle.h"
+#include "supervision/Worker_Pool.h"
+#include "supervision/Writing_Pass_Driver.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class History_Loader;
+class QThread;
+class QTimer;
+class Worker_EMAIL;
+class Worker_REPORT;
+
+// The supervision of one site without any widget: it owns the registry and rooms (in Site_State), the
+// acquisition workers (Worker_Pool), the live settings, the database connection, the mail and
+// report workers, the cycle and the writing pass. A view (the main window) or the service drives
+// it through the calls below and shows what its signals announce; neither decides anything the
+// supervision decides.
+class Supervisor : public QObject {
+    Q_OBJECT
+public:
+    // `timer` drives the cycle (a test may keep its own); null: the supervisor makes one.
+    explicit Supervisor(QObject *parent = nullptr, QTimer *timer = nullptr);
+    ~Supervisor() override;
+
+    Site_State &Data() { return site; }
+    const Site_State &Data() const { return site; }
+    Worker_Pool &Pool() { return pool; }
+    Site_Database &Database() { return database; }
+    Writing_Pass_Driver &Writer() { return writer; }
+    Supervision_Cycle &Cycle() { return cycle; }
+    const Supervision_Cycle &Cycle() const { return cycle; }
+    Report_Schedule &Schedule() { return report_schedule; }
+    Worker_EMAIL *Mail_Worker() const;
+    Worker_REPORT *Report_Worker() const;
+    QThread *Mail_Thread() const { return thread_EMAIL; }
+    // The texts of the current language (Message_Table).
+    QString Text(int base) const;
+
+    // ---- Start-up, in the order the program runs it --------------------------------------
+    // A new database asks for the language of its first settings; -1 means nobody chose (the
+    // program is ending): the defaults are not written.
+    void Set_Language_Question(std::function<int()> ask) { ask_language = std::move(ask); }
+    // Opens and checks the database file in the working directory, reads the settings, rooms and
+    // devices and makes this month's tables. Warns (and loads nothing more) when it cannot.
+    void Open_Site();
+    void Start_Mail_Services();
+    // Device `index`'s stored series and events (index 0 starts reading them all at once).
+    void Load_History(int index);
+    void Reset_Workers();
+    void Create_Worker(int index);
+    void Start_Cycle(int periodMs);
+
+    // ---- Run -----------------------------------------------------------------------------
+    // The cycle stops every worker for a settings change; false during a month change.
+    bool Pause_For_Changes();
+    // The changes are done: every worker is rebuilt from the registry before the next sweep.
+    void Resume();
+    // The close question is asked: the cycle waits; Release_Hold lets it go on after 2000 ms.
+    void Hold();
+    void Release_Hold();
+    // The close was confirmed: the services end, the workers stop, every sample is written, then
+    // Close_Approved.
+    void Close();
+    // A signal or the session's end: the same close without a question, whatever the cycle is
+    // doing, and the event loop ends with 0. False when it was already under way.
+    bool System_Close();
+    bool System_Closing() const { return system_close; }
+    // The process quits without the orderly close: what is pending is written at once.
+    void Write_Pending_Now();
+    void Silence();
+    void Send_Report_Now();
+    // The settings dialogs accepted: written in one checked transaction (waiting for a lock held
+    // elsewhere no longer than a writing pass does); memory takes the new values only once they
+    // are stored, else the database warning. False when nothing changed.
+    bool Apply_User_Settings(const QString &siteName, int language, int soundActive);
+    bool Apply_Admin_Settings(const Settings_Values &values);
+    // One delivery of an alarm or report mail: a failure goes among every device's events and
+    // Mail_Outcome says what the status bar shows.
+    void Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,
+                         const QString &reason);
+    const Mail_Outcomes &Outcomes() const { return mail_outcomes; }
+
+    // ---- Used by the cycle and the views -------------------------------------------------
+    // Room states, alarm and sound wanted from the devices, then the sound commands.
+    void Refresh_Status();
+    void Trigger_Sound();
+    void Hand_Over_Mail(const QStringList &texts);
+    void Hand_Over_Report(bool pdf, const QStringList &attachmentLines);
+    // The daily report when it is due (every tick while the report is on).
+    void Check_Report();
+    // Month change: the new month's tables where missing.
+    void Make_Month_Tables();
+    void Verify_Month_Tables();
+    // A worker that never reported: its device fails for this sweep, a fresh worker replaces it.
+    void Fail_Silent_Worker(Worker_Kind kind, int kindIndex);
+    void Show_Wait();
+    // The sound, the mail and the report workers are asked to end.
+    void Ask_Services_To_End();
+
+    // The worker results, as the pool relays them.
+    void On_Data(Worker_TCP *w);
+    void On_Data(Worker_RTU *w);
+    void On_Data(Worker_PROBE *w);
+    void On_Error(Worker_TCP *w);
+    void On_Error(Worker_RTU *w);
+    void On_Error(Worker_PROBE *w);
+
+signals:
+    // The room states, the alarm or the sound wanted have been computed again.
+    void Site_Status_Changed();
+    // The end of a sweep: the screens show the new values.
+    void Sweep_Ended();
+    void Reading_Accepted(int device);
+    void Device_Unreachable(int device);
+    // A wait message while the cycle works (modal: the view runs it in its own loop).
+    void Wait_Shown(QString text, bool modal);
+    void Wait_Closed();
+    // The workers are stopped: the user settings may be shown now.
+    void User_Settings_Wanted();
+    // A warning the cycle, the database or the writing pass raises; the first kind is modal in the
+    // window, the second is shown without waiting (the cycle must go on at an unattended site).
+    void Warning(QString title, QString text);
+    void Warning_Without_Waiting(QString title, QString text);
+    void Writing_Pass_Started(int language, int devices);
+    void Writing_Pass_Progress(int percent);
+    void Writing_Pass_Ended();
+    void Writing_Outcome(bool failed, QString text);
+    // The most recent mail failure still standing (empty: none).
+    void Mail_Outcome(QString latest);
+    // Every worker stopped and every sample written: the program may end.
+    void Close_Approved();
+
+private:
+    void Write_Default_Settings();
+
+    Site_State site;
+    Site_Database database;
+    Worker_Pool pool;
+    Reading_Handler handler;
+    Writing_Pass_Driver writer;
+    QTimer *cycle_timer;
+    Supervision_Cycle cycle;
+    Report_Schedule report_schedule;
+    Mail_Outcomes mail_outcomes; // the last failed delivery of each recipient
+    std::function<int()> ask_language;
+    bool system_close = false;
+    bool history_available = false; // the database opened for the start-up history loading
+    std::shared_ptr<History_Loader> history_loader;
+
+    // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
+    QPointer<QThread> thread_EMAIL;
+    QPointer<Worker_EMAIL> worker_EMAIL;
+    QPointer<QThread> thread_REPORT;
+    QPointer<Worker_REPORT> worker_REPORT;
+};
