@@ -95,6 +95,8 @@ QStringList buildEntries() {
     set(261, "Time range too large for printing, please reduce chart.",
         "Intervallo temporale troppo grande per la stampa, per favore ridurre grafico.",
         "Zeitbereich zu groß zum Drucken, bitte Diagramm verkleinern.");
+    set(264, "Connection lost", "Connessione persa", "Verbindung verloren");
+    set(267, "Connection restored", "Connessione ripristinata", "Verbindung wiederhergestellt");
     return t;
 }
 

@@ -7,7 +7,7 @@
 // addressed by the index of its English entry.
 class Message_Table {
 public:
-    static constexpr int kSize = 264;
+    static constexpr int kSize = 270;
     // Entry base + language; an index outside the table or a gap gives an empty text.
     static QString text(int base, int language_index);
     static const QStringList &entries();
@@ -43,5 +43,7 @@ public:
         PROGRAM_ALREADY_RUNNING = 255,
         DEVICE_OFF = 258,
         PRINT_RANGE_TOO_LARGE = 261,
+        CONNECTION_LOST = 264,
+        CONNECTION_RESTORED = 267,
     };
 };

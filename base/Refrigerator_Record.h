@@ -63,4 +63,6 @@ struct Refrigerator_Record {
     quint16 alarm_latch_1 = 0;
     quint16 alarm_latch_2 = 0;
     bool door_alarm_enabled = true;
+    // The device stopped answering and has not answered since ("Connection lost" is in its events).
+    bool connection_lost = false;
 };

@@ -99,6 +99,19 @@ void finish(Evaluation_Result &res, const QString &valuePart, const Evaluation_C
     }
 }
 
+// A device that answers again after "Connection lost" says so, before what this reading raised.
+Evaluation_Result restored(const Refrigerator_Record &before, Evaluation_Result &&res,
+                           const Evaluation_Context &c) {
+    if (!before.connection_lost)
+        return std::move(res);
+    Refrigerator_Record &r = res.record;
+    r.connection_lost = false;
+    const QString event = Sample_Header(c.sample_time) + text(MT::CONNECTION_RESTORED, c);
+    r.event_log.insert(qMin(before.event_log.size(), r.event_log.size()), event);
+    r.pending_events.insert(qMin(before.pending_events.size(), r.pending_events.size()), event);
+    return std::move(res);
+}
+
 // Compartment A of a direct controller: an on-device also makes the shared register-set choice.
 void decodeCompartmentA(bool aOn, const Direct_Words &w, Register_Set &choice, Refrigerator_Record &r,
                         Measurement_Record &s) {
@@ -396,11 +409,11 @@ Evaluation_Result Alarm_Evaluation::Direct(const Refrigerator_Record &record, co
                                            Register_Set &choice, const Evaluation_Context &context) {
     switch (record.model) {
     case MODEL_COMBINED:
-        return evalCombined(record, words, choice, context);
+        return restored(record, evalCombined(record, words, choice, context), context);
     case MODEL_BLOOD_BANK:
-        return evalBloodBank(record, words, context);
+        return restored(record, evalBloodBank(record, words, context), context);
     default:
-        return evalStandard(record, words, choice, context);
+        return restored(record, evalStandard(record, words, choice, context), context);
     }
 }
 
@@ -452,7 +465,7 @@ Evaluation_Result Alarm_Evaluation::Gateway(const Refrigerator_Record &in, const
     l.row(bit(W9, 2), 2, 0x0004, text(MT::ALARM_FAILURE_PROBE_S3, c));
 
     finish(res, fmtValue(" - %s: %.1f C", text(MT::TEMPERATURE, c), s.temp_a), c);
-    return res;
+    return restored(in, std::move(res), c);
 }
 
 Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float raw_value,
@@ -495,7 +508,7 @@ Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float r
     }
 
     finish(res, fmtValue(" - %s: %.1f C", text(MT::TEMPERATURE, c), s.temp_a), c);
-    return res;
+    return restored(in, std::move(res), c);
 }
 
 Offline_Result Alarm_Evaluation::Offline(const Refrigerator_Record &record, bool seen,
@@ -506,6 +519,13 @@ Offline_Result Alarm_Evaluation::Offline(const Refrigerator_Record &record, bool
     res.seen = seen;
     // Last values, series and latches stay: an alarm still present after the outage is not repeated.
     res.record.status = res.record.status_a = res.record.status_b = STATE_NOT_CONNECTED;
+    // The first failure of an outage is written at once, however short the outage turns out.
+    if (!record.connection_lost) {
+        res.record.connection_lost = true;
+        const QString event = Sample_Header(c.sample_time) + text(MT::CONNECTION_LOST, c);
+        res.record.event_log.append(event);
+        res.record.pending_events.append(event);
+    }
     if (send_offline_email && seen && now_secs - last_contact_secs > kOfflineSeconds) {
         const QString header = Sample_Header(c.sample_time);
         res.seen = false;

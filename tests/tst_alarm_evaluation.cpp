@@ -108,6 +108,8 @@ private slots:
     void probeLimits();
     void offlineRule_data();
     void offlineRule();
+    void connectionRestored_data();
+    void connectionRestored();
 };
 
 void Tst_Alarm_Evaluation::latchRows_data() {
@@ -574,10 +576,12 @@ void Tst_Alarm_Evaluation::offlineRule_data() {
     QTest::addColumn<bool>("seen");
     QTest::addColumn<int>("silentFor");
     QTest::addColumn<bool>("queued");
-    QTest::newRow("599 s") << true << true << 599 << false;
-    QTest::newRow("600 s") << true << true << 600 << true;
-    QTest::newRow("already told") << true << false << 5000 << false;
-    QTest::newRow("setting off") << false << true << 5000 << false;
+    QTest::addColumn<bool>("lostBefore"); // "Connection lost" already written in this outage
+    QTest::newRow("599 s") << true << true << 599 << false << false;
+    QTest::newRow("600 s") << true << true << 600 << true << false;
+    QTest::newRow("600 s, lost already written") << true << true << 600 << true << true;
+    QTest::newRow("already told") << true << false << 5000 << false << true;
+    QTest::newRow("setting off") << false << true << 5000 << false << false;
 }
 
 void Tst_Alarm_Evaluation::offlineRule() {
@@ -585,7 +589,9 @@ void Tst_Alarm_Evaluation::offlineRule() {
     QFETCH(bool, seen);
     QFETCH(int, silentFor);
     QFETCH(bool, queued);
+    QFETCH(bool, lostBefore);
     Refrigerator_Record r = device(MODEL_COMBINED);
+    r.connection_lost = lostBefore;
     r.status = r.status_a = r.status_b = 2;
     r.alarm_latch_1 = 0x0008;
     r.last_temp_a = 9.5f;
@@ -598,14 +604,66 @@ void Tst_Alarm_Evaluation::offlineRule() {
     QCOMPARE(res.record.last_temp_a, 9.5f);
     QCOMPARE(res.queued, queued);
     QCOMPARE(res.seen, seen && !queued);
+    QVERIFY(res.record.connection_lost);
+    // The first failure of an outage is an event whatever the mail settings say.
+    QStringList events;
+    if (!lostBefore)
+        events << "7.3.2024 - 08:05 - Connessione persa";
     if (queued) {
         QCOMPARE(res.mail_texts, QStringList{"7.3.2024 - 08:05 - Stanza:  - Frigorifero: Frigo 7 - OFFLINE"});
-        QCOMPARE(res.record.event_log, QStringList{"7.3.2024 - 08:05 - OFFLINE"});
-        QCOMPARE(res.record.pending_events, res.record.event_log);
+        events << "7.3.2024 - 08:05 - OFFLINE";
     } else {
         QVERIFY(res.mail_texts.isEmpty());
-        QVERIFY(res.record.event_log.isEmpty());
     }
+    QCOMPARE(res.record.event_log, events);
+    QCOMPARE(res.record.pending_events, events);
+}
+
+void Tst_Alarm_Evaluation::connectionRestored_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("STANDARD, English")
+        << int(MODEL_STANDARD) << 0 << "7.3.2024 - 08:05 - Connection restored";
+    QTest::newRow("COMBINED, Italian")
+        << int(MODEL_COMBINED) << 1 << "7.3.2024 - 08:05 - Connessione ripristinata";
+    QTest::newRow("BLOOD BANK, German")
+        << int(MODEL_BLOOD_BANK) << 2 << "7.3.2024 - 08:05 - Verbindung wiederhergestellt";
+    QTest::newRow("RTU") << int(MODEL_RTU) << 0 << "7.3.2024 - 08:05 - Connection restored";
+    QTest::newRow("PROBE") << int(MODEL_PROBE) << 0 << "7.3.2024 - 08:05 - Connection restored";
+}
+
+// The first answer after "Connection lost" says the connection is back, before anything that
+// answer raises; the answers after it say nothing more.
+void Tst_Alarm_Evaluation::connectionRestored() {
+    QFETCH(int, model);
+    QFETCH(int, language);
+    QFETCH(QString, restored);
+    Refrigerator_Record r = device(model);
+    r.event_log = QStringList{"earlier"};
+    r.pending_events = QStringList{"earlier"};
+    r.connection_lost = true;
+    auto evaluate = [&](const Refrigerator_Record &in) {
+        Register_Set choice = Register_Set::None;
+        if (model == MODEL_RTU) {
+            Gateway_Values v;
+            v.temperature = 4;
+            return Alarm_Evaluation::Gateway(in, v, context(language));
+        }
+        if (model == MODEL_PROBE) // 40.0 C: above the probe's limit, a new alarm
+            return Alarm_Evaluation::Probe(in, 400, context(language));
+        return Alarm_Evaluation::Direct(in, Direct_Words(), choice, context(language));
+    };
+    const Evaluation_Result first = evaluate(r);
+    QVERIFY(!first.record.connection_lost);
+    QCOMPARE(first.record.event_log.value(0), QStringLiteral("earlier"));
+    QCOMPARE(first.record.event_log.value(1), restored);
+    QCOMPARE(first.record.pending_events.value(1), restored);
+    QCOMPARE(first.record.event_log.size(), 2 + first.new_alarms.size());
+    if (model == MODEL_PROBE)
+        QCOMPARE(first.new_alarms.size(), 1);
+    const Evaluation_Result second = evaluate(first.record);
+    QCOMPARE(second.record.event_log.filter(restored.mid(19)).size(), 1);
 }
 
 QTEST_APPLESS_MAIN(Tst_Alarm_Evaluation)

@@ -62,6 +62,7 @@ private slots:
 
     void oneTextPerOutage();
     void settingOffQueuesNothing();
+    void shortOutageLeavesLostAndRestored();
     void dataHandlerQueuesAlarmAndWakesSound();
     void replacedWorkersReportIsIgnored();
 };
@@ -82,7 +83,8 @@ void Tst_Offline::oneTextPerOutage() {
     b.failProbe();
     QCOMPARE(b.site.mail_list,
              QStringList{"7.3.2024 - 08:15 - Room: Cella 4 - Refrigerator: Frigo 1 - OFFLINE"});
-    QCOMPARE(b.site.registry[0].event_log, QStringList{"7.3.2024 - 08:15 - OFFLINE"});
+    QCOMPARE(b.site.registry[0].event_log,
+             (QStringList{"7.3.2024 - 08:14 - Connection lost", "7.3.2024 - 08:15 - OFFLINE"}));
     QCOMPARE(b.site.registry[0].pending_events, b.site.registry[0].event_log);
     QVERIFY(!b.site.registry.device_seen[0]);
 
@@ -111,8 +113,26 @@ void Tst_Offline::settingOffQueuesNothing() {
     b.failProbe();
     QCOMPARE(b.site.registry[0].status, 0);
     QVERIFY(b.site.mail_list.isEmpty());
-    QVERIFY(b.site.registry[0].event_log.isEmpty());
+    QCOMPARE(b.site.registry[0].event_log, QStringList{"7.3.2024 - 09:28 - Connection lost"});
     QVERIFY(b.site.registry.device_seen[0]);
+}
+
+// An outage far shorter than the offline mail's delay still leaves its trace: one event when the
+// device stops answering, one when it answers again, with their times.
+void Tst_Offline::shortOutageLeavesLostAndRestored() {
+    Bench b({MODEL_PROBE});
+    b.answerProbe(50);
+    Clock::Advance(30);
+    b.failProbe();
+    Clock::Advance(30);
+    b.failProbe();
+    Clock::Advance(45);
+    b.answerProbe(50);
+    b.answerProbe(50);
+    QCOMPARE(b.site.registry[0].event_log,
+             (QStringList{"7.3.2024 - 08:05 - Connection lost", "7.3.2024 - 08:06 - Connection restored"}));
+    QCOMPARE(b.site.registry[0].pending_events, b.site.registry[0].event_log);
+    QVERIFY(b.site.mail_list.isEmpty());
 }
 
 void Tst_Offline::dataHandlerQueuesAlarmAndWakesSound() {
