@@ -174,11 +174,10 @@ void Mail_Worker::Open_Connection() {
         return;
     }
     const QDateTime now = Clock::now();
-    // The 7-bit form only where it differs; a 7-bit message is the same either way.
+    // Both forms: which one goes is known only from the server's EHLO reply. A server without
+    // 8BITMIME is not told "8bit" even for a plain ASCII text.
     const QByteArray eightBit = Mail_Content::Frame_Data(Content(job, current_recipient, now, true));
-    const QStringList sevenBitLines = Content(job, current_recipient, now, false);
-    const QByteArray sevenBit =
-        Mail_Content::Is_Seven_Bit(job.body_lines) ? QByteArray() : Mail_Content::Frame_Data(sevenBitLines);
+    const QByteArray sevenBit = Mail_Content::Frame_Data(Content(job, current_recipient, now, false));
     dialogue.Start(job.connection_type, QStringLiteral(SUPERVISOR_EHLO_NAME), job.smtp_user,
                    job.smtp_password, current_recipient, eightBit, sevenBit);
     timed_out = false;

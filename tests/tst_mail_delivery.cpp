@@ -422,7 +422,8 @@ void TestMailDelivery::untrustedCertificateIsRefused() {
     w.worker->Hand_Over(testJob(server.Port(), 1));
     QVERIFY(Wait_For([&] { return !w.results.isEmpty(); }, 20000));
     QCOMPARE(w.results.first().code, 1);
-    QVERIFY2(w.results.first().error.contains(QLatin1String("certificate"), Qt::CaseInsensitive),
+    QVERIFY2(w.results.first().error.startsWith(QLatin1String("TLS refused: ")) &&
+                 w.results.first().error.contains(QLatin1String("certificate"), Qt::CaseInsensitive),
              qPrintable(w.results.first().error));
     QCOMPARE(server.Deliveries().size(), 0);
 }
