@@ -1,10 +1,13 @@
 #include "base/Chart_Series.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
+
+std::atomic<quint64> storageSerials{0};
 
 quint64 zig(qint64 v) {
     return (quint64(v) << 1) ^ quint64(v >> 63);
@@ -38,10 +41,13 @@ bool onGrid(double v, qint64 &tenths) {
 } // namespace
 
 void Chart_Series::append(qint64 time, double value) {
-    if (!d)
+    if (!d) {
         d = std::make_shared<Data>();
-    else if (d.use_count() > 1)
+        d->serial = ++storageSerials;
+    } else if (d.use_count() > 1) {
         d = std::make_shared<Data>(*d);
+        d->serial = ++storageSerials;
+    }
     Data &s = *d;
     if (s.openCount == kBlockPoints)
         seal();
@@ -58,7 +64,11 @@ void Chart_Series::append(qint64 time, double value) {
         std::uint8_t &t = out[size_t(s.runToken)];
         t = t == 0 ? kRun : std::uint8_t(t + 1);
     } else if (grid && dod == 0 && change >= -64 && change <= 63) {
-        s.runToken = change == 0 ? int(out.size()) : -1;
+        // A run repeats the point before it, so only a point equal to the one before (not merely
+        // to the last one on the grid, with an off-grid value between) may grow into one.
+        const bool repeat =
+            change == 0 && s.openCount > 0 && std::memcmp(&s.lastValue, &value, sizeof value) == 0;
+        s.runToken = repeat ? int(out.size()) : -1;
         out.push_back(std::uint8_t(zig(change)));
     } else {
         s.runToken = -1;

@@ -47,6 +47,11 @@ public:
     qint64 bytesUsed() const;
     // Identity of the storage: unchanged by an append that did not have to copy.
     const void *storageId() const { return d.get(); }
+    // Number of this storage, never given to another (an address may be): what a cache of the
+    // series checks before it trusts its copy. 0 for an empty series.
+    quint64 storageSerial() const { return d ? d->serial : 0; }
+    // Times never went backwards.
+    bool isOrdered() const { return !d || d->ordered; }
 
 private:
     struct Block_Span {
@@ -70,6 +75,7 @@ private:
         qint64 prevDelta = 0;
         qint64 prevTenths = 0;
         int runToken = -1; // position in `open` of a token that can grow into a longer run
+        quint64 serial = 0;
     };
     template <bool Check, typename F>
     static bool decodeBlock(const std::vector<std::uint8_t> &bytes, qint64 start, qint64 end, bool ordered,

@@ -58,7 +58,7 @@ QString mismatch(const Chart_Series &s, const Plain &p, qint64 start, qint64 end
     return {};
 }
 
-enum Shape { Regular, Jittered, Gaps, Backwards, Wild, Doors };
+enum Shape { Regular, Jittered, Gaps, Backwards, Wild, Doors, Mixed };
 
 Plain generate(Shape shape, int n, QRandomGenerator &rng) {
     Plain p;
@@ -82,11 +82,17 @@ Plain generate(Shape shape, int n, QRandomGenerator &rng) {
             t += qint64(rng.bounded(2000000)) - 1000000;
             break;
         case Doors:
+        case Mixed:
             t += 30;
             break;
         }
         double v;
-        if (shape == Doors) {
+        if (shape == Mixed) {
+            // Values on the tenths grid and beside it (4.1 as a double is not a single-precision
+            // tenth), often repeated: a repeat after an off-grid value repeats that value.
+            const double choice[] = {double(float(45) / 10.0f), 4.1, double(float(41) / 10.0f), 4.3};
+            v = !p.values.isEmpty() && rng.bounded(2) == 0 ? p.values.last() : choice[rng.bounded(4)];
+        } else if (shape == Doors) {
             v = rng.bounded(50) == 0 ? rng.bounded(3) : (p.values.isEmpty() ? 0 : p.values.last());
         } else if (shape == Wild) {
             switch (rng.bounded(5)) {
@@ -139,6 +145,7 @@ void Tst_Chart_Series::givesBackWhatWentIn_data() {
         {"clock set back", Backwards, 9000},
         {"wild times and values", Wild, 5000},
         {"door states", Doors, 6000},
+        {"repeats on and off the grid", Mixed, 6000},
         {"a few points", Jittered, 3},
     };
     for (const auto &r : rows)
