@@ -1,6 +1,7 @@
 // Device screen refresh over nine years of chart series, against handing the same points to the
 // same chart as ready plain vectors and replotting: with the default 6-hour window and with the
-// widest window the zoom allows; and the cost of appending one reading to a long series.
+// widest window the zoom allows; the cost of appending one reading to a long series; and a
+// COMBINED device's 24 months shown whole, sweep after sweep, with the resident memory it costs.
 #include "acquisition/Worker_RTU.h"
 #include "base/Clock.h"
 #include "gui/MainWindow.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <qcustomplot.h>
+#include <unistd.h>
 
 namespace {
 // Nine years of one sample every 30 s (POINTS overrides).
@@ -20,6 +22,17 @@ const int kPoints = qEnvironmentVariableIntValue("POINTS") > 0 ? qEnvironmentVar
                                                                : 9467280;
 constexpr int kStep = 30; // one sample per sweep
 const int kRuns = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 21;
+
+long residentBytes() {
+    long pages = 0, resident = 0;
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 double median(QVector<double> v) {
     std::sort(v.begin(), v.end());
@@ -217,5 +230,110 @@ int main(int argc, char **argv) {
         w.Ricezione_Dati_Thread_RTU(gateway);
     std::printf("an accepted reading through the gateway handler (series of %d points): %.1f us\n",
                 w.device_registry[0].chart_temp_a.size(), reading.nsecsElapsed() / 1e3 / kReadings);
-    return mr <= 3 * mb && mw <= 1.5 * mwb && sNs <= 5 * pNs ? 0 : 1;
+
+    // A COMBINED device with 24 months of a sample every 30 s in each of its four series, the
+    // window set to all of them. Each sweep appends a reading to every series, moves the clock on
+    // and refreshes (the window holds the present, so it follows). Beside it: the same plotted
+    // points handed as ready vectors to the same charts and replotted (the floor), and the
+    // refresh as it was without the reduction (every point of the window to the charts).
+    const int kLongPoints = qEnvironmentVariableIntValue("LONG_POINTS") > 0
+                                ? qEnvironmentVariableIntValue("LONG_POINTS")
+                                : 730 * 2880;
+    Refrigerator_Record c = d;
+    c.name = "Bench combined";
+    c.model = MODEL_COMBINED;
+    c.status_b = STATE_NORMAL;
+    c.alarm_high_b = -15;
+    c.alarm_low_b = -25;
+    c.chart_temp_a.clear();
+    c.chart_door_a.clear();
+    c.chart_temp_b.clear();
+    c.chart_door_b.clear();
+    qint64 longNow = now.toSecsSinceEpoch();
+    for (int i = 0; i < kLongPoints; ++i) {
+        const qint64 at = longNow - qint64(kLongPoints - 1 - i) * kStep;
+        c.chart_temp_a.append(at, double(float(40 + (i % 97) / 5) / 10.0f));
+        c.chart_door_a.append(at, i % 40 == 0 ? 1 : 0);
+        c.chart_temp_b.append(at, double(float(-180 + (i % 89) / 5) / 10.0f));
+        c.chart_door_b.append(at, i % 55 == 0 ? 1 : 0);
+    }
+    w.device_registry.append(c, 0);
+    w.device_registry[1] = c;
+    c = Refrigerator_Record(); // the registry holds the only copy, as in the program
+    w.Plot_Points = Window_Points();
+    w.Indice_Frigo_Selezionato = 1;
+    w.Mostra_Schermata_Frigo();
+    app.processEvents();
+    const long rssBefore = residentBytes();
+    w.Inizio_Grafico = now.addSecs(-qint64(kLongPoints) * kStep);
+    w.Fine_Grafico = now.addSecs(1800);
+    w.Bool_Refresh_Ciclo = false;
+    t.start();
+    w.Aggiorna_dati_Schermata_Frigo_Attuale();
+    const double longFirst = t.nsecsElapsed() / 1e6;
+    QVector<double> longSweep;
+    for (int r = 0; r < kRuns; ++r) {
+        longNow += kStep;
+        w.Ora_Attuale = QDateTime::fromSecsSinceEpoch(longNow);
+        Refrigerator_Record &e = w.device_registry[1];
+        e.chart_temp_a.append(longNow, 4.5);
+        e.chart_door_a.append(longNow, 0);
+        e.chart_temp_b.append(longNow, -18.5);
+        e.chart_door_b.append(longNow, 0);
+        w.Bool_Refresh_Ciclo = true;
+        t.start();
+        w.Aggiorna_dati_Schermata_Frigo_Attuale();
+        longSweep.append(t.nsecsElapsed() / 1e6);
+    }
+    const long rssAfter = residentBytes();
+    const Window_Points shown = w.Plot_Points;
+    const int plotted = shown.temp_a.size() + shown.door_a.size() + shown.temp_b.size() + shown.door_b.size();
+    QCPGraph *const targets[] = {w.Grafico_1->graph(0), w.Grafico_1->graph(2), w.Grafico_2->graph(0),
+                                 w.Grafico_2->graph(1)};
+    const QVector<double> *const keysOf[] = {&shown.time_temp_a, &shown.time_door_a, &shown.time_temp_b,
+                                             &shown.time_door_b};
+    const QVector<double> *const valuesOf[] = {&shown.temp_a, &shown.door_a, &shown.temp_b, &shown.door_b};
+    QVector<double> longFloor, longUnreduced;
+    for (int r = 0; r < kRuns; ++r) {
+        t.start();
+        for (int g = 0; g < 4; ++g)
+            targets[g]->setData(*keysOf[g], *valuesOf[g], true);
+        w.Grafico_1->replot();
+        w.Grafico_2->replot();
+        longFloor.append(t.nsecsElapsed() / 1e6);
+    }
+    const int kUnreducedRuns = 3;
+    for (int r = 0; r < kUnreducedRuns; ++r) {
+        t.start();
+        const Window_Points all = Points_In_Window(
+            w.device_registry[1], {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
+        const QVector<double> *const allKeys[] = {&all.time_temp_a, &all.time_door_a, &all.time_temp_b,
+                                                  &all.time_door_b};
+        const QVector<double> *const allValues[] = {&all.temp_a, &all.door_a, &all.temp_b, &all.door_b};
+        for (int g = 0; g < 4; ++g)
+            targets[g]->setData(*allKeys[g], *allValues[g], true);
+        w.Grafico_1->replot();
+        w.Grafico_2->replot();
+        longUnreduced.append(t.nsecsElapsed() / 1e6);
+    }
+    const long rssUnreduced = residentBytes();
+    const double ml = median(longSweep), mf = median(longFloor);
+    std::printf("COMBINED device, four series of %d points, the window all of them (%d px wide charts):\n",
+                kLongPoints, w.Grafico_1->width());
+    std::printf("  points plotted %d (%.2f per pixel column and series)\n", plotted,
+                plotted / 4.0 / w.Grafico_1->width());
+    std::printf("  refresh as each sweep %.2f ms (max %.2f) (goal: under 20 ms) %s; the first refresh of the "
+                "window %.2f ms\n",
+                ml, *std::max_element(longSweep.begin(), longSweep.end()), ml < 20 ? "met" : "NOT MET",
+                longFirst);
+    std::printf(
+        "  the same plotted points as plain vectors to the same charts + replot %.2f ms: ratio %.2f\n", mf,
+        ml / mf);
+    std::printf("  every point of the window to the charts + replot, as before the reduction: %.2f ms\n",
+                median(longUnreduced));
+    std::printf(
+        "  resident memory of the screen showing the window: %+.1f MB; with every point in the charts "
+        "%+.1f MB\n",
+        (rssAfter - rssBefore) / 1e6, (rssUnreduced - rssBefore) / 1e6);
+    return mr <= 3 * mb && mw <= 1.5 * mwb && sNs <= 5 * pNs && ml < 20 ? 0 : 1;
 }

@@ -71,19 +71,23 @@ void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 
     }
 }
 
-Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w) {
+Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, int columns) {
     Window_Points p;
-    Points_In_Window(d, w, p);
+    Points_In_Window(d, w, p, columns);
     return p;
 }
 
-void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p) {
+void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p, int columns,
+                      Window_Reduction *kept) {
     const int model = d.model;
     const Chart_Series none; // for a series the model does not plot
-    auto take = [&w](const Chart_Series &s, QVector<double> &times, QVector<double> &values) {
+    Window_Reduction once;
+    Window_Reduction &r = kept ? *kept : once;
+    auto take = [&](const Chart_Series &s, Series_Reduction &reduction, QVector<double> &times,
+                    QVector<double> &values) {
         times.clear();
         values.clear();
-        s.window(w.start, w.end, times, values);
+        reduction.Window(s, w.start, w.end, columns, times, values);
         // Room left from a far wider window is given back.
         if (times.capacity() > 4 * times.size() + 4096) {
             times.squeeze();
@@ -92,18 +96,18 @@ void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Windo
     };
     // A door series is taken by its own times: months stored under another model or rows skipped
     // as unreadable leave it of another length than its temperature series.
-    take(d.chart_temp_a, p.time_temp_a, p.temp_a);
-    take(model != MODEL_PROBE ? d.chart_door_a : none, p.time_door_a, p.door_a);
+    take(d.chart_temp_a, r.temp_a, p.time_temp_a, p.temp_a);
+    take(model != MODEL_PROBE ? d.chart_door_a : none, r.door_a, p.time_door_a, p.door_a);
     p.any = !p.temp_a.isEmpty();
     const bool plotsB = model == MODEL_COMBINED || model == MODEL_BLOOD_BANK;
-    take(plotsB ? d.chart_temp_b : none, p.time_temp_b, p.temp_b);
+    take(plotsB ? d.chart_temp_b : none, r.temp_b, p.time_temp_b, p.temp_b);
     if (plotsB) {
         p.any = p.any || !p.temp_b.isEmpty();
     } else if (!p.any) {
         // Points of B count as points even where B is not drawn.
         d.chart_temp_b.forEachIn(w.start, w.end, [&p](qint64, double) { p.any = true; });
     }
-    take(model == MODEL_COMBINED ? d.chart_door_b : none, p.time_door_b, p.door_b);
+    take(model == MODEL_COMBINED ? d.chart_door_b : none, r.door_b, p.time_door_b, p.door_b);
 }
 
 namespace {

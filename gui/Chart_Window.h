@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Series_Reduction.h"
+
 #include <QString>
 #include <QVector>
 
@@ -41,18 +43,25 @@ struct Chart_Follow {
 // window to draw and `f` remembers it.
 void Chart_Follow_Step(Chart_Follow &f, bool &ready, bool &cycleRefresh, qint64 now, Chart_Window &w);
 
-// The points of a device's chart series that fall into a window (ends included): what the device
-// screen plots, and so what printing and the data export show. The screen, printing and the
-// export read the series only through Points_In_Window.
+// The points of a device's chart series that fall into a window (ends included). The screen and
+// printing plot them reduced to the chart's pixel columns (Column_Reducer), the data export takes
+// every point; all three read the series only through Points_In_Window.
 struct Window_Points {
     QVector<double> temp_a, time_temp_a, temp_b, time_temp_b;
     QVector<double> door_a, time_door_a, door_b, time_door_b;
     bool any = false; // at least one temperature point of A or B
 };
+// What a screen keeps between refreshes so that a sliding window reduces only what changed.
+struct Window_Reduction {
+    Series_Reduction temp_a, door_a, temp_b, door_b;
+};
 // Temperature B only for COMBINED and BLOOD BANK, door A for all but PROBE, door B for COMBINED.
-Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w);
+// `columns` > 0: each series reduced to about two points per column of a chart that many pixels
+// wide (a window with fewer points keeps them all), through `kept` when given.
+Window_Points Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, int columns = 0);
 // The same into p, whose vectors keep their room (shrunk when far larger than the window).
-void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p);
+void Points_In_Window(const Refrigerator_Record &d, const Chart_Window &w, Window_Points &p, int columns = 0,
+                      Window_Reduction *kept = nullptr);
 
 // Lowest value, highest value and margin of a value axis.
 struct Value_Range {

@@ -217,7 +217,9 @@ public:
     bool Bool_Show_Legend = false;
     bool Bool_Punti_Presenti = false;
     Value_Range Range_A, Range_B;
-    Window_Points Plot_Points; // the plotted vectors of the last refresh, refilled in place
+    Window_Reduction Plot_Reduction; // what the refresh keeps to reduce only what changed
+    Window_Points Plot_Points; // the plotted points of the last refresh (reduced to the chart's columns),
+                               // refilled in place
     Graph_Feed Plot_Feed;      // hands them to the screen's and the print page's graphs
     Door_Ticks Tick_Porta;
     QString Testo_Eventi_Mostrato; // the event list as last set
@@ -242,7 +244,7 @@ public:
         bool legends;
     };
     void Disegna_Grafici(const Chart_Targets &t);
-    Window_Points Punti_Mostrati() const; // the plotted vectors of the last refresh
+    Window_Points Punti_Mostrati() const; // every point of the window last drawn
 
     // ---- Export (ui/MainWindow_Export.cpp) ----------------------------------------------
     Dialog_Choose_Export *dialog_Choose_Export = nullptr;

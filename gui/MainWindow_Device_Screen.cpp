@@ -66,6 +66,12 @@ void limitLine(QCPGraph *g, double start, double end, double v) {
     g->setData(QVector<double>{start, end}, QVector<double>{v, v}, true);
 }
 
+// The pixel columns of a chart, for the reduction of its points: the whole widget, a little more
+// than the plotting area, so that no column is wider than a pixel.
+int plotColumns(const QCustomPlot *plot) {
+    return qMax(1, qCeil(plot->width() * plot->devicePixelRatioF()));
+}
+
 bool limitsActive(qint32 state) {
     return state == STATE_NORMAL || state == STATE_ALARM;
 }
@@ -300,9 +306,9 @@ void MainWindow::Aggiorna_dati_Schermata_Frigo_Attuale() {
     }
 
     const Refrigerator_Record &d = device_registry[Indice_Frigo_Selezionato];
-    // Refilled in place: at the widest window these are millions of values, and fresh memory
-    // for them at every sweep would cost more than taking them from the series.
-    Points_In_Window(d, w, Plot_Points);
+    // Refilled in place, about two points per pixel column: at the widest window a series holds a
+    // million points, of which a chart can show a few thousand.
+    Points_In_Window(d, w, Plot_Points, plotColumns(Grafico_1), &Plot_Reduction);
     Bool_Punti_Presenti = Plot_Points.any;
 
     Calcola_Range_Y();

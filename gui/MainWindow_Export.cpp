@@ -69,7 +69,11 @@ QString MainWindow::Nome_Stanza(qint32 roomId) const {
 }
 
 Window_Points MainWindow::Punti_Mostrati() const {
-    return Plot_Points;
+    // Every point of the window drawn, not only those the chart's columns keep.
+    if (Indice_Frigo_Selezionato < 0 || Indice_Frigo_Selezionato >= device_registry.size())
+        return Plot_Points;
+    return Points_In_Window(device_registry[Indice_Frigo_Selezionato],
+                            {qint64(Finestra_Follow.window_start), qint64(Finestra_Follow.window_end)});
 }
 
 void MainWindow::Button_Nav_Export_MAIN() {

@@ -123,6 +123,7 @@ private slots:
     void unwritableTargetsReportTheirReason_data();
     void unwritableTargetsReportTheirReason();
     void exportKeepsTheWindowShown();
+    void longWindowPlottedByColumnsExportedWhole();
     void exportOnlyForTheDeviceScreen();
     void settingsPathHidesTheChoice();
     void cycleTicksWhileSaveDialogIsOpen_data();
@@ -387,6 +388,50 @@ void TestExportPrint::exportKeepsTheWindowShown() {
     QVERIFY(w->Bool_Date_Attive);
     w->dateEdit_Inizio->setDate(QDate(2026, 3, 8));
     QCOMPARE(w->Inizio_Grafico, QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
+}
+
+// A month of a sample every 30 s: the chart gets about two points per pixel column and still
+// the one warm reading; the export writes every sample of the window.
+void TestExportPrint::longWindowPlottedByColumnsExportedWhole() {
+    Refrigerator_Record r = Device("Fridge", 2, MODEL_STANDARD, STATE_NORMAL);
+    const qint64 end = NOW.toSecsSinceEpoch();
+    const int n = 30 * 2880;
+    for (int k = n - 1; k >= 0; --k) {
+        r.chart_temp_a.append(end - 30 * qint64(k), k == 40000 ? 19.5 : 4 + (k % 7) * 0.1);
+        r.chart_door_a.append(end - 30 * qint64(k), k % 3000 == 0 ? 1 : 0);
+    }
+    w->Indice_Frigo_Selezionato = Add_Device(*w, r);
+    w->Mostra_Schermata_Frigo();
+    w->Inizio_Grafico = NOW.addSecs(-30 * (n - 1));
+    w->Fine_Grafico = NOW;
+    w->Aggiorna_dati_Schermata_Frigo_Attuale();
+    const int columns = w->Grafico_1->width();
+    QCPGraph *temperature = w->Grafico_1->graph(0);
+    QVERIFY2(temperature->dataCount() <= 2 * (columns + 1) + 2,
+             qPrintable(QString::number(temperature->dataCount())));
+    QVERIFY(w->Grafico_1->graph(2)->dataCount() <= 2 * (columns + 1) + 2);
+    bool found = false;
+    QCOMPARE(temperature->data()->valueRange(found).upper, 19.5);
+    QCOMPARE(temperature->data()->valueRange(found).lower, 4.0);
+    QCOMPARE(temperature->data()->keyRange(found).lower, double(end - 30 * qint64(n - 1)));
+    QCOMPARE(temperature->data()->keyRange(found).upper, double(end));
+    // The value range is the one of every point.
+    const Refrigerator_Record &d = w->device_registry[w->Indice_Frigo_Selezionato];
+    const Window_Points all = Points_In_Window(d, {end - 30 * qint64(n - 1), end});
+    QCOMPARE(all.temp_a.size(), n);
+    const Value_Range range = Calcola_Range_Y(d, true, all.temp_a, all.temp_b);
+    QCOMPARE(w->Grafico_1->yAxis->range().upper, range.upper());
+    QCOMPARE(w->Grafico_1->yAxis->range().lower, range.lower());
+
+    const QString path = dir.filePath("month.csv");
+    File_Prompt::Queue_Name(path);
+    w->Export_Dati_Frigo();
+    const QVector<QStringList> rows = csvRows(path);
+    QCOMPARE(rows.size(), 4 + 1 + n);
+    int warm = 0;
+    for (const QStringList &row : rows)
+        warm += row.value(5) == "19.5";
+    QCOMPARE(warm, 1);
 }
 
 void TestExportPrint::exportOnlyForTheDeviceScreen() {
