@@ -1,5 +1,6 @@
 #include "gui/Export_Lines.h"
 
+#include "base/Csv_Field.h"
 #include "base/Message_Table.h"
 #include "base/Refrigerator_Record.h"
 
@@ -86,6 +87,10 @@ QStringList Header_Lines(const Header &h, int language) {
     lines << periodPart(Message_Table::text(69, language), h.window_start, language) + "   ---   " +
                  periodPart(Message_Table::text(72, language), h.window_end, language);
     lines << QString();
+    // Each header line is one field: a name with the separator or a line break cannot split it,
+    // and a site name that begins like a formula is not run as one.
+    for (QString &line : lines)
+        line = Csv_Field(line, QLatin1Char(';'));
     return lines;
 }
 
@@ -142,6 +147,13 @@ void Write_Data(QTextStream &out, int model, const Window_Points &p, int languag
     default:
         break;
     }
+}
+
+QStringList Event_Lines(const QStringList &events) {
+    QStringList lines = Newest_First(events);
+    for (QString &line : lines)
+        line = Csv_Field(line, QLatin1Char(';'));
+    return lines;
 }
 
 QStringList Newest_First(const QStringList &events) {

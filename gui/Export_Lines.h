@@ -24,7 +24,8 @@ struct Header {
     QDateTime window_end;
 };
 
-// Site line, device line (none for an unknown model), period line and an empty line.
+// Site line, device line (none for an unknown model), period line and an empty line, each as the
+// one field it is in the file.
 QStringList Header_Lines(const Header &h, int language);
 
 // Column heads and one row per plotted point, by model; nothing for an unknown model.
@@ -32,5 +33,7 @@ void Write_Data(QTextStream &out, int model, const Window_Points &points, int la
 
 // The event texts, newest first.
 QStringList Newest_First(const QStringList &events);
+// The lines of the event export: the event texts newest first, each as one field.
+QStringList Event_Lines(const QStringList &events);
 
 } // namespace Export_Lines

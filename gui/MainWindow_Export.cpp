@@ -93,7 +93,7 @@ void MainWindow::Export_Eventi_Frigo() {
     qDebug().noquote() << "*********      Export_Eventi_Frigo";
     qDebug().noquote() << "*********      Export_Dati_Frigo";
     exportFile(*this, [](QTextStream &out, const Refrigerator_Record &d) {
-        for (const QString &line : Export_Lines::Newest_First(d.event_log))
+        for (const QString &line : Export_Lines::Event_Lines(d.event_log))
             out << line << '\n';
     });
 }

@@ -1,5 +1,6 @@
 // Text of the data and event exports and of the print header: header lines per model and
 // language, column heads and rows per model, door texts, the print range limit.
+#include "base/Csv_Field.h"
 #include "base/Refrigerator_Record.h"
 #include "gui/Export_Lines.h"
 #include "gui/Print_Rules.h"
@@ -65,6 +66,9 @@ private slots:
     void rowsProbeWithoutLeadingZeros();
     void emptyWindowAndUnknownModel();
     void eventsNewestFirst();
+    void csvField_data();
+    void csvField();
+    void hostileNamesKeepTheirHeaderLines();
     void printRangeLimit();
     void printHeader();
 };
@@ -211,6 +215,53 @@ void TestExportLines::eventsNewestFirst() {
     QCOMPARE(Export_Lines::Newest_First({"first", "second", "third"}),
              (QStringList{"third", "second", "first"}));
     QCOMPARE(Export_Lines::Newest_First({}), QStringList());
+}
+
+// The one field function of every CSV the program writes.
+void TestExportLines::csvField_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("field");
+    const QChar semi(';'), comma(',');
+    QTest::newRow("plain") << "Cella 1" << semi << "Cella 1";
+    QTest::newRow("empty") << "" << semi << "";
+    QTest::newRow("utf-8") << QString::fromUtf8("Kühlraum Süd") << semi << QString::fromUtf8("Kühlraum Süd");
+    QTest::newRow("equals") << "=1+2" << semi << "'=1+2";
+    QTest::newRow("plus") << "+49 30 1234" << semi << "'+49 30 1234";
+    QTest::newRow("minus") << "-18 freezer" << semi << "'-18 freezer";
+    QTest::newRow("at") << "@SUM(A1)" << semi << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1" << semi << "'\t=1";
+    QTest::newRow("formula sign inside") << "a=b-c" << semi << "a=b-c";
+    QTest::newRow("own separator") << "Lab;2" << semi << "\"Lab;2\"";
+    QTest::newRow("other separator") << "Lab;2" << comma << "Lab;2";
+    QTest::newRow("comma in report") << "Hall, 2" << comma << "\"Hall, 2\"";
+    QTest::newRow("line feed") << "two\nlines" << semi << "\"two\nlines\"";
+    QTest::newRow("carriage return") << "two\rlines" << comma << "\"two\rlines\"";
+    QTest::newRow("quotes") << "say \"hi\"" << comma << "\"say \"\"hi\"\"\"";
+    QTest::newRow("formula with separator")
+        << "=HYPERLINK(\"x\";1)" << semi << "\"'=HYPERLINK(\"\"x\"\";1)\"";
+}
+
+void TestExportLines::csvField() {
+    QFETCH(QString, text);
+    QFETCH(QChar, separator);
+    QFETCH(QString, field);
+    QCOMPARE(Csv_Field(text, separator), field);
+}
+
+// A name with the separator or a line break stays inside its header line; one that starts like a
+// formula is not run.
+void TestExportLines::hostileNamesKeepTheirHeaderLines() {
+    Export_Lines::Header h = header(MODEL_STANDARD);
+    h.site_name = "=cmd()";
+    h.room_name = "Lab;2";
+    h.device_name = "Fri\ndge";
+    const QStringList lines = Export_Lines::Header_Lines(h, 0);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QString("'=cmd()  -  20.12.2026  08:05    sw 2.6"));
+    QCOMPARE(lines[1], QString("\"Room: Lab;2   -   Device: Fri\ndge     IP: 10.0.0.5   ---   STANDARD\""));
+    QCOMPARE(Export_Lines::Event_Lines({"20.12.2026 - 08:05 - a;b", "-x", "plain"}),
+             (QStringList{"plain", "'-x", "\"20.12.2026 - 08:05 - a;b\""}));
 }
 
 void TestExportLines::printRangeLimit() {
