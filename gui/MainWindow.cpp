@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
             &Dialog_Attesa_Update::Imposta_Progresso);
     connect(sup, &Supervisor::Writing_Pass_Ended, this, &MainWindow::Aggiornamento_Terminato_MAIN);
     connect(sup, &Supervisor::Writing_Outcome, this, &MainWindow::Mostra_Esito_Scrittura);
+    connect(sup, &Supervisor::Report_Outcome, this, &MainWindow::Mostra_Esito_Report);
     connect(sup, &Supervisor::Mail_Outcome, this, &MainWindow::Mostra_Stato_Mail);
     connect(sup, &Supervisor::Close_Approved, this, &MainWindow::Chiusura_Approvata);
     sup->Set_Language_Question([this] {

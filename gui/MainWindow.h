@@ -316,6 +316,7 @@ public:
     // ---- Daily report (notify/MainWindow_Report.cpp) ------------------------------------
     void Send_Report(); // builds and hands over the report when it is due
     void Prepara_Worker_REPORT(bool pdf, const QStringList &attachment_lines);
+    void Mostra_Esito_Report(bool failed, const QString &text); // a report file not written: status bar
 
     // ---- What the supervision asks the window to show -------------------------------------
     void Mostra_Attesa(const QString &text, bool modal);

@@ -7,12 +7,13 @@ QString subjectLine(int language_index) {
     return language_index == 1 ? QStringLiteral("Subject:ALLARME") : QStringLiteral("Subject:ALARM");
 }
 
-QStringList commonHeaders(const Mail_Job &job, const QString &recipient, const QString &subject,
+QStringList commonHeaders(const Mail_Job &job, const QString &recipient, const QStringList &subject,
                           const QDateTime &now) {
-    return {QStringLiteral("From:<") + job.smtp_user + QLatin1Char('>'),
-            QStringLiteral("To:<") + recipient + QLatin1Char('>'), subject,
-            QStringLiteral("Date: ") + Mail_Content::Date_Header(now),
-            QStringLiteral("Message-ID: ") + Mail_Content::Message_Id(now)};
+    return QStringList{QStringLiteral("From:<") + job.smtp_user + QLatin1Char('>'),
+                       QStringLiteral("To:<") + recipient + QLatin1Char('>')} +
+           subject +
+           QStringList{QStringLiteral("Date: ") + Mail_Content::Date_Header(now),
+                       QStringLiteral("Message-ID: ") + Mail_Content::Message_Id(now)};
 }
 
 QString transferEncoding(bool eight_bit) {
@@ -92,7 +93,7 @@ QByteArray Mail_Content::Frame_Data(const QStringList &lines) {
 
 QStringList Mail_Content::Alarm_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
                                      bool eight_bit) {
-    QStringList lines = commonHeaders(job, recipient, subjectLine(job.language_index), now);
+    QStringList lines = commonHeaders(job, recipient, {subjectLine(job.language_index)}, now);
     lines << QStringLiteral("MIME-Version: 1.0") << QStringLiteral("Content-Type: text/plain; charset=UTF-8")
           << transferEncoding(eight_bit) << QString();
     lines << (eight_bit ? job.body_lines : Quoted_Printable(job.body_lines));
@@ -127,17 +128,68 @@ QStringList Mail_Content::Attachment_Lines(const QByteArray &file) {
     return lines;
 }
 
+QString Mail_Content::Report_Subject(const QString &site, const QDate &day) {
+    QString subject = QStringLiteral("REPORT");
+    const QString name = site.simplified();
+    if (!name.isEmpty())
+        subject += QStringLiteral(" - ") + name;
+    if (day.isValid())
+        subject += QStringLiteral(" - ") + day.toString(QStringLiteral("yyyy-MM-dd"));
+    return subject;
+}
+
+QStringList Mail_Content::Header_Lines(const QString &name, const QString &text) {
+    QString clean = text;
+    for (QChar &c : clean)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    bool plain = true;
+    for (const QChar c : clean)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    if (plain)
+        return {name + QLatin1Char(':') + clean};
+    // Encoded words of whole characters, each line within 76 characters: the first after the
+    // header's name, the others on folded lines after a blank.
+    QStringList words;
+    QByteArray chunk;
+    const int wordOverhead = 12; // "=?UTF-8?B?" and "?="
+    int limit = (76 - int(name.size()) - 1 - wordOverhead) / 4 * 3;
+    const auto flush = [&] {
+        if (!chunk.isEmpty())
+            words << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(chunk.toBase64()) +
+                         QStringLiteral("?=");
+        chunk.clear();
+        limit = (76 - 1 - wordOverhead) / 4 * 3;
+    };
+    for (int i = 0; i < clean.size(); ++i) {
+        const int n = clean.at(i).isHighSurrogate() && i + 1 < clean.size() ? 2 : 1;
+        const QByteArray bytes = clean.mid(i, n).toUtf8();
+        if (chunk.size() + bytes.size() > limit)
+            flush();
+        chunk += bytes;
+        i += n - 1;
+    }
+    flush();
+    QStringList lines{name + QLatin1Char(':') + words.value(0)};
+    for (int i = 1; i < words.size(); ++i)
+        lines << QLatin1Char(' ') + words[i];
+    return lines;
+}
+
 QStringList Mail_Content::Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
                                       bool eight_bit) {
-    QStringList lines = commonHeaders(job, recipient, QStringLiteral("Subject:REPORT"), now);
+    const QDate day = (job.report_time.isValid() ? job.report_time : now).date();
+    QStringList lines = commonHeaders(
+        job, recipient, Header_Lines(QStringLiteral("Subject"), Report_Subject(job.site_name, day)), now);
     lines << QStringLiteral("MIME-Version: 1.0") << QStringLiteral("Content-Type: multipart/mixed;")
           << QStringLiteral(" boundary= \"____boundary\"") << QString() << QStringLiteral("--____boundary")
           << QStringLiteral("Content-Type: text/plain; charset=UTF-8") << transferEncoding(eight_bit)
           << QString();
     lines << (eight_bit ? job.body_lines : Quoted_Printable(job.body_lines));
     lines << QString() << QStringLiteral("--____boundary")
-          << (job.report_is_pdf ? QStringLiteral("Content-Type: application/octet-stream")
-                                : QStringLiteral("Content-Type: text/csv"))
+          << (job.report_is_pdf ? QStringLiteral("Content-Type: application/pdf")
+                                : QStringLiteral("Content-Type: text/csv; charset=UTF-8"))
           << QStringLiteral("Content-Transfer-Encoding: base64")
           << QStringLiteral("Content-Disposition: attachment; ")
           << (job.report_is_pdf ? QStringLiteral(" filename= \"report.pdf\"")

@@ -21,6 +21,12 @@ QStringList Test_Body(const QDateTime &now, int language_index, const QString &s
 // A file as attachment lines: standard base64 in pieces of at most 76 characters, each followed
 // by CR LF (what Mail_Job::attachment_lines holds).
 QStringList Attachment_Lines(const QByteArray &file);
+// "REPORT - <site> - yyyy-MM-dd" (without the parts that are empty or invalid).
+QString Report_Subject(const QString &site, const QDate &day);
+// A header "Name:text" as it goes on the wire: as it is when plain printable ASCII, otherwise as
+// UTF-8 encoded words on folded lines. Control characters become blanks, so no text can end the
+// header early.
+QStringList Header_Lines(const QString &name, const QString &text);
 // The daily report: multipart with the job's attachment; `eight_bit` as for Alarm_Mail.
 QStringList Report_Mail(const Mail_Job &job, const QString &recipient, const QDateTime &now,
                         bool eight_bit = true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,5 @@ struct Mail_Job {
     QStringList body_lines;       // content lines; a trailing "\n" is one more line end
     QStringList attachment_lines; // report: ready-made base64 lines
     bool report_is_pdf = false;
+    QDateTime report_time; // report: when it was built (its subject names the day)
 };

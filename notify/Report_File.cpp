@@ -21,13 +21,14 @@ QString Report_File::File_Name(bool pdf) {
     return pdf ? QStringLiteral("report.pdf") : QStringLiteral("report.csv");
 }
 
-bool Report_File::Print_Pdf(const QString &html, const QString &path) {
+bool Report_File::Print_Pdf(const QString &html, const QString &path, const QString &title) {
     if (!removeOld(path))
         return false;
     QPrinter printer(QPrinter::PrinterResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(path);
+    printer.setDocName(title);
     printer.setPageMargins(QMarginsF(5, 5, 5, 5), printer.pageLayout().units());
     QTextDocument document;
     document.setHtml(html);

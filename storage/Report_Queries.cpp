@@ -2,6 +2,7 @@
 
 #include "storage/Database_Schema.h"
 #include "storage/Recording_Date.h"
+#include "storage/Recording_Statements.h"
 
 #include <QDebug>
 #include <QSqlQuery>
@@ -67,26 +68,60 @@ bool Report_Queries::Read_Extremes(QSqlDatabase &db, const QString &table, const
     return true;
 }
 
+void Report_Queries::Add_Pending(const QVector<Measurement_Record> &pending, bool compartmentB,
+                                 const QDate &day, Extremes &x) {
+    const Recording_Statements::Table_Kind kind =
+        compartmentB ? Recording_Statements::TEMPERATURE_2 : Recording_Statements::TEMPERATURE_1;
+    for (const Measurement_Record &s : pending) {
+        if (s.time.date() != day || !Recording_Statements::Row_Selected(kind, s))
+            continue;
+        // As the writing pass will store it: one decimal, the time to the second.
+        const double v = QString::number(double(compartmentB ? s.temp_b : s.temp_a), 'f', 1).toDouble();
+        const QDateTime t = s.time.addMSecs(-s.time.time().msec());
+        if (!x.has_data || v < x.min) {
+            x.min = v;
+            x.time_min = t;
+        }
+        if (!x.has_data || v > x.max) {
+            x.max = v;
+            x.time_max = t;
+        }
+        x.has_data = true;
+    }
+}
+
 Report_Entry Report_Queries::Device_Entry(QSqlDatabase &db, const Refrigerator_Record &device,
                                           const QDateTime &now) {
     Report_Entry e;
     e.name = device.name;
-    e.has_data_a = readCompartment(db, device, 1, now, e.min_a, e.time_min_a, e.max_a, e.time_max_a);
+    // What the writing passes stored, then the samples still waiting for the next one.
+    auto compartment = [&](int c, double &min, QDateTime &timeMin, double &max, QDateTime &timeMax) {
+        Extremes x;
+        x.has_data = readCompartment(db, device, c, now, x.min, x.time_min, x.max, x.time_max);
+        Add_Pending(device.pending_measurements, c == 2, now.date(), x);
+        if (x.has_data) {
+            min = x.min;
+            max = x.max;
+            timeMin = x.time_min;
+            timeMax = x.time_max;
+        }
+        return x.has_data;
+    };
+    e.has_data_a = compartment(1, e.min_a, e.time_min_a, e.max_a, e.time_max_a);
     if (Database_Schema::Has_Temperature_2(device.model)) {
         e.has_b = true;
-        e.has_data_b = readCompartment(db, device, 2, now, e.min_b, e.time_min_b, e.max_b, e.time_max_b);
+        e.has_data_b = compartment(2, e.min_b, e.time_min_b, e.max_b, e.time_max_b);
     }
     return e;
 }
 
 Report_Rooms Report_Queries::Collect(QSqlDatabase &db, const Device_Registry &registry, int roomCount,
                                      const QHash<qint32, int> &roomPositions, const QDateTime &now) {
-    Report_Rooms rooms(roomCount);
+    Report_Rooms rooms(roomCount + 1);
     for (const Refrigerator_Record &device : registry.devices) {
-        const Report_Entry entry = Device_Entry(db, device, now);
-        const int position = roomPositions.value(device.room_id, 0);
-        if (position >= 0 && position < rooms.size())
-            rooms[position].append(entry);
+        const int position = roomPositions.value(device.room_id, -1);
+        rooms[position >= 0 && position < roomCount ? position : roomCount].append(
+            Device_Entry(db, device, now));
     }
     return rooms;
 }

@@ -26,12 +26,17 @@ public:
     // example because the table does not exist yet.
     static bool Read_Extremes(QSqlDatabase &db, const QString &table, const QDate &day, Extremes &out);
 
-    // The entry of one device for now's day, from now's month tables.
+    // Widens `x` over the samples of `pending` from `day` that the writing pass will store into the
+    // compartment's table (A, or B when `compartmentB`).
+    static void Add_Pending(const QVector<Measurement_Record> &pending, bool compartmentB, const QDate &day,
+                            Extremes &x);
+
+    // The entry of one device for now's day: now's month tables and the samples still pending.
     static Report_Entry Device_Entry(QSqlDatabase &db, const Refrigerator_Record &device,
                                      const QDateTime &now);
 
-    // Every device, in registry order, into the list of its room (`roomCount` lists). A device
-    // whose room is unknown goes to the first room; with no rooms it is left out.
+    // Every device, in registry order, into the list of its room: `roomCount` lists, then one more
+    // for the devices whose room is unknown.
     static Report_Rooms Collect(QSqlDatabase &db, const Device_Registry &registry, int roomCount,
                                 const QHash<qint32, int> &roomPositions, const QDateTime &now);
 };

@@ -375,12 +375,13 @@ void Supervisor::Hand_Over_Mail(const QStringList &texts) {
     worker_EMAIL->Hand_Over(job);
 }
 
-void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines) {
+void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built) {
     qDebug().noquote() << "--- in Prepara_Worker_REPORT";
     if (!worker_REPORT)
         return;
     Mail_Job job = site.settings.Mail_Job_For_Address_List();
     job.report_is_pdf = pdf;
+    job.report_time = built;
     job.body_lines << job.site_name << Report_Document::Report_Name(job.language_index);
     qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
     job.attachment_lines = attachmentLines; // the job owns its attachment
@@ -412,15 +413,28 @@ void Supervisor::Check_Report() {
     const bool pdf = site.settings.live.report_is_pdf;
     const QString file = Report_File::File_Name(pdf);
     const int language = site.settings.values.language_index;
+    const QString pdfTitle = Report_Document::Pdf_Title(site.settings.values.nome_centrale, now);
     const bool written =
-        pdf ? Report_File::Print_Pdf(Report_Document::Html(title, language, site.rooms, rooms), file)
+        pdf ? Report_File::Print_Pdf(Report_Document::Html(pdfTitle, language, site.rooms, rooms), file,
+                                     pdfTitle)
             : Report_File::Write_Csv(Report_Document::Csv(title, language, site.rooms, rooms), file);
     QByteArray bytes;
-    if (written && Report_File::Read_Back(file, bytes))
-        Hand_Over_Report(pdf, Mail_Content::Attachment_Lines(bytes));
-    else
+    if (written && Report_File::Read_Back(file, bytes)) {
+        emit Report_Outcome(false, QString());
+        Hand_Over_Report(pdf, Mail_Content::Attachment_Lines(bytes), now);
+    } else {
         qDebug().noquote()
             << QStringLiteral("--- %1 could not be written or read back: no report mail").arg(file);
+        // Not silent: as a failing writing pass, in every device's events and the status bar.
+        const QString text = Report_Document::Not_Written_Message(language, file);
+        qDebug().noquote() << text;
+        const QString event = Sample_Header(Clock::now()) + text;
+        for (Refrigerator_Record &d : site.registry.devices) {
+            d.event_log.append(event);
+            d.pending_events.append(event);
+        }
+        emit Report_Outcome(true, text);
+    }
     QFile::remove(file);
     qDebug().noquote() << QStringLiteral("--- %1\n--- report end").arg(title);
 }

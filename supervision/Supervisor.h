@@ -96,7 +96,8 @@ public:
     void Refresh_Status();
     void Trigger_Sound();
     void Hand_Over_Mail(const QStringList &texts);
-    void Hand_Over_Report(bool pdf, const QStringList &attachmentLines);
+    // `built`: when the report was built (its mail's subject names the day).
+    void Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built = QDateTime());
     // The daily report when it is due (every tick while the report is on).
     void Check_Report();
     // Month change: the new month's tables where missing.
@@ -136,6 +137,8 @@ signals:
     void Writing_Pass_Progress(int percent);
     void Writing_Pass_Ended();
     void Writing_Outcome(bool failed, QString text);
+    // A report whose file could not be written (also in every device's events), or one that was.
+    void Report_Outcome(bool failed, QString text);
     // The most recent mail failure still standing (empty: none).
     void Mail_Outcome(QString latest);
     // Every worker stopped and every sample written: the program may end.

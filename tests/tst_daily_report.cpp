@@ -6,6 +6,7 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
+#include "notify/Mail_Content.h"
 #include "notify/Report_Document.h"
 #include "notify/Report_File.h"
 #include "notify/Report_Schedule.h"
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -162,8 +164,12 @@ private slots:
     void schedule_data();
     void schedule();
     void entriesFromTodaysRows();
+    void pendingSamplesJoinTheDay();
     void htmlAsListed();
     void csvAsListed();
+    void pageInsideARoomRepeatsItsHeading();
+    void subjectNamesTheSite_data();
+    void subjectNamesTheSite();
     void headsAndNameByLanguage_data();
     void headsAndNameByLanguage();
     void cycleTickChecksWhileEnabled();
@@ -171,6 +177,7 @@ private slots:
     void reportMailed();
     void fileThatCannotBeWrittenGivesNoMail_data();
     void fileThatCannotBeWrittenGivesNoMail();
+    void reportNotSentSaysSo();
     void databaseBoxDoesNotHoldTheCycle();
 
 private:
@@ -279,23 +286,27 @@ void TestDailyReport::entriesFromTodaysRows() {
         QVERIFY(db.open());
         got = Report_Queries::Collect(db, registry, rooms.size(), Build_Room_Position_Map(rooms),
                                       QDateTime(TODAY, QTime(8, 0, 10)));
-        // Without rooms every device is left out.
-        QVERIFY(Report_Queries::Collect(db, registry, 0, {}, QDateTime(TODAY, QTime(8, 0))).isEmpty());
+        // Without rooms every device is one whose room does not exist.
+        const Report_Rooms roomless =
+            Report_Queries::Collect(db, registry, 0, {}, QDateTime(TODAY, QTime(8, 0)));
+        QCOMPARE(roomless.size(), 1);
+        QCOMPARE(roomless[0].size(), 5);
         db.close();
     }
     QSqlDatabase::removeDatabase("report_queries");
 
-    QCOMPARE(got.size(), 3);
-    // Registry order within each room; the device of the unknown room joins the first.
+    QCOMPARE(got.size(), 4);
+    // Registry order within each room; the device of the unknown room is listed after them all.
     auto names = [](const QVector<Report_Entry> &list) {
         QStringList n;
         for (const Report_Entry &e : list)
             n << e.name;
         return n;
     };
-    QCOMPARE(names(got[0]), (QStringList{ODD_NAME, "Device 4", "Device 5"}));
+    QCOMPARE(names(got[0]), (QStringList{ODD_NAME, "Device 5"}));
     QCOMPARE(names(got[1]), (QStringList{"Device 2", "Device 3"}));
     QVERIFY(got[2].isEmpty());
+    QCOMPARE(names(got[3]), QStringList{"Device 4"});
 
     // Today's lowest and highest, with the rows' times; yesterday's -9.0 and 30.0 stay out.
     const Report_Entry &standard = got[0][0];
@@ -306,7 +317,7 @@ void TestDailyReport::entriesFromTodaysRows() {
     QCOMPARE(standard.time_max_a, at("2026-12-21 07:40:00"));
 
     // A probe without a table and a device with only yesterday's rows: no data, nothing made up.
-    for (const Report_Entry &none : {got[0][1], got[0][2]}) {
+    for (const Report_Entry &none : {got[3][0], got[0][1]}) {
         QVERIFY(!none.has_data_a && !none.has_b);
         QCOMPARE(none.min_a, 0.0);
         QVERIFY(!none.time_min_a.isValid() && !none.time_max_a.isValid());
@@ -334,33 +345,107 @@ void TestDailyReport::entriesFromTodaysRows() {
     QVERIFY(Log_Capture::Lines().contains(missing));
 }
 
+// Samples on screen but not yet stored by a writing pass are part of the day.
+void TestDailyReport::pendingSamplesJoinTheDay() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.sqlite");
+    QVERIFY(Sqlite_Fixture::Create_Current_Database(path, 0, "x"));
+    QVERIFY(Sqlite_Fixture::Exec(path, siteSql()));
+    auto sample = [](const char *time, float a, bool validA, float b = 0, bool validB = false) {
+        Measurement_Record m;
+        m.time = QDateTime::fromString(QString::fromLatin1(time), "yyyy-MM-dd hh:mm:ss.zzz");
+        m.temp_a = a;
+        m.valid_a = validA;
+        m.temp_b = b;
+        m.valid_b = validB;
+        return m;
+    };
+    Device_Registry registry;
+    Refrigerator_Record standard; // stored today: 2.5 .. 6.5
+    standard.id = 1;
+    standard.room_id = 1;
+    standard.pending_measurements = {
+        sample("2026-12-21 08:03:20.400", 11.54f, true), sample("2026-12-21 08:03:50.000", 7.0f, true),
+        sample("2026-12-20 23:59:59.000", 40.0f, true),  // yesterday's
+        sample("2026-12-21 08:04:20.000", 50.0f, false), // not a reading of A
+        sample("2026-12-21 08:04:50.000", std::numeric_limits<float>::quiet_NaN(), true)};
+    Refrigerator_Record combi; // A stored -18.5 .. -16.0, B nothing today
+    combi.id = 2;
+    combi.room_id = 1;
+    combi.model = MODEL_COMBINED;
+    combi.pending_measurements = {sample("2026-12-21 08:03:00.000", -19.0f, true, -22.0f, true),
+                                  sample("2026-12-21 08:03:30.000", -17.0f, true, -21.0f, true)};
+    Refrigerator_Record probe; // no table at all yet
+    probe.id = 4;
+    probe.room_id = 1;
+    probe.model = MODEL_PROBE;
+    probe.pending_measurements = {sample("2026-12-21 08:02:00.000", 21.0f, true)};
+    for (const Refrigerator_Record &r : {standard, combi, probe}) {
+        registry.append(r, 0);
+        registry.devices.last() = r; // with its pending samples, as the handlers leave them
+    }
+    Report_Rooms got;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "report_pending");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        got = Report_Queries::Collect(db, registry, 1, {{1, 0}}, QDateTime(TODAY, QTime(8, 5, 0)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("report_pending");
+    QCOMPARE(got.value(0).size(), 3);
+
+    const Report_Entry &a = got[0][0];
+    QVERIFY(a.has_data_a);
+    QCOMPARE(a.min_a, 2.5); // the stored minimum stays
+    QCOMPARE(a.time_min_a, at("2026-12-21 03:15:00"));
+    QCOMPARE(a.max_a, 11.5); // the latest reading, as it will be stored
+    QCOMPARE(a.time_max_a, at("2026-12-21 08:03:20"));
+
+    const Report_Entry &c = got[0][1];
+    QCOMPARE(c.min_a, -19.0);
+    QCOMPARE(c.time_min_a, at("2026-12-21 08:03:00"));
+    QCOMPARE(c.max_a, -16.0);
+    QVERIFY(c.has_data_b);
+    QCOMPARE(c.min_b, -22.0);
+    QCOMPARE(c.max_b, -21.0);
+    QCOMPARE(c.time_max_b, at("2026-12-21 08:03:30"));
+
+    const Report_Entry &p = got[0][2];
+    QVERIFY(p.has_data_a);
+    QCOMPARE(p.min_a, 21.0);
+    QCOMPARE(p.max_a, 21.0);
+}
+
 void TestDailyReport::htmlAsListed() {
     QVector<Room_Entry> rooms;
     Report_Rooms entries;
     sampleRooms(rooms, entries);
     const QString dash = "<td align=\"center\"> - </td>";
     const QString dashes = dash + dash + dash + dash;
-    const QString table =
-        "<table cellpadding=\"7\" border =\"1\" style=\"margin-top: 10; margin-bottom: 15; border-color: "
-        "black; "
-        "border-collapse: collapse\"><thead><tr style=\"font-size: large\"><th width=150  "
-        "scope=\"col\">Device</th>"
-        "<th width=230  scope=\"col\" colspan=\"2\">Minimum Temperature</th><th width=230  scope=\"col\" "
-        "colspan=\"2\">Maximum Temperature</th></tr></thead><tbody>";
+    // The room's name heads its table, so a page that starts inside the room repeats it.
+    const auto table = [](const QString &room) {
+        return "<table cellpadding=\"7\" border =\"1\" style=\"margin-top: 10; margin-bottom: 15; "
+               "border-color: black; border-collapse: collapse\"><thead><tr><th colspan=\"5\" align=center "
+               "style=\"font-size: x-large\">" +
+               room +
+               "</th></tr><tr style=\"font-size: large\"><th width=150  scope=\"col\">Device</th>"
+               "<th width=230  scope=\"col\" colspan=\"2\">Minimum Temperature</th><th width=230  "
+               "scope=\"col\" colspan=\"2\">Maximum Temperature</th></tr></thead><tbody>";
+    };
     const QString expected =
         QString::fromUtf8("<table style=\"vertical-align:middle\"><tbody><tr><th width=400><h1 "
                           "align=left>REPORT - 2026-12-21 "
                           "08:00</h1></th><th width=200><img src=\":/Images/Corv_logo_bianco_50.png\" "
                           "align=right></th></tr></tbody></table>") +
-        "<h2 align=center>R&amp;D</h2>" + table +
+        table("R&amp;D") +
         QString::fromUtf8("<tr><th rowspan=\"2\">Combi</th><td align=\"right\">-18.5 °C</td><td "
                           "align=\"right\">2026-12-21 01:00</td><td align=\"right\">-16.0 °C</td><td "
                           "align=\"right\">2026-12-21 05:30</td></tr>"
                           "<tr><td align=\"right\">-20.0 °C</td><td align=\"right\">2026-12-21 02:00</td><td "
                           "align=\"right\">-17.5 °C</td><td align=\"right\">2026-12-21 06:45</td></tr>") +
         "<tr><th rowspan=\"2\">Probe &quot;7&quot;, east &lt;x&gt;</th>" + dashes + "</tr><tr>" + dashes +
-        "</tr>" + "</tbody></table>" + "<h2 align=center>Hall, 2</h2>" + table + "</tbody></table>" +
-        "<h2 align=center>Last</h2>" + table +
+        "</tr>" + "</tbody></table>" + table("Hall, 2") + "</tbody></table>" + table("Last") +
         QString::fromUtf8("<tr><th rowspan=\"2\">Single</th><td align=\"right\">4.0 °C</td><td "
                           "align=\"right\">2026-12-21 03:15</td><td align=\"right\">6.5 °C</td><td "
                           "align=\"right\">2026-12-21 07:40</td></tr>") +
@@ -372,35 +457,123 @@ void TestDailyReport::htmlAsListed() {
     const QString html = Report_Document::Html("T", 0, rooms, entries);
     QVERIFY(html.contains("05:30</td></tr><tr>" + dashes + "</tr>"));
     QVERIFY(!html.contains(QString::fromUtf8("0.0 °C</td><td align=\"right\"></td>")));
-    // Data in B but none in A: both rows dashes.
+    // Data in B but none in A: A's row dashes, B's row its own figures.
     entries[0][0].has_data_b = true;
     entries[0][0].has_data_a = false;
     QVERIFY(Report_Document::Html("T", 0, rooms, entries)
-                .contains("<th rowspan=\"2\">Combi</th>" + dashes + "</tr><tr>" + dashes + "</tr>"));
+                .contains("<th rowspan=\"2\">Combi</th>" + dashes + "</tr><tr><td align=\"right\">" +
+                          QString::fromUtf8("-20.0 °C")));
+    QVERIFY(Report_Document::Csv("T", 0, rooms, entries)
+                .contains("R&D,Combi,,,,\n,,-20.0,2026-12-21 02:00,-17.5,2026-12-21 06:45\n"));
+
+    // Devices whose room does not exist come last, under a heading of their own; an empty list
+    // of them adds nothing.
+    entries.append({entry(QStringLiteral("Lost"), false)});
+    const QString withLost = Report_Document::Html("T", 2, rooms, entries);
+    QVERIFY(withLost.endsWith(QString(table("(kein Raum)"))
+                                  .replace("Device", QString::fromUtf8("Gerät"))
+                                  .replace("Minimum Temperature", "Mindesttemperatur")
+                                  .replace("Maximum Temperature", QString::fromUtf8("Höchsttemperatur")) +
+                              "<tr><th rowspan=\"2\">Lost</th>" + dashes + "</tr><tr>" + dashes +
+                              "</tr></tbody></table>"));
+    QVERIFY(Report_Document::Csv("T", 0, rooms, entries).endsWith("\n(no room),Lost,,,,\n,,,,,\n"));
+    entries.last().clear();
+    QCOMPARE(Report_Document::Html("T", 0, rooms, entries),
+             Report_Document::Html("T", 0, rooms, entries.mid(0, 3)));
 }
 
 void TestDailyReport::csvAsListed() {
     QVector<Room_Entry> rooms;
     Report_Rooms entries;
     sampleRooms(rooms, entries);
-    const QString expected = "REPORT - 2026-12-21 08:00\n"
-                             "Room,Device,Temperature Minimum,Date Minimum,Temperature Maximum,Date Maximum\n"
-                             "R&D,Combi,-18.5,2026-12-21 01:00,-16.0,2026-12-21 05:30\n"
-                             ",,-20.0,2026-12-21 02:00,-17.5,2026-12-21 06:45\n"
-                             ",\"Probe \"\"7\"\", east <x>\",,,,\n"
-                             ",,,,,\n"
-                             "\"Hall, 2\",,,,,\n"
-                             "Last,Single,4.0,2026-12-21 03:15,6.5,2026-12-21 07:40\n"
-                             ",,,,,\n";
+    const QString expected =
+        "REPORT - 2026-12-21 08:00\n"
+        "Room,Device,Temperature Minimum (°C),Date Minimum,Temperature Maximum (°C),Date "
+        "Maximum\n"
+        "R&D,Combi,-18.5,2026-12-21 01:00,-16.0,2026-12-21 05:30\n"
+        ",,-20.0,2026-12-21 02:00,-17.5,2026-12-21 06:45\n"
+        ",\"Probe \"\"7\"\", east <x>\",,,,\n"
+        ",,,,,\n"
+        "\"Hall, 2\",,,,,\n"
+        "Last,Single,4.0,2026-12-21 03:15,6.5,2026-12-21 07:40\n"
+        ",,,,,\n";
     QCOMPARE(Report_Document::Csv("REPORT - 2026-12-21 08:00", 0, rooms, entries), expected);
     entries[0][0].has_data_b = false;
     QVERIFY(Report_Document::Csv("T", 0, rooms, entries).contains("05:30\n,,,,,\n,\"Probe"));
 
-    const QStringList plain{"Cella 1", "A-b.c (x)", "", QString::fromUtf8("Kühlraum; Süd")};
-    for (const QString &name : plain)
-        QCOMPARE(Report_Document::Csv_Field(name), name);
-    QCOMPARE(Report_Document::Csv_Field("two\nlines"), QString("\"two\nlines\""));
-    QCOMPARE(Report_Document::Csv_Field("say \"hi\""), QString("\"say \"\"hi\"\"\""));
+    // Names that a spreadsheet would run as formulas are written as text.
+    rooms[2].name = "=1+1";
+    entries[2][0].name = "@cmd;x";
+    QVERIFY(Report_Document::Csv("T", 0, rooms, entries).contains("'=1+1,'@cmd;x,4.0,"));
+}
+
+// A room too long for one page: the next page starts with the room's name and the column heads.
+void TestDailyReport::pageInsideARoomRepeatsItsHeading() {
+    const QVector<Room_Entry> rooms{{1, QStringLiteral("Short Room"), 1},
+                                    {2, QStringLiteral("Long Hall"), 1}};
+    Report_Rooms entries(2);
+    entries[0] << entry(QStringLiteral("Alone"), false);
+    for (int i = 1; i <= 40; ++i)
+        entries[1] << entry(QStringLiteral("Freezer %1").arg(i), false);
+    QTemporaryDir work;
+    const QString pdfPath = work.filePath("report.pdf");
+    QVERIFY(
+        Report_File::Print_Pdf(Report_Document::Html("REPORT - Site - 2026-12-21 08:00", 0, rooms, entries),
+                               pdfPath, "REPORT - Site - 2026-12-21 08:00"));
+    QByteArray info;
+    QVERIFY(run("pdfinfo", {pdfPath}, &info));
+    const int pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromLatin1(info)).captured(1).toInt();
+    QVERIFY2(pages >= 2, info.constData());
+    for (int page = 2; page <= pages; ++page) {
+        QByteArray text;
+        QVERIFY(run("pdftotext",
+                    {"-raw", "-f", QString::number(page), "-l", QString::number(page), pdfPath, "-"}, &text));
+        const QString shown = QString::fromUtf8(text).simplified();
+        QVERIFY2(shown.startsWith("Long Hall Device Minimum Temperature Maximum Temperature"),
+                 qPrintable(QString("page %1: %2").arg(page).arg(shown.left(200))));
+    }
+}
+
+void TestDailyReport::subjectNamesTheSite_data() {
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<int>("lines"); // header lines on the wire
+    QTest::newRow("plain") << "Blood Bank East"
+                           << "REPORT - Blood Bank East - 2026-12-21" << 1;
+    QTest::newRow("no site") << "  "
+                             << "REPORT - 2026-12-21" << 1;
+    QTest::newRow("line break cannot add a header") << "Lab\r\nBcc: all@x.test"
+                                                    << "REPORT - Lab Bcc: all@x.test - 2026-12-21" << 1;
+    QTest::newRow("umlauts: one encoded word")
+        << QString::fromUtf8("Kühlraum Süd") << QString::fromUtf8("REPORT - Kühlraum Süd - 2026-12-21") << 1;
+    QTest::newRow("long: folded words of whole characters")
+        << QString::fromUtf8("Ü").repeated(40)
+        << "REPORT - " + QString::fromUtf8("Ü").repeated(40) + " - 2026-12-21" << 3;
+}
+
+void TestDailyReport::subjectNamesTheSite() {
+    QFETCH(QString, site);
+    QFETCH(QString, subject);
+    QFETCH(int, lines);
+    QCOMPARE(Mail_Content::Report_Subject(site, TODAY), subject);
+    const QStringList wire = Mail_Content::Header_Lines("Subject", subject);
+    QCOMPARE(wire.size(), lines);
+    QString decoded;
+    for (int i = 0; i < wire.size(); ++i) {
+        QString word = i == 0 ? wire[i].mid(int(qstrlen("Subject:"))) : wire[i].mid(1);
+        QVERIFY(i == 0 || wire[i].startsWith(' '));
+        QVERIFY(wire[i].size() <= 76);
+        for (const QChar c : wire[i])
+            QVERIFY(c.unicode() >= 0x20 && c.unicode() < 0x7f);
+        if (word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) {
+            const QByteArray bytes = QByteArray::fromBase64(word.mid(10, word.size() - 12).toLatin1());
+            QVERIFY(QString::fromUtf8(bytes).toUtf8() == bytes); // whole characters in each word
+            word = QString::fromUtf8(bytes);
+        }
+        decoded += word;
+    }
+    QCOMPARE(decoded, subject);
 }
 
 void TestDailyReport::headsAndNameByLanguage_data() {
@@ -410,16 +583,19 @@ void TestDailyReport::headsAndNameByLanguage_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("english")
         << 0 << QStringList{"Device", "Minimum Temperature", "Maximum Temperature"}
-        << "Room,Device,Temperature Minimum,Date Minimum,Temperature Maximum,Date Maximum"
+        << QString::fromUtf8(
+               "Room,Device,Temperature Minimum (°C),Date Minimum,Temperature Maximum (°C),Date Maximum")
         << "Daily Temperature Report";
     QTest::newRow("italian")
         << 1 << QStringList{"Dispositivo", "Temperatura Minima", "Temperatura Massima"}
-        << "Stanza,Dispositivo,Temperatura Minima,Data Minimo,Temperatura Massima,Data Massimo"
+        << QString::fromUtf8(
+               "Stanza,Dispositivo,Temperatura Minima (°C),Data Minimo,Temperatura Massima (°C),Data Massimo")
         << "Report Giornaliero Temperatura";
     QTest::newRow("german")
         << 2
         << QStringList{QString::fromUtf8("Gerät"), "Mindesttemperatur", QString::fromUtf8("Höchsttemperatur")}
-        << QString::fromUtf8("Raum,Gerät,Temperature Minimum,Date Minimum,Temperature Maximum,Date Maximum")
+        << QString::fromUtf8(
+               "Raum,Gerät,Mindesttemperatur (°C),Datum Minimum,Höchsttemperatur (°C),Datum Maximum")
         << QString::fromUtf8("Täglicher Temperaturbericht");
 }
 
@@ -476,18 +652,24 @@ void TestDailyReport::reportMailed_data() {
     QTest::addColumn<bool>("pdf");
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("heads");
+    QTest::addColumn<QString>("siteName");
     QTest::newRow("pdf, english") << true << 0
-                                  << QStringList{"Device", "Minimum Temperature", "Maximum Temperature"};
+                                  << QStringList{"Device", "Minimum Temperature", "Maximum Temperature"}
+                                  << "Blood Bank East";
     QTest::newRow("pdf, italian") << true << 1
-                                  << QStringList{"Dispositivo", "Temperatura Minima", "Temperatura Massima"};
+                                  << QStringList{"Dispositivo", "Temperatura Minima", "Temperatura Massima"}
+                                  << "Blood Bank East";
     QTest::newRow("csv, german") << false << 2
-                                 << QStringList{"Raum", QString::fromUtf8("Gerät"), "Temperature Minimum"};
+                                 << QStringList{"Raum", QString::fromUtf8("Gerät"),
+                                                QString::fromUtf8("Mindesttemperatur (°C)")}
+                                 << QString::fromUtf8("Kühlraum Süd, Lager für Blutkonserven und Plasma");
 }
 
 void TestDailyReport::reportMailed() {
     QFETCH(bool, pdf);
     QFETCH(int, language);
     QFETCH(QStringList, heads);
+    QFETCH(QString, siteName);
     Smtp_Test_Peer server;
     QVERIFY(server.Start({"plain", "", USER, PASSWORD, {}, {}}));
     Clock::Set_Period_Scale(0.2);
@@ -496,7 +678,7 @@ void TestDailyReport::reportMailed() {
     MainWindow &w = *site.w;
     QCOMPARE(w.settings.language_index, language);
     Settings_Values &s = w.settings;
-    s.nome_centrale = QStringLiteral("Blood Bank East");
+    s.nome_centrale = siteName;
     s.smtp_server_name = QStringLiteral("127.0.0.1");
     s.smtp_server_port = server.Port();
     s.smtp_type_connection = 0;
@@ -509,6 +691,13 @@ void TestDailyReport::reportMailed() {
     w.Supervision().Data().settings.live.report_is_pdf = pdf;
     w.Supervision().Start_Mail_Services();
     QFile::remove(QDir(copies.path()).filePath(Report_File::File_Name(pdf)));
+    // A reading of a few seconds ago that no writing pass has stored yet.
+    Measurement_Record latest;
+    latest.time = QDateTime(TODAY, QTime(8, 0, 5));
+    latest.temp_a = 11.5f;
+    latest.valid_a = true;
+    QCOMPARE(w.device_registry[0].name, ODD_NAME);
+    w.device_registry[0].pending_measurements.append(latest);
 
     w.Action_Report_Clicked();
     QVERIFY(site.reportFiles().isEmpty()); // gone as soon as it is handed over
@@ -535,7 +724,7 @@ void TestDailyReport::reportMailed() {
     QCOMPARE(mail.value("type").toString(), QString("multipart/mixed"));
     QVERIFY(mail.value("multipart").toBool());
     QCOMPARE(mail.value("defects").toArray().size(), 0);
-    QCOMPARE(mail.value("subject").toString(), QString("REPORT"));
+    QCOMPARE(mail.value("subject").toString(), "REPORT - " + siteName + " - 2026-12-21");
     QVERIFY(mail.value("date").toString().contains("21 Dec 2026 08:00:"));
     QVERIFY(mail.value("message_id").toString().startsWith('<'));
     const QJsonArray parts = mail.value("parts").toArray();
@@ -546,12 +735,12 @@ void TestDailyReport::reportMailed() {
     const QStringList body =
         QString::fromUtf8(QByteArray::fromBase64(text.value("data").toString().toLatin1()))
             .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-    QCOMPARE(body, (QStringList{"Blood Bank East", Report_Document::Report_Name(language)}));
+    QCOMPARE(body, (QStringList{siteName, Report_Document::Report_Name(language)}));
     const QJsonObject attachment = parts[1].toObject();
     QCOMPARE(attachment.value("disposition").toString(), QString("attachment"));
     QCOMPARE(attachment.value("filename").toString(), Report_File::File_Name(pdf));
-    QCOMPARE(attachment.value("type").toString(),
-             pdf ? QString("application/octet-stream") : QString("text/csv"));
+    QCOMPARE(attachment.value("type").toString(), pdf ? QString("application/pdf") : QString("text/csv"));
+    QCOMPARE(attachment.value("charset").toString(), pdf ? QString() : QString("utf-8"));
     const QByteArray received = QByteArray::fromBase64(attachment.value("data").toString().toLatin1());
     QCOMPARE(received, file);
 
@@ -571,15 +760,23 @@ void TestDailyReport::reportMailed() {
         const QString shown = QString::fromUtf8(pdfText).simplified();
         QVERIFY2(!shown.isEmpty(), "pdftotext read nothing");
         for (const QString &want :
-             QStringList{"REPORT - 2026-12-21 08:00", "Cold Room A", "Freezers", "Empty Hall", ODD_NAME,
-                         "Combi 2", "Bank 3", "Probe 4", "Spare 5", QString::fromUtf8("2.5 °C"),
-                         "2026-12-21 03:15", QString::fromUtf8("6.5 °C"), "2026-12-21 07:40",
-                         QString::fromUtf8("-18.5 °C"),
+             QStringList{"REPORT - " + siteName + " - 2026-12-21 08:00", "Cold Room A", "Freezers",
+                         "Empty Hall", ODD_NAME, "Combi 2", "Bank 3", "Probe 4", "Spare 5",
+                         QString::fromUtf8("2.5 °C"), "2026-12-21 03:15", QString::fromUtf8("11.5 °C"),
+                         "2026-12-21 08:00", QString::fromUtf8("-18.5 °C"),
                          QString::fromUtf8("3.9 °C 2026-12-21 02:00 5.2 °C 2026-12-21 06:00"),
                          "Probe 4 - - - - - - - -", "05:30 - - - - Bank 3"} +
                  heads)
             QVERIFY2(shown.contains(want), qPrintable(want + " not in:\n" + shown));
         QVERIFY(!shown.contains("&amp;") && !shown.contains("&lt;"));
+        // The device of room 99 comes after every room, under a heading of its own.
+        const int noRoom = shown.indexOf(Report_Document::No_Room_Name(language));
+        QVERIFY(noRoom > shown.indexOf("Empty Hall") && shown.indexOf("Probe 4") > noRoom);
+        QByteArray info;
+        QVERIFY(run("pdfinfo", {pdfPath}, &info));
+        QVERIFY2(QString::fromUtf8(info).contains(QRegularExpression(
+                     "Title:\\s+REPORT - " + QRegularExpression::escape(siteName) + " - 2026-12-21 08:00\n")),
+                 info.constData());
         QVERIFY(run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", pdfPath, work.filePath("page")}));
         QVERIFY(QFileInfo(work.filePath("page-1.png")).size() > 1000);
     } else {
@@ -587,6 +784,8 @@ void TestDailyReport::reportMailed() {
         QCOMPARE(rows.size(), 2 + 2 * 5 + 1); // title, heads, two lines per device, the empty room
         QCOMPARE(rows[0].toArray().size(), 1);
         QCOMPARE(rows[1].toArray().at(1).toString(), heads[1]);
+        QCOMPARE(rows[1].toArray().at(2).toString(), heads[2]);
+        QCOMPARE(rows[1].toArray().at(4).toString(), QString::fromUtf8("Höchsttemperatur (°C)"));
         QStringList firstColumn, devices;
         for (int i = 1; i < rows.size(); ++i) {
             const QJsonArray row = rows[i].toArray();
@@ -594,23 +793,25 @@ void TestDailyReport::reportMailed() {
             firstColumn << row.at(0).toString();
             devices << row.at(1).toString();
         }
-        QCOMPARE(firstColumn, (QStringList{"Raum", "Cold Room A", "", "", "", "", "", "Freezers", "", "", "",
-                                           "Empty Hall"}));
-        QCOMPARE(devices, (QStringList{QString::fromUtf8("Gerät"), ODD_NAME, "", "Probe 4", "", "Spare 5", "",
-                                       "Combi 2", "", "Bank 3", "", ""}));
+        QCOMPARE(firstColumn, (QStringList{"Raum", "Cold Room A", "", "", "", "Freezers", "", "", "",
+                                           "Empty Hall", "(kein Raum)", ""}));
+        QCOMPARE(devices, (QStringList{QString::fromUtf8("Gerät"), ODD_NAME, "", "Spare 5", "", "Combi 2", "",
+                                       "Bank 3", "", "", "Probe 4", ""}));
         auto row = [&](int i) {
             QStringList out;
             for (const QJsonValue &v : rows[i].toArray())
                 out << v.toString();
             return out;
         };
-        QCOMPARE(row(2), (QStringList{"Cold Room A", ODD_NAME, "2.5", "2026-12-21 03:15", "6.5",
-                                      "2026-12-21 07:40"}));
-        QCOMPARE(row(4), (QStringList{"", "Probe 4", "", "", "", ""}));
-        QCOMPARE(row(8), (QStringList{"Freezers", "Combi 2", "-18.5", "2026-12-21 01:00", "-16.0",
+        // The reading of 08:00:05 is the day's highest.
+        QCOMPARE(row(2), (QStringList{"Cold Room A", ODD_NAME, "2.5", "2026-12-21 03:15", "11.5",
+                                      "2026-12-21 08:00"}));
+        QCOMPARE(row(4), (QStringList{"", "Spare 5", "", "", "", ""}));
+        QCOMPARE(row(6), (QStringList{"Freezers", "Combi 2", "-18.5", "2026-12-21 01:00", "-16.0",
                                       "2026-12-21 05:30"}));
-        QCOMPARE(row(9), (QStringList{"", "", "", "", "", ""})); // Combi 2's B had no rows today
-        QCOMPARE(row(11), (QStringList{"", "", "3.9", "2026-12-21 02:00", "5.2", "2026-12-21 06:00"}));
+        QCOMPARE(row(7), (QStringList{"", "", "", "", "", ""})); // Combi 2's B had no rows today
+        QCOMPARE(row(9), (QStringList{"", "", "3.9", "2026-12-21 02:00", "5.2", "2026-12-21 06:00"}));
+        QCOMPARE(row(11), (QStringList{"(kein Raum)", "Probe 4", "", "", "", ""}));
     }
     QVERIFY(site.reportFiles().isEmpty());
 }
@@ -637,6 +838,54 @@ void TestDailyReport::fileThatCannotBeWrittenGivesNoMail() {
         QString("--- %1 could not be written or read back: no report mail").arg(Report_File::File_Name(pdf));
     QVERIFY(Log_Capture::Lines().contains(line));
     QVERIFY(Log_Capture::Lines().contains("--- REPORT - 2026-12-21 08:00\n--- report end"));
+    // Not silent: the status bar and every device's events say so.
+    const QString text = Report_Document::Not_Written_Message(0, Report_File::File_Name(pdf));
+    auto *label = site.w->findChild<QLabel *>("label_Esito_Report");
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(site.w->device_registry.size(), 5);
+    for (const Refrigerator_Record &d : site.w->device_registry.devices) {
+        QCOMPARE(d.event_log.last(), "21.12.2026 - 08:00 - " + text);
+        QCOMPARE(d.pending_events.last(), d.event_log.last());
+    }
+    // The next report that is written clears the status bar.
+    Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 1, 10)));
+    site.w->Action_Report_Clicked();
+    QCOMPARE(site.queued(), 1);
+    QCOMPARE(label->text(), QString());
+}
+
+void TestDailyReport::reportNotSentSaysSo() {
+    Clock::Set_Period_Scale(0.2);
+    Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 10)));
+    Site site(1);
+    MainWindow &w = *site.w;
+    Settings_Values &s = w.settings;
+    s.smtp_server_name = QStringLiteral("127.0.0.1");
+    s.smtp_server_port = Free_Port(); // nobody listens there
+    s.smtp_type_connection = 0;
+    s.smtp_user_name = USER;
+    s.smtp_password = PASSWORD;
+    s.email_1_active = 1;
+    s.email_1_adress = QStringLiteral("lab@cold.test");
+    s.email_2_active = s.email_3_active = 0;
+    w.Supervision().Start_Mail_Services();
+    w.Action_Report_Clicked();
+    QLabel *label = nullptr;
+    QVERIFY(Wait_For(
+        [&] {
+            label = w.findChild<QLabel *>("label_Esito_Mail");
+            return label && !label->text().isEmpty();
+        },
+        20000));
+    // The mail worker's reason, in the site's language.
+    const QString text = label->text();
+    QVERIFY2(text.contains("Report a lab@cold.test non riuscito: Connessione rifiutata da 127.0.0.1:" +
+                           QString::number(s.smtp_server_port)),
+             qPrintable(text));
+    QVERIFY2(w.device_registry[0].event_log.last().startsWith("21.12.2026 - 08:00 - "),
+             qPrintable(w.device_registry[0].event_log.last()));
+    QVERIFY(w.device_registry[0].event_log.last().contains("Report a lab@cold.test non riuscito"));
 }
 
 void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {

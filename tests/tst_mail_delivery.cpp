@@ -572,6 +572,7 @@ void TestMailDelivery::reportJobsKeepTheirOwnAttachment() {
         job.report_is_pdf = pdf;
         job.body_lines = QStringList{SITE, QString::fromUtf8("Täglicher Temperaturbericht")};
         job.attachment_lines = Mail_Content::Attachment_Lines(file);
+        job.report_time = QDateTime(QDate(2026, 12, 21), QTime(8, 0));
         return job;
     };
     const QByteArray csv = QByteArray("Room,Device\n").repeated(20);
@@ -585,7 +586,7 @@ void TestMailDelivery::reportJobsKeepTheirOwnAttachment() {
     for (int i = 0; i < 2; ++i) {
         QVERIFY(noBareLineEnds(got[i].data));
         const QStringList lines = got[i].Lines();
-        QCOMPARE(lines.value(2), QStringLiteral("Subject:REPORT"));
+        QCOMPARE(lines.value(2), "Subject:REPORT - " + SITE + " - 2026-12-21");
         QVERIFY(lines.contains(QString::fromUtf8("Täglicher Temperaturbericht")));
         QVERIFY(lines.contains(i == 0 ? QStringLiteral(" filename= \"report.csv\"")
                                       : QStringLiteral(" filename= \"report.pdf\"")));

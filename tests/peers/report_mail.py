@@ -3,12 +3,13 @@
 
 Usage: report_mail.py MESSAGE_FILE
 Prints one JSON object: the top-level content type, whether it is multipart, the Date and
-Message-ID headers, and for every part its content type, charset, disposition, file name and
+Message-ID headers, the Subject decoded from its encoded words, and for every part its content type, charset, disposition, file name and
 decoded bytes (base64). A CSV attachment is also given as rows read by the csv module.
 """
 import base64
 import csv
 import email
+import email.header
 import email.policy
 import io
 import json
@@ -39,7 +40,7 @@ def main():
         "defects": [str(d) for d in msg.defects],
         "date": msg.get("Date"),
         "message_id": msg.get("Message-ID"),
-        "subject": msg.get("Subject"),
+        "subject": str(email.header.make_header(email.header.decode_header(msg.get("Subject", "")))),
         "parts": parts,
     }, sys.stdout)
 
