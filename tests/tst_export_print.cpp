@@ -119,6 +119,7 @@ private slots:
     void dataExportStandardReadByCsv();
     void dataExportCombinedAndUtf8();
     void eventExportNewestFirstWholeLog();
+    void hostileNamesStayInTheirFields();
     void cancelledDialogWritesNothing();
     void unwritableTargetsReportTheirReason_data();
     void unwritableTargetsReportTheirReason();
@@ -310,6 +311,37 @@ void TestExportPrint::eventExportNewestFirstWholeLog() {
     QCOMPARE(rows[3], QStringList());
     QCOMPARE(rows[4], QStringList{"10.03.2026 11:30 MAINS FAILURE"});
     QCOMPARE(rows[7], QStringList{"01.01.2025 08:00 FAILURE PROBE S1"});
+}
+
+// Names and event texts with the separator, a quote, a line break or a formula's first sign, read
+// back by a csv reader: each stays one field of its own line, and no field starts a formula.
+void TestExportPrint::hostileNamesStayInTheirFields() {
+    w->settings.nome_centrale = "=HYPERLINK(\"http://x.test\";\"open\")";
+    w->Room_List[1].name = "Store;\nNorth";
+    const int i = open(MODEL_STANDARD);
+    w->device_registry[i].name = "@Fridge \"A\"";
+    w->device_registry[i].event_log = QStringList{"-1 tab;split", "+cmd", "10.03.2026 11:30 MAINS FAILURE"};
+    const QString data = dir.filePath("data.csv");
+    const QString events = dir.filePath("events.csv");
+    File_Prompt::Queue_Name(data);
+    w->Export_Dati_Frigo();
+    File_Prompt::Queue_Name(events);
+    w->Export_Eventi_Frigo();
+    const QString site = "'=HYPERLINK(\"http://x.test\";\"open\")  -  10.3.2026  12:00    sw 2.6";
+    const QString device =
+        "Room: Store;\nNorth   -   Device: @Fridge \"A\"     IP: 10.0.0.5   ---   STANDARD";
+    const QVector<QStringList> rows = csvRows(data);
+    QCOMPARE(rows.size(), 4 + 1 + 361);
+    QCOMPARE(rows[0], QStringList{site});
+    QCOMPARE(rows[1], QStringList{device});
+    QCOMPARE(rows[4].size(), 7);
+    QCOMPARE(rows[5].size(), 7);
+    const QVector<QStringList> eventRows = csvRows(events);
+    QCOMPARE(eventRows.size(), 4 + 3);
+    QCOMPARE(eventRows[1], QStringList{device});
+    QCOMPARE(eventRows[4], QStringList{"10.03.2026 11:30 MAINS FAILURE"});
+    QCOMPARE(eventRows[5], QStringList{"'+cmd"});
+    QCOMPARE(eventRows[6], QStringList{"'-1 tab;split"});
 }
 
 void TestExportPrint::cancelledDialogWritesNothing() {
