@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
 
     MainWindow w;
     w.Costruisci_Interfaccia();
-    w.Ora_Attuale = now;
+    w.Supervision().Data().cycle_time = now;
     w.Room_List.append(Room_Entry{1, "Bench", 3});
     w.TREE->addTopLevelItem(new QTreeWidgetItem(QStringList{"Bench"}));
 
@@ -221,9 +221,9 @@ int main(int argc, char **argv) {
     auto *gateway = new Worker_RTU(0, "127.0.0.1", 0, 1);
     gateway->setpoint = 4;
     gateway->temperature = 4.5f;
-    w.group_RTU.workers.append(gateway);
-    w.group_RTU.threads.append(new QThread());
-    ++w.group_RTU.worker_count;
+    w.Supervision().Pool().rtu.workers.append(gateway);
+    w.Supervision().Pool().rtu.threads.append(new QThread());
+    ++w.Supervision().Pool().rtu.worker_count;
     QElapsedTimer reading;
     reading.start();
     for (int i = 0; i < kReadings; ++i)

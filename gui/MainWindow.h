@@ -66,6 +66,23 @@ class MainWindow : public QMainWindow {
     // Declared first: the views below refer into it.
     std::unique_ptr<Supervisor> supervision;
 
+    // The supervision's state as the window's own code reads it; from outside, through
+    // Supervision().
+    Connection_Group<Worker_TCP> &group_TCP = supervision->Pool().tcp;
+    Connection_Group<Worker_RTU> &group_RTU = supervision->Pool().rtu;
+    Connection_Group<Worker_PROBE> &group_PROBE = supervision->Pool().probe;
+    QStringList &Lista_Email = supervision->Data().mail_list;
+    QDateTime &Ora_Attuale = supervision->Data().cycle_time;
+    QDate &Mese_Corrente = supervision->Data().month_in_use;
+    Site_Status &Stato_Sito = supervision->Data().status;
+    Admin_Live_Settings &Impostazioni_Live = supervision->Data().settings.live;
+    QSqlDatabase &db = supervision->Database().db;
+    QSqlQuery &query = supervision->Database().query;
+    QString &Testo_Messaggio = supervision->Database().message_text; // e.g. the last database error
+    bool &Bool_Allarme_Attivo = supervision->Data().status.alarm_active;
+    bool &Bool_Suono_Richiesto = supervision->Data().status.sound_wanted;
+    bool &Bool_Suono_Tacitato = supervision->Data().status.sound_silenced;
+
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -99,29 +116,18 @@ public:
     void Write_Pending_Now();
     QString Testo(int base) const; // Message_Table entry in the current language
 
-    // ---- What the screens show: views into the supervision's site --------------------------
+    // ---- What the screens show: views into the supervision's site (its registry and rooms) ---
     Device_Registry &device_registry = supervision->Data().registry;
     QVector<Room_Entry> &Room_List = supervision->Data().rooms;
     QHash<qint32, int> &Room_Position_Map = supervision->Data().room_positions;
-    Connection_Group<Worker_TCP> &group_TCP = supervision->Pool().tcp;
-    Connection_Group<Worker_RTU> &group_RTU = supervision->Pool().rtu;
-    Connection_Group<Worker_PROBE> &group_PROBE = supervision->Pool().probe;
-    QStringList &Lista_Email = supervision->Data().mail_list;
-    QDateTime &Ora_Attuale = supervision->Data().cycle_time;
-    QDate &Mese_Corrente = supervision->Data().month_in_use;
-    Site_Status &Stato_Sito = supervision->Data().status;
     int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
     bool Caricamento_Dispositivi_Finito = false;
     int Contatore_Worker = 0; // start-up step 6
 
     // ---- Settings: keys 1 to 15 as saved; 16 to 19 in the supervision's live settings -------
     Settings_Values &settings = supervision->Data().settings.values;
-    Admin_Live_Settings &Impostazioni_Live = supervision->Data().settings.live;
 
-    // ---- Database (the supervision's connection) -------------------------------------------
-    QSqlDatabase &db = supervision->Database().db;
-    QSqlQuery &query = supervision->Database().query;
-    QString &Testo_Messaggio = supervision->Database().message_text; // e.g. the last database error
+    // ---- Database (through the supervision's connection) -----------------------------------
     // Opens the connection and checks that the file is a database; on failure shows the database
     // warning titled after `operation`. A busy timeout (ms) other than 0 bounds every wait for a
     // lock held by another connection from here on.
@@ -144,10 +150,7 @@ public:
     void Reset_Gruppi();
     void Crea_Worker(int indice);
 
-    // ---- Alarm flags: the site status as computed; the blink phase is the window's own --------
-    bool &Bool_Allarme_Attivo = supervision->Data().status.alarm_active;
-    bool &Bool_Suono_Richiesto = supervision->Data().status.sound_wanted;
-    bool &Bool_Suono_Tacitato = supervision->Data().status.sound_silenced;
+    // ---- The toolbar's blink phase (the alarm itself is the supervision's) -------------------
     bool Bool_Fase_Lampeggio = true;
     bool Bool_Toolbar_Bianca = false;
 

@@ -107,7 +107,7 @@ class TestAdmin : public QObject {
         mw = std::make_unique<MainWindow>();
         mw->Costruisci_Interfaccia();
         mw->Verifica_Iniziale_DB();
-        now = mw->Ora_Attuale;
+        now = mw->Supervision().Data().cycle_time;
     }
 
     void startWith(const char *site) {
@@ -872,9 +872,9 @@ void TestAdmin::failedFileChangesNothing() {
         // Another connection holds a write transaction.
         QCOMPARE(sqlite3_open(db.toUtf8().constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-        mw->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+        mw->Supervision().Database().db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
     } else {
-        mw->db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        mw->Supervision().Database().db.setConnectOptions("QSQLITE_OPEN_READONLY");
     }
 
     User_Prompt::Clear_Shown();
@@ -920,12 +920,12 @@ void TestAdmin::failedFileChangesNothing() {
         sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
-    QVERIFY(!mw->db.isOpen());
+    QVERIFY(!mw->Supervision().Database().db.isOpen());
     QCOMPARE(roomList(*mw), rooms);
     QCOMPARE(registryRows(*mw), devices);
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), tree);
     QCOMPARE(fileDump(db), file);
-    mw->db.setConnectOptions();
+    mw->Supervision().Database().db.setConnectOptions();
 }
 
 QTEST_MAIN(TestAdmin)

@@ -142,7 +142,9 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
                    int(w->Supervision().Cycle().State()) <= 1;
         },
         60000));
-    QCOMPARE(w->group_TCP.workers.size() + w->group_RTU.workers.size() + w->group_PROBE.workers.size(), 5);
+    QCOMPARE(w->Supervision().Pool().tcp.workers.size() + w->Supervision().Pool().rtu.workers.size() +
+                 w->Supervision().Pool().probe.workers.size(),
+             5);
     for (const char *host : {"127.0.0.81", "127.0.0.82", "127.0.0.83", "127.0.0.85"})
         QVERIFY2(!sim.Requests(host).isEmpty(), host);
     QVERIFY2(!sim.Requests("127.0.0.84").filter(QRegularExpression("^17 ")).isEmpty(),

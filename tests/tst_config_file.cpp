@@ -290,7 +290,8 @@ QStringList memoryState(const MainWindow &w) {
       << QString::number(w.language_index)
       << QString::number(w.Supervision().Data().settings.live.daily_report)
       << w.Supervision().Data().settings.live.report_time_1.toString() << w.windowTitle()
-      << QString::number(w.Supervision().Cycle().Rebuild_Pending()) << QString::number(w.Bool_Allarme_Attivo);
+      << QString::number(w.Supervision().Cycle().Rebuild_Pending())
+      << QString::number(w.Supervision().Data().status.alarm_active);
     for (const Refrigerator_Record &d : w.device_registry.devices)
         s << d.event_log.join(";") << d.pending_events.join(";");
     return s;
@@ -659,12 +660,12 @@ private slots:
         // An alarm of the old site stands.
         w->device_registry[0].status = STATE_ALARM;
         w->Aggiorna_Stato_Albero();
-        QVERIFY(w->Bool_Allarme_Attivo);
+        QVERIFY(w->Supervision().Data().status.alarm_active);
         const Config_Contents site = otherSite();
         QVERIFY(writeFile(cfgPath(), goldenFile(site).bytes));
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
-        QVERIFY(!w->Bool_Allarme_Attivo);
+        QVERIFY(!w->Supervision().Data().status.alarm_active);
         QCOMPARE(w->Room_List[0].state, int(STATE_NOT_CONNECTED));
 
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms"),

@@ -896,7 +896,7 @@ void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {
     w.Supervision().Data().settings.live.report_time_1 = QTime(8, 0);
     w.Supervision().Data().settings.live.time1_enabled = true;
     w.Chiudi_Database();
-    w.db.setDatabaseName(site.dir.filePath("no-such-dir/db.sqlite"));
+    w.Supervision().Database().db.setDatabaseName(site.dir.filePath("no-such-dir/db.sqlite"));
 
     // A real box this time; a box that held the call would be closed by the guard.
     User_Prompt::Set_Automatic(false);

@@ -104,7 +104,7 @@ void TestDeviceScreen::init() {
     w = new MainWindow();
     w->Costruisci_Interfaccia();
     w->Supervision().Cycle().Set_State(Cycle_State(0));
-    w->Ora_Attuale = NOW;
+    w->Supervision().Data().cycle_time = NOW;
     Add_Room(*w, 1, "Lab");
 }
 
@@ -547,7 +547,7 @@ void TestDeviceScreen::equalValuesKeepThePreviousRange() {
 void TestDeviceScreen::followingOnCycleRefresh() {
     open(sample(0, 1, 1, 0));
     for (int k = 1; k <= 2; ++k) {
-        w->Ora_Attuale = NOW.addSecs(30 * k);
+        w->Supervision().Data().cycle_time = NOW.addSecs(30 * k);
         w->Aggiorna_Schermate_Fine_Giro();
         QVERIFY(!w->Bool_Refresh_Ciclo);
         QCOMPARE(w->Inizio_Grafico, NOW.addSecs(30 * k - 21600));
@@ -557,8 +557,8 @@ void TestDeviceScreen::followingOnCycleRefresh() {
     for (int k = 0; k < 6; ++k)
         w->Button_Nav_Move_SX_MAIN();
     const QDateTime start = w->Inizio_Grafico, end = w->Fine_Grafico;
-    QVERIFY(end < w->Ora_Attuale);
-    w->Ora_Attuale = w->Ora_Attuale.addSecs(30);
+    QVERIFY(end < w->Supervision().Data().cycle_time);
+    w->Supervision().Data().cycle_time = w->Supervision().Data().cycle_time.addSecs(30);
     w->Aggiorna_Schermate_Fine_Giro();
     QCOMPARE(w->Inizio_Grafico, start);
     QCOMPARE(w->Fine_Grafico, end);

@@ -151,8 +151,8 @@ void TestExportPrint::init() {
     w = new MainWindow();
     w->Costruisci_Interfaccia();
     w->Supervision().Cycle().Set_State(Cycle_State(0));
-    w->Ora_Attuale = NOW;
-    w->Mese_Corrente = NOW.date();
+    w->Supervision().Data().cycle_time = NOW;
+    w->Supervision().Data().month_in_use = NOW.date();
     w->settings.nome_centrale = "North Depot";
     Add_Room(*w, 1, "Lab");
     Add_Room(*w, 2, "Store");
@@ -597,7 +597,7 @@ void TestExportPrint::printedPagePerModel() {
     w->Button_Nav_Show_legend_MAIN(); // legends on the screen are not printed
     QVERIFY(w->Grafico_1->legend->visible());
     // The cycle time of the print header.
-    w->Ora_Attuale = NOW.addSecs(-125);
+    w->Supervision().Data().cycle_time = NOW.addSecs(-125);
     const QString path = dir.filePath(file);
     File_Prompt::Queue_Name(path);
     w->Button_Nav_Print_MAIN();

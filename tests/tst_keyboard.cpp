@@ -227,7 +227,7 @@ void TestKeyboard::walkFromStartUpToADeviceIntoTheSettingsAndOut() {
     // Polling goes on: the device is asked again (and, with nobody at its address, stays not connected).
     const int ticks = w.Supervision().Cycle().Ticks();
     QVERIFY(Wait_For([&] { return w.Supervision().Cycle().Ticks() > ticks + 3; }, 10000));
-    QVERIFY(w.group_TCP.worker_count == 1);
+    QVERIFY(w.Supervision().Pool().tcp.worker_count == 1);
 
     // Ctrl+Q asks whether to close; No keeps the window.
     User_Prompt::Queue_Answer(QMessageBox::No);

@@ -36,14 +36,19 @@ QByteArray simulatorConfig() {
 
 void stopAcquisition(MainWindow &mw) {
     mw.Supervision().Cycle().Timer()->stop();
-    for (Worker_TCP *w : mw.group_TCP.workers)
+    for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers)
         w->stop_flag = true;
-    Wait_For([&] { return mw.group_TCP.finished_threads.size() == mw.group_TCP.workers.size(); }, 15000);
-    for (QThread *t : mw.group_TCP.threads) {
+    Wait_For(
+        [&] {
+            return mw.Supervision().Pool().tcp.finished_threads.size() ==
+                   mw.Supervision().Pool().tcp.workers.size();
+        },
+        15000);
+    for (QThread *t : mw.Supervision().Pool().tcp.threads) {
         t->wait(5000);
         delete t;
     }
-    mw.group_TCP.threads.clear();
+    mw.Supervision().Pool().tcp.threads.clear();
 }
 } // namespace
 

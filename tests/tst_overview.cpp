@@ -143,18 +143,18 @@ void TestOverview::treeRowsAndDots() {
         QVERIFY(showsDot(w->TREE->topLevelItem(r)->icon(0), roomStates[r]));
         QCOMPARE(w->TREE->topLevelItem(r)->background(0).style(), Qt::NoBrush); // room rows keep theirs
     }
-    QVERIFY(w->Bool_Allarme_Attivo);
-    QVERIFY(w->Bool_Suono_Richiesto);
+    QVERIFY(w->Supervision().Data().status.alarm_active);
+    QVERIFY(w->Supervision().Data().status.sound_wanted);
 
     // The alarm clears: the room turns orange, the alarm flags and the silence are reset.
-    w->Bool_Suono_Tacitato = true;
+    w->Supervision().Data().status.sound_silenced = true;
     w->device_registry[0].status = 1;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->Room_List[0].state, 0);
     QCOMPARE(w->TREE->topLevelItem(0)->child(0)->background(1).color(), QColor(Qt::white));
-    QVERIFY(!w->Bool_Allarme_Attivo);
-    QVERIFY(!w->Bool_Suono_Richiesto);
-    QVERIFY(!w->Bool_Suono_Tacitato);
+    QVERIFY(!w->Supervision().Data().status.alarm_active);
+    QVERIFY(!w->Supervision().Data().status.sound_wanted);
+    QVERIFY(!w->Supervision().Data().status.sound_silenced);
     QVERIFY(w->Bool_Fase_Lampeggio);
 }
 
@@ -164,12 +164,12 @@ void TestOverview::alarmOfADeviceWithoutRoomStillAlerts() {
     Screen_Fixture::Add_Device(*w, Screen_Fixture::Device("In room", 1, 0, 1));
     Screen_Fixture::Add_Device(*w, Screen_Fixture::Device("Orphan", 99, 0, 2));
     w->Aggiorna_Stato_Albero();
-    QVERIFY(w->Bool_Allarme_Attivo);
-    QVERIFY(w->Bool_Suono_Richiesto);
+    QVERIFY(w->Supervision().Data().status.alarm_active);
+    QVERIFY(w->Supervision().Data().status.sound_wanted);
     QCOMPARE(w->Room_List[0].state, 1); // the room itself is fine
     w->device_registry[1].status = 1;
     w->Aggiorna_Stato_Albero();
-    QVERIFY(!w->Bool_Allarme_Attivo);
+    QVERIFY(!w->Supervision().Data().status.alarm_active);
 }
 
 void TestOverview::buttonPoolGrowsAndHides() {

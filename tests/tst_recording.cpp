@@ -109,13 +109,13 @@ class TestRecording : public QObject {
     void makeWindow(const QVector<Refrigerator_Record> &devices) {
         path = dir.filePath(QString("db_%1.sqlite").arg(QDateTime::currentMSecsSinceEpoch()));
         mw = std::make_unique<MainWindow>();
-        mw->db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
-                     ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
-                     : QSqlDatabase::addDatabase("QSQLITE");
-        mw->db.close();
-        mw->db.setConnectOptions();
-        mw->db.setDatabaseName(path);
-        mw->Ora_Attuale = kNow;
+        mw->Supervision().Database().db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+                                              ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+                                              : QSqlDatabase::addDatabase("QSQLITE");
+        mw->Supervision().Database().db.close();
+        mw->Supervision().Database().db.setConnectOptions();
+        mw->Supervision().Database().db.setDatabaseName(path);
+        mw->Supervision().Data().cycle_time = kNow;
         for (const Refrigerator_Record &d : devices)
             mw->device_registry.append(d, 0);
         // The constructor's stub fills in only the configuration; keep the pending lists given.
@@ -412,7 +412,7 @@ private slots:
         b.pending_events = QStringList{"alarm two", "alarm three"};
         makeWindow({a, b});
         const QString good = path;
-        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        mw->Supervision().Database().db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
         runPass();
         const QStringList shown = User_Prompt::Shown();
         QCOMPARE(shown.size(), 1);
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(statusText(), failure.mid(failure.indexOf("Data not")));
 
         mw->device_registry[1].pending_events << "alarm four";
-        mw->db.setDatabaseName(good);
+        mw->Supervision().Database().db.setDatabaseName(good);
         runPass();
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QCOMPARE(statusText(), QString());
@@ -455,7 +455,7 @@ private slots:
         a.pending_events << "first";
         b.pending_measurements << sample(kNow.addSecs(-60), 3.0f, 0, 1, 0, true, false);
         makeWindow({a, b});
-        mw->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        mw->Supervision().Database().db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
         Raw reader(path);
         QVERIFY(reader.exec("CREATE TABLE Held (X INTEGER); INSERT INTO Held VALUES (1), (2);"));
         sqlite3_stmt *held = nullptr;
@@ -509,7 +509,7 @@ private slots:
     // tables and rows of the event table stay.
     void rowsAfterNowAreDeleted() {
         makeWindow({device(1, MODEL_COMBINED), device(2, MODEL_PROBE)});
-        QVERIFY(mw->db.open());
+        QVERIFY(mw->Supervision().Database().db.open());
         {
             Raw raw(path);
             QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 3, 2024)));
@@ -582,8 +582,8 @@ private slots:
         QCOMPARE(firstRun.time(), QTime(2, 30));
         QCOMPARE(secondRun.time(), QTime(2, 30));
         QVERIFY(secondRun.offsetFromUtc() < firstRun.offsetFromUtc());
-        mw->Ora_Attuale = secondRun;
-        QVERIFY(mw->db.open());
+        mw->Supervision().Data().cycle_time = secondRun;
+        QVERIFY(mw->Supervision().Database().db.open());
         mw->Verifica_Tabelle_Mese();
         mw->Chiudi_Database();
         Raw raw(path);
@@ -613,7 +613,7 @@ private slots:
             QVERIFY(raw.exec(
                 "INSERT INTO Temperatura_2_2_4_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:00', 9)"));
         }
-        mw->Ora_Attuale = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 5));
+        mw->Supervision().Data().cycle_time = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 5));
         runPass(QDate(2024, 4, 1));
         QCOMPARE(User_Prompt::Shown(), QStringList());
         QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
@@ -643,7 +643,7 @@ private slots:
 
         // With the database unavailable the month change names itself in the warning.
         mw->Chiudi_Database();
-        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        mw->Supervision().Database().db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
         mw->Esecuzione_Pulizia_Nuove_Tabelle();
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QVERIFY(User_Prompt::Shown()[0].startsWith(
@@ -652,7 +652,7 @@ private slots:
 
     void removedDeviceLosesItsTables() {
         makeWindow({});
-        mw->Ora_Attuale = kNow;
+        mw->Supervision().Data().cycle_time = kNow;
         const QStringList gone{"Temperatura_9_1_1_2015", "Porta_9_2_12_2019",       "Temperatura_9_2_6_2021",
                                "Porta_9_1_3_2024",       "Temperatura_9_1_12_2024", "Log_Editor_9"};
         const QStringList kept{"Temperatura_9_1_12_2014", "Temperatura_19_1_3_2024", "Porta_1_1_3_2024",
@@ -662,7 +662,7 @@ private slots:
             for (const QString &t : gone + kept)
                 QVERIFY(raw.exec("CREATE TABLE " + t + " (ID INTEGER PRIMARY KEY, DATE TEXT, VALUE REAL)"));
         }
-        QVERIFY(mw->db.open());
+        QVERIFY(mw->Supervision().Database().db.open());
         mw->Cancella_Tabelle_Dispositivo(9);
         mw->Chiudi_Database();
         Raw raw(path);
@@ -722,7 +722,7 @@ private slots:
             raw.exec("INSERT INTO Log_Editor_4 (DESCRIPTION) VALUES ('first'), ('it''s second')");
             raw.exec("COMMIT");
         }
-        mw->Ora_Attuale = QDateTime(QDate(2024, 3, 31), QTime(9, 5, 0));
+        mw->Supervision().Data().cycle_time = QDateTime(QDate(2024, 3, 31), QTime(9, 5, 0));
         mw->Caricamento_Dati_Frigoriferi(0);
         mw->Caricamento_Dati_Frigoriferi(1);
         mw->Chiudi_Database();
@@ -759,7 +759,7 @@ private slots:
         QCOMPARE(p.event_log, QStringList{startUp});
 
         // Unavailable database: one warning, the series stay as they were.
-        mw->db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
+        mw->Supervision().Database().db.setDatabaseName(dir.filePath("missing/dir/db.sqlite"));
         mw->Caricamento_Dati_Frigoriferi(0);
         mw->Caricamento_Dati_Frigoriferi(1);
         QCOMPARE(User_Prompt::Shown().size(), 1);
@@ -827,7 +827,7 @@ private slots:
             Device_History read;
             QVERIFY(loader.Take(k, read));
             Refrigerator_Record own = devices[k];
-            Recording_History::Load_Series(mw->db, own, kNow);
+            Recording_History::Load_Series(mw->Supervision().Database().db, own, kNow);
             QVERIFY(own.chart_temp_a.size() > 0);
             QCOMPARE(read.temp_a.times(), own.chart_temp_a.times());
             QCOMPARE(read.temp_a.values(), own.chart_temp_a.values());
@@ -928,7 +928,7 @@ private slots:
         }
         makeWindow(devices);
         path = mountPoint + "/Database_Corvalenti_v3.sqlite";
-        mw->db.setDatabaseName(path);
+        mw->Supervision().Database().db.setDatabaseName(path);
         {
             Raw raw(path);
             QVERIFY(raw.exec("CREATE TABLE Rooms (ID INTEGER PRIMARY KEY, NAME TEXT)"));

@@ -113,7 +113,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
             return w.Supervision().Cycle().Writing_Passes() >= 1 && int(w.Supervision().Cycle().State()) <= 1;
         },
         150000));
-    const QDate month = w.Ora_Attuale.date();
+    const QDate month = w.Supervision().Data().cycle_time.date();
     auto table = [&](const char *kind, int id, int compartment) {
         return QString("%1_%2_%3_%4_%5")
             .arg(kind)

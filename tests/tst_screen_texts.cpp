@@ -112,7 +112,7 @@ void TestScreenTexts::init() {
     w = new MainWindow();
     w->Costruisci_Interfaccia();
     w->Supervision().Cycle().Set_State(Cycle_State(0));
-    w->Ora_Attuale = NOW;
+    w->Supervision().Data().cycle_time = NOW;
 }
 
 void TestScreenTexts::cleanup() {

@@ -633,7 +633,9 @@ private slots:
         QVERIFY(w.TREE->topLevelItem(0)->isExpanded());
         QCOMPARE(w.dialog_1_Partenza->Testo(), QString("Creating Vector Connection 1"));
         // A model outside 0 to 4 is shown but gets no worker.
-        QCOMPARE(w.group_TCP.worker_count + w.group_RTU.worker_count + w.group_PROBE.worker_count, 0);
+        QCOMPARE(w.Supervision().Pool().tcp.worker_count + w.Supervision().Pool().rtu.worker_count +
+                     w.Supervision().Pool().probe.worker_count,
+                 0);
         QVERIFY(w.Supervision().Mail_Thread()->isRunning());
         QVERIFY(w.thread_SOUND->isRunning());
 

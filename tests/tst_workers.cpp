@@ -51,27 +51,31 @@ QJsonObject directUnit(bool withExtended = true) {
 
 // Asks every worker of the window to stop and waits until all threads have ended.
 bool stopAll(MainWindow &mw) {
-    for (Worker_TCP *w : mw.group_TCP.workers)
+    for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers)
         w->stop_flag = true;
-    for (Worker_RTU *w : mw.group_RTU.workers)
+    for (Worker_RTU *w : mw.Supervision().Pool().rtu.workers)
         w->stop_flag = true;
-    for (Worker_PROBE *w : mw.group_PROBE.workers)
+    for (Worker_PROBE *w : mw.Supervision().Pool().probe.workers)
         w->stop_flag = true;
     const bool ended = Wait_For(
         [&] {
-            return mw.group_TCP.finished_threads.size() == mw.group_TCP.workers.size() &&
-                   mw.group_RTU.finished_threads.size() == mw.group_RTU.workers.size() &&
-                   mw.group_PROBE.finished_threads.size() == mw.group_PROBE.workers.size();
+            return mw.Supervision().Pool().tcp.finished_threads.size() ==
+                       mw.Supervision().Pool().tcp.workers.size() &&
+                   mw.Supervision().Pool().rtu.finished_threads.size() ==
+                       mw.Supervision().Pool().rtu.workers.size() &&
+                   mw.Supervision().Pool().probe.finished_threads.size() ==
+                       mw.Supervision().Pool().probe.workers.size();
         },
         15000);
-    for (QThread *t : mw.group_TCP.threads + mw.group_RTU.threads + mw.group_PROBE.threads) {
+    for (QThread *t : mw.Supervision().Pool().tcp.threads + mw.Supervision().Pool().rtu.threads +
+                          mw.Supervision().Pool().probe.threads) {
         if (!t->wait(5000))
             return false;
         delete t;
     }
-    mw.group_TCP.threads.clear();
-    mw.group_RTU.threads.clear();
-    mw.group_PROBE.threads.clear();
+    mw.Supervision().Pool().tcp.threads.clear();
+    mw.Supervision().Pool().rtu.threads.clear();
+    mw.Supervision().Pool().probe.threads.clear();
     return ended;
 }
 
@@ -305,32 +309,32 @@ void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
     for (int i = 0; i < mw.device_registry.size(); ++i)
         mw.Crea_Worker(i);
 
-    QCOMPARE(mw.group_TCP.worker_count, 3);
-    QCOMPARE(mw.group_RTU.worker_count, 2);
-    QCOMPARE(mw.group_PROBE.worker_count, 1);
-    QCOMPARE(mw.group_TCP.threads.size(), 3);
+    QCOMPARE(mw.Supervision().Pool().tcp.worker_count, 3);
+    QCOMPARE(mw.Supervision().Pool().rtu.worker_count, 2);
+    QCOMPARE(mw.Supervision().Pool().probe.worker_count, 1);
+    QCOMPARE(mw.Supervision().Pool().tcp.threads.size(), 3);
     QVector<int> tcpDevices, tcpKinds;
-    for (Worker_TCP *w : mw.group_TCP.workers) {
+    for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers) {
         tcpDevices << w->device_index;
         tcpKinds << w->kind_index;
     }
     QCOMPARE(tcpDevices, (QVector<int>{0, 3, 6}));
     QCOMPARE(tcpKinds, (QVector<int>{0, 1, 2}));
-    QCOMPARE(mw.group_RTU.workers[0]->device_index, 1);
-    QCOMPARE(mw.group_RTU.workers[1]->mb_address, quint8(44));
-    QCOMPARE(mw.group_PROBE.workers[0]->device_index, 4);
+    QCOMPARE(mw.Supervision().Pool().rtu.workers[0]->device_index, 1);
+    QCOMPARE(mw.Supervision().Pool().rtu.workers[1]->mb_address, quint8(44));
+    QCOMPARE(mw.Supervision().Pool().probe.workers[0]->device_index, 4);
 
     // A started worker reaches the main window's handler, which marks it done.
-    mw.group_TCP.done_flags = {1, 0, 1};
-    mw.group_TCP.workers[1]->start_flag = 1;
-    QVERIFY(Wait_For([&] { return mw.group_TCP.done_flags[1] == 1; }, 15000));
+    mw.Supervision().Pool().tcp.done_flags = {1, 0, 1};
+    mw.Supervision().Pool().tcp.workers[1]->start_flag = 1;
+    QVERIFY(Wait_For([&] { return mw.Supervision().Pool().tcp.done_flags[1] == 1; }, 15000));
     QCOMPARE(peer.Requests("127.0.0.27"), (QStringList{"1 3000 41", "1 1999 80", "1 999 80"}));
 
     // Stop: every worker reports finished, its thread ends, and the group counts them.
     QVERIFY(stopAll(mw));
-    QCOMPARE(mw.group_TCP.closed_workers.size(), 3);
-    QCOMPARE(mw.group_RTU.closed_workers.size(), 2);
-    QCOMPARE(mw.group_PROBE.closed_workers.size(), 1);
+    QCOMPARE(mw.Supervision().Pool().tcp.closed_workers.size(), 3);
+    QCOMPARE(mw.Supervision().Pool().rtu.closed_workers.size(), 2);
+    QCOMPARE(mw.Supervision().Pool().probe.closed_workers.size(), 1);
 }
 
 void TestWorkers::demoDatabaseMatchesSimulator() {
@@ -370,38 +374,41 @@ void TestWorkers::demoDatabaseMatchesSimulator() {
     for (int i = 0; i < mw.device_registry.size(); ++i)
         mw.Crea_Worker(i);
     int data = 0, errors = 0;
-    for (Worker_TCP *w : mw.group_TCP.workers) {
+    for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers) {
         connect(w, &Worker_TCP::Invia_Dati_Ricevuti_TCP, this, [&] { ++data; });
         connect(w, &Worker_TCP::Errore_Connessione_Worker_TCP, this, [&] { ++errors; });
     }
-    for (Worker_RTU *w : mw.group_RTU.workers) {
+    for (Worker_RTU *w : mw.Supervision().Pool().rtu.workers) {
         connect(w, &Worker_RTU::Invia_Dati_Ricevuti_RTU, this, [&] { ++data; });
         connect(w, &Worker_RTU::Errore_Connessione_Worker_RTU, this, [&] { ++errors; });
     }
-    for (Worker_PROBE *w : mw.group_PROBE.workers) {
+    for (Worker_PROBE *w : mw.Supervision().Pool().probe.workers) {
         connect(w, &Worker_PROBE::Invia_Dati_Ricevuti_PROBE, this, [&] { ++data; });
         connect(w, &Worker_PROBE::Errore_Connessione_Worker_PROBE, this, [&] { ++errors; });
     }
-    mw.group_TCP.done_flags.fill(0, mw.group_TCP.workers.size());
-    mw.group_RTU.done_flags.fill(0, mw.group_RTU.workers.size());
-    mw.group_PROBE.done_flags.fill(0, mw.group_PROBE.workers.size());
-    for (Worker_TCP *w : mw.group_TCP.workers)
+    mw.Supervision().Pool().tcp.done_flags.fill(0, mw.Supervision().Pool().tcp.workers.size());
+    mw.Supervision().Pool().rtu.done_flags.fill(0, mw.Supervision().Pool().rtu.workers.size());
+    mw.Supervision().Pool().probe.done_flags.fill(0, mw.Supervision().Pool().probe.workers.size());
+    for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers)
         w->start_flag = 1;
-    for (Worker_PROBE *w : mw.group_PROBE.workers)
+    for (Worker_PROBE *w : mw.Supervision().Pool().probe.workers)
         w->start_flag = 1;
     // Units behind the one gateway are polled one after another.
-    for (Worker_RTU *w : mw.group_RTU.workers) {
+    for (Worker_RTU *w : mw.Supervision().Pool().rtu.workers) {
         w->start_flag = 1;
-        QVERIFY(Wait_For([&] { return mw.group_RTU.done_flags[w->kind_index] == 1; }, 15000));
+        QVERIFY(Wait_For([&] { return mw.Supervision().Pool().rtu.done_flags[w->kind_index] == 1; }, 15000));
     }
     QVERIFY(Wait_For(
-        [&] { return !mw.group_TCP.done_flags.contains(0) && !mw.group_PROBE.done_flags.contains(0); },
+        [&] {
+            return !mw.Supervision().Pool().tcp.done_flags.contains(0) &&
+                   !mw.Supervision().Pool().probe.done_flags.contains(0);
+        },
         15000));
     QCOMPARE(errors, 0);
     QCOMPARE(data, 8);
-    QCOMPARE(mw.group_RTU.workers[2]->temperature, 9.5f);
-    QCOMPARE(mw.group_PROBE.workers[0]->value_int, qint16(213));
-    QCOMPARE(mw.group_TCP.workers[3]->words.word(3000), quint16(0xFFFF)); // no extended block
+    QCOMPARE(mw.Supervision().Pool().rtu.workers[2]->temperature, 9.5f);
+    QCOMPARE(mw.Supervision().Pool().probe.workers[0]->value_int, qint16(213));
+    QCOMPARE(mw.Supervision().Pool().tcp.workers[3]->words.word(3000), quint16(0xFFFF)); // no extended block
     QCOMPARE(sim.Requests("127.0.0.14"), (QStringList{"1 3 3", "1 9 3", "2 3 3", "2 9 3", "3 3 3", "3 9 3"}));
     QVERIFY(stopAll(mw));
 }
