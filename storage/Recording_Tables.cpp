@@ -9,31 +9,44 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <limits>
+
 QVector<qint64> Recording_Tables::Rows_After(QSqlDatabase &db, const QString &table, const QDateTime &now) {
     QVector<qint64> ids;
-    // SQLite narrows the scan: a well-formed 19-character text is zero-padded and orders like its
-    // date-time; any other text is parsed and judged here.
-    const QString threshold = Recording_Date::Format(now).left(16) + ":59";
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare("SELECT ID, DATE FROM " + table + " WHERE length(DATE) <> 19 OR DATE > ?"))
-        return ids;
-    q.bindValue(0, threshold);
-    if (!q.exec())
+    // Pages from the end of the ID index; a month table can hold ninety thousand rows.
+    if (!q.prepare("SELECT ID, DATE FROM " + table + " WHERE ID < ? ORDER BY ID DESC LIMIT 200"))
         return ids;
     // Compared as instants: a text of the hour that occurs twice in autumn counts at its first
     // occurrence, so the rows of that hour's first pass survive a restart in its second pass.
     const qint64 nowKey = Recording_Date::Minute_Key(now);
     const qint64 nowMinute = now.toSecsSinceEpoch() - now.time().second();
     Recording_Date::Fields f;
-    while (q.next()) {
-        if (!Recording_Date::Parse(q.value(1).toString(), f))
-            continue;
-        const qint64 earliest = Recording_Date::Earliest_Minute_Epoch(f);
-        const bool after = earliest >= 0 ? earliest > nowMinute : Recording_Date::Minute_Key(f) > nowKey;
-        if (after)
-            ids.append(q.value(0).toLongLong());
+    qint64 below = std::numeric_limits<qint64>::max();
+    bool more = true;
+    while (more) {
+        q.bindValue(0, below);
+        if (!q.exec())
+            break;
+        more = false;
+        while (q.next()) {
+            more = true;
+            below = q.value(0).toLongLong();
+            // A text that is no date at all is passed over, as it always was.
+            if (!Recording_Date::Parse(q.value(1).toString(), f))
+                continue;
+            const qint64 earliest = Recording_Date::Earliest_Minute_Epoch(f);
+            const bool after = earliest >= 0 ? earliest > nowMinute : Recording_Date::Minute_Key(f) > nowKey;
+            if (!after) {
+                more = false;
+                break;
+            }
+            ids.append(below);
+        }
     }
+    std::reverse(ids.begin(), ids.end());
     return ids;
 }
 

@@ -12,7 +12,9 @@ public:
     // Creates the device's measurement tables of now's month and its event table where missing,
     // and deletes the rows of that month's tables dated after now (to the minute, whole date-time).
     static void Verify_Month(QSqlDatabase &db, const Refrigerator_Record &device, const QDateTime &now);
-    // IDs of the rows of `table` dated after now, in table order.
+    // IDs of the newest rows of `table` dated after now, in table order. Rows are written in time
+    // order, so those a clock set back left behind are the last ones: the table is read from its
+    // highest ID down to the first row dated up to now, not row by row from the start.
     static QVector<qint64> Rows_After(QSqlDatabase &db, const QString &table, const QDateTime &now);
     // Empties the device's measurement tables of the month.
     static void Empty_Month(QSqlDatabase &db, const Refrigerator_Record &device, int month, int year);

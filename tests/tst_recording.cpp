@@ -506,7 +506,9 @@ private slots:
     }
 
     // Rows after now go, 50 IDs per statement; rows up to the current minute, rows of other months'
-    // tables and rows of the event table stay.
+    // tables and rows of the event table stay. Rows are written in time order, so the rows a clock
+    // set back left behind are the newest: the check reads each table from its last row back to
+    // the first row dated up to now.
     void rowsAfterNowAreDeleted() {
         makeWindow({device(1, MODEL_COMBINED), device(2, MODEL_PROBE)});
         QVERIFY(mw->Supervision().Database().db.open());
@@ -516,23 +518,29 @@ private slots:
             QVERIFY(raw.exec(Database_Schema::Create_Temperature_Table(1, 1, 2, 2024)));
             QVERIFY(raw.exec(Database_Schema::Create_Door_Table(1, 2, 3, 2024)));
             QVERIFY(raw.exec("BEGIN"));
-            for (int i = 0; i < 130; ++i) {
-                // Past and future rows interleaved; the future ones lie up to two days after now.
-                const QString past = Recording_Date::Format(kNow.addSecs(-60 - 600 * i));
-                const QString future = Recording_Date::Format(kNow.addSecs(60 + 1200 * i));
-                for (const char *t :
-                     {"Temperatura_1_1_3_2024", "Temperatura_1_1_2_2024", "Porta_1_2_3_2024"}) {
-                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 1)").arg(t, past));
-                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 2)").arg(t, future));
-                }
+            const char *const tables[] = {"Temperatura_1_1_3_2024", "Temperatura_1_1_2_2024",
+                                          "Porta_1_2_3_2024"};
+            for (const char *t : tables) {
+                for (int i = 129; i >= 0; --i)
+                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 1)")
+                                 .arg(t, Recording_Date::Format(kNow.addSecs(-60 - 600 * i))));
+                // The last row up to now: the same minute as now (later second), and in the door
+                // table a row of another month, judged by its whole date.
+                if (QString(t) == "Temperatura_1_1_3_2024")
+                    raw.exec(
+                        "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-15 12:30:59', 3)");
+                if (QString(t) == "Porta_1_2_3_2024")
+                    raw.exec("INSERT INTO Porta_1_2_3_2024 (DATE,VALUE) VALUES ('2024-02-20 13:00:00', 5)");
+                // Then the rows of a run whose clock was up to two days ahead.
+                for (int i = 0; i < 130; ++i)
+                    raw.exec(QString("INSERT INTO %1 (DATE,VALUE) VALUES ('%2', 2)")
+                                 .arg(t, Recording_Date::Format(kNow.addSecs(60 + 1200 * i))));
             }
-            // Same minute as now (later second) stays; an unpadded text after now goes; a row of
-            // another month is judged by its whole date.
-            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-15 12:30:59', 3)");
+            // Among them an unpadded text after now, a row of the next month, and a text that is
+            // no date at all (passed over, kept).
             raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-3-15 12:31:0', 4)");
-            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-02-20 13:00:00', 5)");
-            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:00', 6)");
             raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('not a date', 7)");
+            raw.exec("INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-04-01 00:00:00', 6)");
             QVERIFY(raw.exec("COMMIT"));
         }
         captured.clear();
@@ -544,8 +552,9 @@ private slots:
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024 WHERE VALUE = 2"), QStringList{"0"});
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024 WHERE VALUE = 1"), QStringList{"130"});
         QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_1_1_3_2024 WHERE VALUE > 2"),
-                 (QStringList{"3.0", "5.0", "7.0"}));
-        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024"), QStringList{"130"});
+                 (QStringList{"3.0", "7.0"}));
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024"), QStringList{"131"});
+        QCOMPARE(raw.rows("SELECT COUNT(*) FROM Porta_1_2_3_2024 WHERE VALUE = 2"), QStringList{"0"});
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_2_2024"), QStringList{"260"});
         // 132 rows of the first table and 130 of the door table: 50 + 50 + 32 and 50 + 50 + 30.
         QStringList sizes;
