@@ -274,7 +274,7 @@ int main(int argc, char **argv) {
     QVector<double> longSweep;
     for (int r = 0; r < kRuns; ++r) {
         longNow += kStep;
-        w.Ora_Attuale = QDateTime::fromSecsSinceEpoch(longNow);
+        w.Supervision().Data().cycle_time = QDateTime::fromSecsSinceEpoch(longNow);
         Refrigerator_Record &e = w.device_registry[1];
         e.chart_temp_a.append(longNow, 4.5);
         e.chart_door_a.append(longNow, 0);
