@@ -272,7 +272,7 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     checkBox_2->setAccessibleName(Pick(SECOND_TIME_ON, l));
 }
 
-void Dialog_Settings_Admin::Mostra_Esiti_Mail(const QStringList &failures) {
+void Dialog_Settings_Admin::Mostra_Esiti_Mail(const QStringList &failures, const QStringList &reasons) {
     QLineEdit *const addresses[3] = {lineEdit_Email_1, lineEdit_Email_2, lineEdit_Email_3};
     QString shown;
     for (int i = 0; i < 3; ++i) {
@@ -282,7 +282,7 @@ void Dialog_Settings_Admin::Mostra_Esiti_Mail(const QStringList &failures) {
         label_Email_Failure[i]->setAccessibleName(failure);
         addresses[i]->setAccessibleDescription(failure);
         if (shown.isEmpty() && !failure.isEmpty())
-            shown = QStringLiteral("%1: %2").arg(i + 1).arg(failure);
+            shown = QStringLiteral("%1: %2").arg(i + 1).arg(reasons.value(i, failure));
     }
     label_Email_Failure_Text->setText(shown);
 }

@@ -27,8 +27,9 @@ public:
     void Prepara_Dialogo(const Settings_Values &current, int language);
     // Texts of the language and the colours of the toggles.
     void Aggiorna_Dialogo();
-    // The last failed delivery of each recipient (empty: none), shown beside its address.
-    void Mostra_Esiti_Mail(const QStringList &failures);
+    // The last failed delivery of each recipient (empty: none), shown beside its address; the
+    // reasons (time and why) also in the line under the addresses.
+    void Mostra_Esiti_Mail(const QStringList &failures, const QStringList &reasons);
 
     // The live settings the dialog edits (its own copy until it is given the site's).
     void Use_Live_Settings(Admin_Live_Settings *settings) { live = settings ? settings : &own_live; }

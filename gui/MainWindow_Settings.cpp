@@ -14,10 +14,14 @@
 // admin dialog restarts it when it ends.
 void MainWindow::Lanch_Dialogo_Settings_Admin() {
     dialog_Settings_Admin->Prepara_Dialogo(settings, dialog_Settings_User->language_index);
-    dialog_Settings_Admin->Mostra_Esiti_Mail(
-        {supervision->Outcomes().Last_Failure(1, settings.email_1_adress),
-         supervision->Outcomes().Last_Failure(2, settings.email_2_adress),
-         supervision->Outcomes().Last_Failure(3, settings.email_3_adress)});
+    const Mail_Outcomes &o = supervision->Outcomes();
+    const QString addresses[3] = {settings.email_1_adress, settings.email_2_adress, settings.email_3_adress};
+    QStringList failures, reasons;
+    for (int i = 0; i < 3; ++i) {
+        failures << o.Last_Failure(i + 1, addresses[i]);
+        reasons << o.Last_Reason(i + 1, addresses[i]);
+    }
+    dialog_Settings_Admin->Mostra_Esiti_Mail(failures, reasons);
     dialog_Settings_Admin->exec();
 }
 

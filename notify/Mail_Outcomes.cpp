@@ -30,7 +30,7 @@ QString Mail_Outcomes::Record(bool report, int recipient_index, const QString &a
                                  .arg(address.isEmpty() ? pick(RECIPIENT, language).arg(recipient_index)
                                                         : Mail_Address_For_Log(address),
                                       reason);
-    s = {address, header + sentence, ++counter};
+    s = {address, header + sentence, header + reason, ++counter};
     return header + sentence;
 }
 
@@ -39,6 +39,12 @@ QString Mail_Outcomes::Last_Failure(int recipient_index, const QString &address)
         return QString();
     const Standing &s = standing[recipient_index - 1];
     return s.order != 0 && s.address == address ? s.sentence : QString();
+}
+
+QString Mail_Outcomes::Last_Reason(int recipient_index, const QString &address) const {
+    if (Last_Failure(recipient_index, address).isEmpty())
+        return QString();
+    return standing[recipient_index - 1].reason;
 }
 
 QString Mail_Outcomes::Latest() const {

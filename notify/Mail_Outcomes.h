@@ -15,6 +15,8 @@ public:
     // The last failure of recipient 1 to 3 while it concerns `address` (the field may hold
     // another address by now); empty when none stands.
     QString Last_Failure(int recipient_index, const QString &address) const;
+    // The same failure as its time and reason only, for a place that already shows the address.
+    QString Last_Reason(int recipient_index, const QString &address) const;
     // The most recent failure still standing, as Record worded it; empty when none.
     QString Latest() const;
 
@@ -22,6 +24,7 @@ private:
     struct Standing {
         QString address;
         QString sentence;
+        QString reason;    // header and reason
         quint64 order = 0; // 0: none
     };
     Standing standing[3];

@@ -225,7 +225,9 @@ void TestMailMain::outcomesKeepTheLastFailurePerRecipient() {
     QCOMPARE(o.Latest(),
              QStringLiteral("T2 - Report a destinatario 3 non riuscito: Nessun indirizzo e-mail indicato"));
     QCOMPARE(o.Last_Failure(2, "b@x.test"), QStringLiteral("T1 - E-mail to b@x.test failed: no such user"));
+    QCOMPARE(o.Last_Reason(2, "b@x.test"), QStringLiteral("T1 - no such user"));
     QCOMPARE(o.Last_Failure(2, "new@x.test"), QString());
+    QCOMPARE(o.Last_Reason(2, "new@x.test"), QString());
     QCOMPARE(o.Last_Failure(1, "b@x.test"), QString());
     // A delivery to another address of slot 3 leaves its failure; one to the same address ends it.
     QCOMPARE(o.Record(false, 3, "c@x.test", 0, QString(), 0), QString());
@@ -285,7 +287,9 @@ void TestMailMain::failedAlarmMailIsShownAndRecorded() {
     QVERIFY(r.shown);
     QVERIFY(markOne);
     QVERIFY(!markThree);
-    QCOMPARE(text, "1: " + expected);
+    QCOMPARE(text, QStringLiteral(
+                       "1: 12.12.2025 - 23:05 - Recipient refused.one@cold.test refused by the server (550 "
+                       "5.1.1 No such user)"));
 
     // Delivered to that address again: the failure no longer stands.
     s.email_1_adress = QStringLiteral("one@cold.test");
