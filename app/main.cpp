@@ -25,6 +25,8 @@ int refuseSite(const Site_Lock &lock) {
     QMessageBox box(QMessageBox::Warning, Site_Lock::Refusal_Title(language), lock.Refusal_Text(language),
                     QMessageBox::Ok);
     QTimer::singleShot(Clock::Period(60000), &box, &QMessageBox::accept);
+    Signal_Watcher signals_; // a stop from the system closes the box too
+    QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, &box, &QMessageBox::reject);
     box.exec();
     return 1;
 }

@@ -17,7 +17,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${PACKAGE_NAME}.in ${CMAKE_BINARY_DIR}/
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 
 # Debian wants the changelog and the manual page compressed, without a time stamp.
-foreach(doc changelog ${PACKAGE_NAME}.1)
+foreach(doc changelog ${PACKAGE_NAME}.1 cold-storage-supervisord.8)
   if(doc STREQUAL "changelog")
     set(doc_src ${CMAKE_BINARY_DIR}/packaging/changelog)
   else()
@@ -37,6 +37,12 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PACKAGE_NAME}.desktop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PACKAGE_NAME}-autostart.desktop DESTINATION ${PACKAGE_DATA_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${PACKAGE_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/cold-storage-supervisord.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# The service: installed disabled, run by a system user of its own on /var/lib/cold-storage-supervisor.
+install(TARGETS cold-storage-supervisord RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/cold-storage-supervisord.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PACKAGE_NAME}.sysusers DESTINATION lib/sysusers.d
+        RENAME ${PACKAGE_NAME}.conf)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${PACKAGE_DOC_DIR})
 
@@ -59,6 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt5multimedia5-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -51,6 +51,11 @@ QString checkDatabase(const QString &path) {
 } // namespace
 
 QString Site_Check::First_Problem(const QString &dataDir) {
+    const QString problem = Directory_Problem(dataDir);
+    return problem.isEmpty() ? Database_Problem(dataDir) : problem;
+}
+
+QString Site_Check::Directory_Problem(const QString &dataDir) {
     if (dataDir.isEmpty())
         return QStringLiteral("no data directory given (--data-dir DIR)");
     const QFileInfo dir(dataDir);
@@ -61,6 +66,10 @@ QString Site_Check::First_Problem(const QString &dataDir) {
     // SQLite writes its journal beside the file.
     if (!accessible(dataDir, R_OK | W_OK | X_OK))
         return QStringLiteral("data directory %1 is not readable and writable by this user").arg(dataDir);
+    return QString();
+}
+
+QString Site_Check::Database_Problem(const QString &dataDir) {
     const QString path = QDir(dataDir).absoluteFilePath(QLatin1String(Database_Schema::kFileName));
     const QFileInfo file(path);
     if (!file.exists() && !file.isSymLink())

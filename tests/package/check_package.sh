@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks what it holds and that lintian finds no
 # error, then starts the packaged program through its start script in an empty home directory.
+# The service's unit is checked with systemd-analyze and its user with systemd-sysusers where
+# those are installed.
 #   check_package.sh <build dir>
 set -euo pipefail
 BUILD=$(readlink -f "$1")
@@ -27,6 +29,10 @@ expected=(
   /usr/share/$NAME/$NAME-autostart.desktop
   /usr/share/icons/hicolor/scalable/apps/$NAME.svg
   /usr/share/man/man1/$NAME.1.gz
+  /usr/sbin/cold-storage-supervisord
+  /usr/lib/systemd/system/cold-storage-supervisord.service
+  /usr/lib/sysusers.d/$NAME.conf
+  /usr/share/man/man8/cold-storage-supervisord.8.gz
   /usr/share/doc/$NAME/copyright
   /usr/share/doc/$NAME/changelog.gz
 )
@@ -47,6 +53,48 @@ for entry in "$ROOT/usr/share/applications/$NAME.desktop" "$ROOT/usr/share/$NAME
   desktop-file-validate "$entry" || fail "desktop-file-validate $(basename "$entry")"
 done
 [ -x "$ROOT/usr/bin/$NAME" ] || fail "the start script is not executable"
+
+# The service: installed disabled (no link made by the package, no enable in its scripts), with
+# its own user and the sandbox it is meant to run in.
+UNIT="$ROOT/usr/lib/systemd/system/cold-storage-supervisord.service"
+! grep -q '^/etc/systemd' "$WORK/contents" || fail "the package enables the service"
+dpkg-deb -e "$DEB" "$WORK/control"
+[ -x "$WORK/control/postinst" ] || fail "no postinst"
+! grep -v '^ *#' "$WORK/control/postinst" | grep -Eq '(systemctl|deb-systemd-helper|deb-systemd-invoke).*(enable|start)' ||
+  fail "postinst enables or starts the service"
+for line in "User=$NAME" "StateDirectory=$NAME" \
+            "ExecStart=/usr/sbin/cold-storage-supervisord --data-dir /var/lib/$NAME" \
+            ProtectSystem=strict ProtectHome=yes NoNewPrivileges=yes PrivateTmp=yes Restart=on-failure \
+            WantedBy=multi-user.target; do
+  grep -qx "$line" "$UNIT" || fail "the unit lacks $line"
+done
+if command -v systemd-analyze >/dev/null; then
+  # Verified as packaged, with the program where the package put it; any complaint fails.
+  mkdir -p "$WORK/unit"
+  sed "s|^ExecStart=/usr/sbin/|ExecStart=$ROOT/usr/sbin/|" "$UNIT" >"$WORK/unit/cold-storage-supervisord.service"
+  systemd-analyze verify --man=no "$WORK/unit/cold-storage-supervisord.service" >"$WORK/verify.log" 2>&1 ||
+    { cat "$WORK/verify.log"; fail "systemd-analyze verify"; }
+  [ ! -s "$WORK/verify.log" ] || { cat "$WORK/verify.log"; fail "systemd-analyze verify complains"; }
+else
+  echo "systemd-analyze not installed: unit not verified"
+fi
+if command -v systemd-sysusers >/dev/null; then
+  mkdir -p "$WORK/sysroot/etc"
+  systemd-sysusers --root="$WORK/sysroot" "$ROOT/usr/lib/sysusers.d/$NAME.conf" >/dev/null 2>&1 || fail "systemd-sysusers"
+  grep -q "^$NAME:x:[0-9]*:[0-9]*:[^:]*:/var/lib/$NAME:/usr/sbin/nologin$" "$WORK/sysroot/etc/passwd" ||
+    fail "no system user $NAME: $(cat "$WORK/sysroot/etc/passwd")"
+else
+  echo "systemd-sysusers not installed: the service user not checked"
+fi
+# The packaged service needs no display, and refuses a site it cannot run with one line.
+(
+  unset DISPLAY WAYLAND_DISPLAY
+  "$ROOT/usr/sbin/cold-storage-supervisord" --version | grep -q "^cold-storage-supervisord " || fail "service --version"
+  rc=0
+  "$ROOT/usr/sbin/cold-storage-supervisord" --data-dir "$WORK/no-such-site" 2>"$WORK/service.log" || rc=$?
+  [ "$rc" = 1 ] || fail "the service started on a missing directory (exit $rc)"
+  grep -q "no-such-site does not exist" "$WORK/service.log" || fail "no clear line: $(cat "$WORK/service.log")"
+)
 
 lintian --fail-on error --no-tag-display-limit "$DEB" 2>&1 | grep -v 'running with root privileges' | tee "$WORK/lintian.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Modbus TCP server for the worker tests, built on pymodbus (an implementation we did not write).
 
-    pymodbus_peer.py --config FILE --log FILE [--port N] HOST [HOST ...]
+    pymodbus_peer.py --config FILE --log FILE [--port N] [--frames] HOST [HOST ...]
 
 The config is JSON: {"units": {"<unit>": {"<first register>": [values, ...], ...}, ...}}. Every
 host listens on the same port (0 picks a free one); the port is printed as "PORT <n>" once all
 listen. Registers not listed do not exist, so reading them gives pymodbus' exception reply
 (function 0x83); a unit not listed is silently dropped. Each received request is logged as one
 line "<host> <unit> <first register> <count>", and connections as "<host> connect" /
-"<host> disconnect".
+"<host> disconnect". With --frames, each request line ends with the request frame in hex,
+from the protocol identifier on (the transaction identifier differs from run to run).
 """
 import argparse
 import asyncio
@@ -24,7 +25,7 @@ from pymodbus.server.async_io import ModbusConnectedRequestHandler, ModbusTcpSer
 logging.disable(logging.CRITICAL)
 
 
-def make_handler(host, log):
+def make_handler(host, log, frames=False):
     class LoggingHandler(ModbusConnectedRequestHandler):
         def connection_made(self, transport):
             log(f"{host} connect")
@@ -42,7 +43,8 @@ def make_handler(host, log):
                 if len(frame) >= 12:
                     unit = frame[6]
                     first, count = struct.unpack(">HH", frame[8:12])
-                    log(f"{host} {unit} {first} {count}")
+                    tail = f" {frame[2:].hex()}" if frames else ""
+                    log(f"{host} {unit} {first} {count}{tail}")
             super().data_received(data)
 
     return LoggingHandler
@@ -53,6 +55,7 @@ async def main():
     p.add_argument("--config", required=True)
     p.add_argument("--log", required=True)
     p.add_argument("--port", type=int, default=0)
+    p.add_argument("--frames", action="store_true")
     p.add_argument("hosts", nargs="+")
     a = p.parse_args()
 
@@ -75,7 +78,7 @@ async def main():
     port = a.port
     servers = []
     for host in a.hosts:
-        server = ModbusTcpServer(context, address=(host, port), handler=make_handler(host, log),
+        server = ModbusTcpServer(context, address=(host, port), handler=make_handler(host, log, a.frames),
                                  allow_reuse_address=True, ignore_missing_slaves=True)
         asyncio.ensure_future(server.serve_forever())
         await server.serving

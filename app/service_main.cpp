@@ -1,0 +1,178 @@
+// cold-storage-supervisord: the supervision of one site without a window, for a service manager.
+#include "base/Clock.h"
+#include "notify/Worker_EMAIL.h"
+#include "notify/Worker_REPORT.h"
+#include "storage/Recording_History.h"
+#include "supervision/Device_State_Log.h"
+#include "supervision/Service_Log.h"
+#include "supervision/Signal_Watcher.h"
+#include "supervision/Site_Check.h"
+#include "supervision/Site_Lock.h"
+#include "supervision/Supervisor.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+
+namespace {
+// Exit codes besides 0: a site that cannot be run, a command line that makes no sense, a site
+// that another process runs.
+constexpr int kSiteUnusable = 1;
+constexpr int kUsage = 2;
+constexpr int kSiteHeld = 3;
+
+// What the window would show in a box, the service says in its log.
+void logMailOutcome(const char *kind, int index, const QString &recipient, int result,
+                    const QString &reason) {
+    if (result == 0)
+        qInfo().noquote()
+            << QStringLiteral("%1 mail delivered to address %2 <%3>").arg(kind).arg(index).arg(recipient);
+    else
+        qWarning().noquote() << QStringLiteral("%1 mail to address %2 <%3> failed: %4")
+                                    .arg(kind)
+                                    .arg(index)
+                                    .arg(recipient, reason);
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // Before anything is built: a stop from the service manager waits for the orderly close.
+    Signal_Watcher::Install();
+    // The log's form from the first line on, Qt's own start-up lines included.
+    bool debug = false;
+    for (int i = 1; i < argc; ++i)
+        debug = debug || qstrcmp(argv[i], "--debug") == 0;
+    Service_Log::Install(debug);
+    // The daily report's PDF is laid out by QtGui's text engine, which needs a platform; the
+    // offscreen one needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cold-storage-supervisord"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SUPERVISOR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Supervises the cold-storage site kept in DIR without a window: polls its devices, "
+                       "records their values, mails alarms and daily reports. Stop it with SIGTERM."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDirOption(
+        QStringLiteral("data-dir"),
+        QStringLiteral("The site's data directory, holding its database (required)."), QStringLiteral("DIR"));
+    const QCommandLineOption debugOption(QStringLiteral("debug"),
+                                         QStringLiteral("Also write the program's debug lines."));
+    parser.addOption(dataDirOption);
+    parser.addOption(debugOption);
+    parser.process(app); // --help and --version end here; an unknown option too, with a message
+    if (!parser.isSet(dataDirOption) || !parser.positionalArguments().isEmpty()) {
+        qCritical().noquote() << "usage: cold-storage-supervisord --data-dir DIR (see --help)";
+        return kUsage;
+    }
+
+    // Demo and soak runs only, as in the desktop program: every timer this much faster.
+    bool ok = false;
+    const double scale = qEnvironmentVariable("SUPERVISOR_PERIOD_SCALE").toDouble(&ok);
+    if (ok && scale > 0)
+        Clock::Set_Period_Scale(scale);
+
+    const QString dataDir = QDir(parser.value(dataDirOption)).absolutePath();
+    QString problem = Site_Check::Directory_Problem(dataDir);
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << problem;
+        return kSiteUnusable;
+    }
+    Site_Lock site(dataDir);
+    switch (site.Take(QStringLiteral("cold-storage-supervisord"))) {
+    case Site_Lock::Result::Taken:
+        break;
+    case Site_Lock::Result::Held_Elsewhere:
+        qCritical().noquote() << site.Refusal_Text(0);
+        return kSiteHeld;
+    case Site_Lock::Result::Failed:
+        qCritical().noquote() << "site lock" << site.Path() << "cannot be used:" << site.Error();
+        return kSiteUnusable;
+    }
+    problem = Site_Check::Database_Problem(dataDir);
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << problem;
+        return kSiteUnusable;
+    }
+    // The program keeps its database, report attachment and configuration file in the current
+    // directory, as the desktop program's start script arranges.
+    if (!QDir::setCurrent(dataDir)) {
+        qCritical().noquote() << "cannot enter the data directory" << dataDir;
+        return kSiteUnusable;
+    }
+
+    if (Signal_Watcher::Pending())
+        return 0; // told to stop before anything ran: nothing to write
+    Signal_Watcher signals_;
+    Supervisor supervisor;
+    // No one to ask: a database without settings was refused above, so nothing is chosen here.
+    supervisor.Set_Language_Question([] { return -1; });
+    bool openFailed = false;
+    QObject::connect(&supervisor, &Supervisor::Warning,
+                     [&openFailed](const QString &title, const QString &text) {
+                         openFailed = true; // only meaningful while the site is opened
+                         qWarning().noquote() << title + ": " + text.trimmed();
+                     });
+    QObject::connect(&supervisor, &Supervisor::Warning_Without_Waiting,
+                     [](const QString &title, const QString &text) {
+                         qWarning().noquote() << title + ": " + text.trimmed();
+                     });
+    QObject::connect(&supervisor, &Supervisor::Writing_Outcome, [](bool failed, const QString &text) {
+        if (failed)
+            qWarning().noquote() << text.trimmed();
+    });
+    Device_State_Log states;
+    bool alarm = false;
+    QObject::connect(&supervisor, &Supervisor::Sweep_Ended, [&] {
+        for (const QString &line : states.Changes(supervisor.Data().registry))
+            qInfo().noquote() << line;
+        if (supervisor.Data().status.alarm_active != alarm) {
+            alarm = supervisor.Data().status.alarm_active;
+            qInfo().noquote() << (alarm ? "site in ALARM" : "site out of alarm");
+        }
+    });
+    QObject::connect(&supervisor, &Supervisor::Close_Approved,
+                     [] { qInfo().noquote() << "workers stopped, every sample and event written"; });
+    QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, &supervisor, [&supervisor](int number) {
+        qInfo().noquote() << QStringLiteral("signal %1: closing in order").arg(number);
+        supervisor.System_Close();
+    });
+
+    supervisor.Open_Site();
+    if (openFailed) {
+        qCritical().noquote() << "the site in" << dataDir << "cannot be run";
+        return kSiteUnusable;
+    }
+    openFailed = false;
+    supervisor.Start_Mail_Services();
+    QObject::connect(supervisor.Mail_Worker(), &Mail_Worker::Delivery_Ended, &supervisor,
+                     [](int i, const QString &to, int result, const QString &why) {
+                         logMailOutcome("alarm", i, to, result, why);
+                     });
+    QObject::connect(supervisor.Report_Worker(), &Mail_Worker::Delivery_Ended, &supervisor,
+                     [](int i, const QString &to, int result, const QString &why) {
+                         logMailOutcome("report", i, to, result, why);
+                     });
+    // The stored history feeds only the window's charts and is not read here; the start of the
+    // monitoring goes into every device's events as in the desktop program.
+    const QString startUp = Recording_History::Start_Up_Event(supervisor.Data().cycle_time);
+    for (Refrigerator_Record &d : supervisor.Data().registry.devices) {
+        d.event_log.append(startUp);
+        d.pending_events.append(startUp);
+    }
+    supervisor.Reset_Workers();
+    const int devices = supervisor.Data().registry.size();
+    for (int i = 0; i < devices; ++i)
+        supervisor.Create_Worker(i);
+    supervisor.Start_Cycle(Clock::Period(2000));
+    qInfo().noquote() << QStringLiteral("supervising the site \"%1\" in %2: %3 devices")
+                             .arg(supervisor.Data().settings.values.nome_centrale, dataDir)
+                             .arg(devices);
+    const int code = app.exec();
+    qInfo().noquote() << "stopped";
+    return code;
+}
