@@ -2,7 +2,6 @@
 #include "base/Clock.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
-#include "storage/Recording_History.h"
 #include "supervision/Device_State_Log.h"
 #include "supervision/Service_Log.h"
 #include "supervision/Signal_Watcher.h"
@@ -125,6 +124,12 @@ int main(int argc, char *argv[]) {
         if (failed)
             qWarning().noquote() << text.trimmed();
     });
+    QObject::connect(&supervisor, &Supervisor::Report_Outcome, [](bool failed, const QString &text) {
+        if (failed)
+            qWarning().noquote() << "daily report:" << text.trimmed();
+        else
+            qInfo().noquote() << "daily report built";
+    });
     Device_State_Log states;
     bool alarm = false;
     QObject::connect(&supervisor, &Supervisor::Sweep_Ended, [&] {
@@ -159,11 +164,8 @@ int main(int argc, char *argv[]) {
                      });
     // The stored history feeds only the window's charts and is not read here; the start of the
     // monitoring goes into every device's events as in the desktop program.
-    const QString startUp = Recording_History::Start_Up_Event(supervisor.Data().cycle_time);
-    for (Refrigerator_Record &d : supervisor.Data().registry.devices) {
-        d.event_log.append(startUp);
-        d.pending_events.append(startUp);
-    }
+    for (int i = 0; i < supervisor.Data().registry.size(); ++i)
+        supervisor.Record_Start_Up(i);
     supervisor.Reset_Workers();
     const int devices = supervisor.Data().registry.size();
     for (int i = 0; i < devices; ++i)

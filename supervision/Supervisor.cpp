@@ -201,10 +201,17 @@ void Supervisor::Load_History(int index) {
         history_loader.reset();
     if (!Recording_History::Load_Events(db, d.id, d.event_log))
         qDebug().noquote() << "Errore  Aggiorna_Valori_Frigo ---  Log_Editor ******";
+    registry[index] = std::move(d);
+    Record_Start_Up(index);
+}
+
+void Supervisor::Record_Start_Up(int index) {
+    if (index < 0 || index >= site.registry.size())
+        return;
+    Refrigerator_Record &d = site.registry[index];
     const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
     d.event_log.append(startUp);
     d.pending_events.append(startUp);
-    registry[index] = std::move(d);
 }
 
 void Supervisor::Reset_Workers() {

@@ -57,6 +57,9 @@ public:
     void Start_Mail_Services();
     // Device `index`'s stored series and events (index 0 starts reading them all at once).
     void Load_History(int index);
+    // The start of the monitoring in device `index`'s events (Load_History does it too; the
+    // service, which reads no history, calls it alone).
+    void Record_Start_Up(int index);
     void Reset_Workers();
     void Create_Worker(int index);
     void Start_Cycle(int periodMs);

@@ -13,7 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,14 +120,19 @@ struct Run {
             env.remove("WAYLAND_DISPLAY");
             env.remove("QT_QPA_PLATFORM");
         }
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, args);
     }
-    void Start_Service(const QString &dir, quint16 modbusPort, const QStringList &extra = {}) {
+    void Start_Service(const QString &dir, quint16 modbusPort, const QStringList &extra = {},
+                       const QHash<QString, QString> &env = {}) {
+        extraEnv = env;
         Start(TEST_SERVICE, QStringList{"--data-dir", dir} + extra, QDir::tempPath(), modbusPort, false);
     }
+    QHash<QString, QString> extraEnv;
     void Start_Desktop(const QString &dir, quint16 modbusPort) {
         Start(TEST_PROGRAM, {}, dir, modbusPort, true);
     }
@@ -154,6 +161,14 @@ QStringList withoutTimes(const QStringList &lines) {
     for (const QString &l : lines)
         out << withoutTimes(l);
     return out;
+}
+
+QString fakeTimeLibrary() {
+    for (const QFileInfo &dir : QDir("/usr/lib").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::exists(dir.filePath() + "/faketime/libfaketimeMT.so.1"))
+            return dir.filePath() + "/faketime/libfaketimeMT.so.1";
+    }
+    return QString();
 }
 
 QString monthSuffix() {
@@ -328,6 +343,62 @@ private slots:
         const QString log = service.Output();
         QVERIFY2(!log.contains("Nuovo Giro iniziato"), qPrintable(log));
         QVERIFY2(log.contains("signal 15: closing in order"), qPrintable(log));
+    }
+
+    // The daily report, laid out as a PDF with no display, under a clock set just before its time.
+    void dailyReportMailedWithItsPdf() {
+        const QString library = fakeTimeLibrary();
+        QVERIFY2(!library.isEmpty(), "libfaketime is not installed (scripts/install-deps.sh)");
+        Modbus_Peer peer;
+        QVERIFY2(startPeer(peer), qPrintable(peer.Error_Text()));
+        Smtp_Test_Peer smtp;
+        QVERIFY(smtp.Start({"plain", "", "", "", {}, {}}));
+        Site site;
+        QVERIFY(site.Prepare(smtp.Port(), false));
+        // No alarm this time: the report is the only mail.
+        QVERIFY(Sqlite_Fixture::Exec(site.db(),
+                                     "UPDATE Refrigerator SET PROBE_HIGH = 30;"
+                                     "UPDATE Settings SET VALUE_TEXT_1 = '1', VALUE_INTEGER_1 = 1 "
+                                     "WHERE NAME = 'SEND_DAILY_REPORT';"
+                                     "UPDATE Settings SET VALUE_TEXT_1 = '08:00', VALUE_INTEGER_1 = 1 "
+                                     "WHERE NAME = 'SEND_DAILY_TIME1';"));
+        Run service;
+        service.Start_Service(site.dir.path(), peer.port(), {},
+                              {{"LD_PRELOAD", library},
+                               {"FAKETIME", "@2026-12-21 07:59:52"},
+                               {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                               {"FAKETIME_DONT_RESET", "1"},
+                               {"TZ", "UTC"},
+                               // As in the other runs under the fake clock: the preloaded clock comes
+                               // before the sanitizer's runtime, leak checking is left to the others.
+                               {"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") +
+                                                    ":verify_asan_link_order=0:detect_leaks=0"}});
+        QVERIFY2(smtp.Wait_Deliveries(1, 90000), qPrintable(service.Output()));
+        QVERIFY2(Wait_For([&] { return service.Output().contains("report mail delivered"); }, 20000),
+                 qPrintable(service.Output()));
+        QVERIFY2(service.Stop(), qPrintable(service.Output()));
+
+        QTemporaryDir work;
+        QFile raw(work.filePath("mail.eml"));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(smtp.Deliveries().first().data);
+        raw.close();
+        QProcess parse;
+        parse.start("/usr/bin/python3",
+                    {TestSupport::Source_Dir() + "/tests/peers/report_mail.py", raw.fileName()});
+        QVERIFY(parse.waitForFinished(30000));
+        const QJsonObject mail = QJsonDocument::fromJson(parse.readAllStandardOutput()).object();
+        QCOMPARE(mail.value("subject").toString(), QString("REPORT - Hospital North - 2026-12-21"));
+        const QJsonArray parts = mail.value("parts").toArray();
+        QCOMPARE(parts.size(), 2);
+        const QJsonObject attachment = parts[1].toObject();
+        QCOMPARE(attachment.value("type").toString(), QString("application/pdf"));
+        const QByteArray pdf = QByteArray::fromBase64(attachment.value("data").toString().toLatin1());
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.size() > 1000);
+        QCOMPARE(smtp.Deliveries().size(), 1);
+        QCOMPARE(smtp.Deliveries().size(), 1);
+        QVERIFY2(!service.Output().contains("daily report:"), qPrintable(service.Output()));
     }
 
     void debugLinesWhenAskedFor() {
