@@ -997,7 +997,8 @@ void Tst_Cycle::systemCloseWithTheSettingsOpenWritesAndExits() {
     QVERIFY(Wait_For([&] { return w.Cycle().Sweeps() == 1; }, 10000));
     QCOMPARE(w.Data().registry[0].pending_measurements.size(), 1);
     QTimer::singleShot(0, &w, [&w] { w.Pause_For_Changes(); });
-    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(99); }); // stuck: fail, not hang
+    QTimer::singleShot(30000, QCoreApplication::instance(),
+                       [] { QCoreApplication::exit(99); }); // stuck: fail, not hang
     const int code = QCoreApplication::exec();
     QCOMPARE(code, 0);
     QVERIFY(asked);
