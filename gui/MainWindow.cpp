@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(sup, &Supervisor::Report_Outcome, this, &MainWindow::Mostra_Esito_Report);
     connect(sup, &Supervisor::Mail_Outcome, this, &MainWindow::Mostra_Stato_Mail);
     connect(sup, &Supervisor::Close_Approved, this, &MainWindow::Chiusura_Approvata);
+    connect(sup, &Supervisor::History_Progress, this, &MainWindow::Dispositivi_Caricati);
     sup->Set_Language_Question([this] {
         dialog_Lingua_Iniziale->Lingua_Scelta = 0;
         dialog_Lingua_Iniziale->exec();
@@ -201,16 +202,16 @@ void MainWindow::Ciclo_Partenza(int step) {
         next = 800;
         break;
     case 4:
-        if (Contatore_Caricamento_Dispositivi < device_registry.size()) {
-            Caricamento_Dati_Frigoriferi(Contatore_Caricamento_Dispositivi);
-            dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::LOADING_DEVICE) +
-                                             QString::asprintf(" %i", Contatore_Caricamento_Dispositivi + 1));
-            ++Contatore_Caricamento_Dispositivi;
+        // Every device's history is read on loader threads; each arrives on its own (see
+        // Dispositivi_Caricati) and the last one runs this step again.
+        if (!Caricamento_Avviato) {
+            Caricamento_Avviato = true;
+            supervision->Begin_History_Loading();
         }
-        if (Contatore_Caricamento_Dispositivi < device_registry.size()) {
-            dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(500));
-            return; // step 4 again
-        }
+        if (supervision->History_Done() < device_registry.size())
+            return;
+        Contatore_Caricamento_Dispositivi = device_registry.size();
+        Caricamento_Avviato = false;
         Caricamento_Dispositivi_Finito = true;
         Chiudi_Database();
         next = 500;
@@ -254,6 +255,15 @@ void MainWindow::Ciclo_Partenza(int step) {
     }
     dialog_1_Partenza->Step_Start_Up = step + 1;
     dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next));
+}
+
+void MainWindow::Dispositivi_Caricati(int done, int total) {
+    Contatore_Caricamento_Dispositivi = done;
+    if (done > 0)
+        dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::LOADING_DEVICE) +
+                                         QString::asprintf(" %i", done));
+    if (done == total && dialog_1_Partenza->Step_Start_Up == 4)
+        dialog_1_Partenza->Timer_Start_Up.start(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

@@ -122,7 +122,8 @@ public:
     QHash<qint32, int> &Room_Position_Map = supervision->Data().room_positions;
     int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
     bool Caricamento_Dispositivi_Finito = false;
-    int Contatore_Worker = 0; // start-up step 6
+    bool Caricamento_Avviato = false; // step 4 has started the history loading
+    int Contatore_Worker = 0;         // start-up step 6
 
     // ---- Settings: keys 1 to 15 as saved; 16 to 19 in the supervision's live settings -------
     Settings_Values &settings = supervision->Data().settings.values;
@@ -329,6 +330,8 @@ public:
 public slots:
     void Setting_Gear_Premuto();
     void Ciclo_Partenza(int step);
+    // `done` of `total` devices have their history in: the start-up dialog counts them.
+    void Dispositivi_Caricati(int done, int total);
     void Main_Loop_Slot();
     void Tacitazione_Suoneria();
     void Action_Report_Clicked();

@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 History_Loader::History_Loader(const QString &databasePath, const QVector<Device> &list,
-                               const QDateTime &time, int threads)
+                               const QDateTime &time, int threads, std::function<void(int)> ready)
     : path(databasePath), devices(list), now(time), results(size_t(list.size())),
-      state(size_t(list.size()), 0) {
+      state(size_t(list.size()), 0), on_ready(std::move(ready)) {
     if (threads <= 0)
         threads = int(std::thread::hardware_concurrency());
     threads = qBound(1, threads, qMax(1, devices.size()));
@@ -28,10 +28,14 @@ void History_Loader::Run() {
         Device_History series;
         if (open)
             Recording_History::Read_Series(h, devices[k].id, devices[k].model, now, series);
-        std::lock_guard<std::mutex> g(lock);
-        results[size_t(k)] = std::move(series);
-        state[size_t(k)] = open ? 1 : 2;
-        ready.notify_all();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            results[size_t(k)] = std::move(series);
+            state[size_t(k)] = open ? 1 : 2;
+            ready.notify_all();
+        }
+        if (on_ready)
+            on_ready(k);
     }
     sqlite3_close(h);
 }

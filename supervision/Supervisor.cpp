@@ -169,20 +169,30 @@ void Supervisor::Start_Mail_Services() {
     thread_REPORT->start(QThread::InheritPriority);
 }
 
-void Supervisor::Load_History(int index) {
+void Supervisor::Start_History_Reading(std::function<void(int)> ready) {
     Device_Registry &registry = site.registry;
     QSqlDatabase &db = database.db;
-    if (index == 0) {
-        history_loader.reset();
-        history_available = database.Open("Caricamento_Dati_Frigoriferi");
-        // Every device's series are read at once on worker threads while the steps go on.
-        if (history_available && Recording_History::Handle_Reading() && db.driverName() == "QSQLITE") {
-            QVector<History_Loader::Device> list;
-            for (const Refrigerator_Record &r : registry.devices)
-                list.append({r.id, r.model});
-            history_loader = std::make_shared<History_Loader>(db.databaseName(), list, site.cycle_time);
-        }
+    history_loader.reset();
+    history_available = database.Open("Caricamento_Dati_Frigoriferi");
+    // Every device's series are read at once on worker threads while the steps go on.
+    if (history_available && Recording_History::Handle_Reading() && db.driverName() == "QSQLITE") {
+        QVector<History_Loader::Device> list;
+        for (const Refrigerator_Record &r : registry.devices)
+            list.append({r.id, r.model});
+        history_loader =
+            std::make_shared<History_Loader>(db.databaseName(), list, site.cycle_time, 0, std::move(ready));
     }
+}
+
+void Supervisor::Load_History(int index) {
+    if (index == 0)
+        Start_History_Reading({});
+    Complete_Device(index);
+}
+
+void Supervisor::Complete_Device(int index) {
+    Device_Registry &registry = site.registry;
+    QSqlDatabase &db = database.db;
     if (!history_available || index < 0 || index >= registry.size())
         return;
     Refrigerator_Record d = std::move(registry[index]);
@@ -212,6 +222,48 @@ void Supervisor::Record_Start_Up(int index) {
     const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
     d.event_log.append(startUp);
     d.pending_events.append(startUp);
+}
+
+void Supervisor::Begin_History_Loading() {
+    const int round = ++history_round;
+    history_done = 0;
+    // Told on a loader thread; the device is completed here, in the order the series arrive.
+    Start_History_Reading([this, round](int k) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, round, k] {
+                if (round == history_round)
+                    History_Arrived(k);
+            },
+            Qt::QueuedConnection);
+    });
+    const int total = site.registry.size();
+    if (!history_loader) {
+        // No loader threads (or no database): each device in its own turn of the event loop.
+        for (int k = 0; k < total; ++k)
+            QMetaObject::invokeMethod(
+                this,
+                [this, round, k] {
+                    if (round == history_round)
+                        History_Arrived(k);
+                },
+                Qt::QueuedConnection);
+    }
+    if (total == 0)
+        emit History_Progress(0, 0);
+}
+
+void Supervisor::History_Arrived(int index) {
+    const int total = site.registry.size();
+    if (history_done >= total)
+        return;
+    // The loader is let go only once every device is in, not when the last index arrives.
+    std::shared_ptr<History_Loader> keep = history_loader;
+    Complete_Device(index);
+    history_loader = keep;
+    if (++history_done == total)
+        history_loader.reset();
+    emit History_Progress(history_done, total);
 }
 
 void Supervisor::Reset_Workers() {

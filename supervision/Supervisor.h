@@ -60,6 +60,11 @@ public:
     // The start of the monitoring in device `index`'s events (Load_History does it too; the
     // service, which reads no history, calls it alone).
     void Record_Start_Up(int index);
+    // The same for every device without holding the thread: the series are read on loader
+    // threads and each device is completed when its series arrive (History_Progress).
+    void Begin_History_Loading();
+    // Devices whose history is in since Begin_History_Loading.
+    int History_Done() const { return history_done; }
     void Reset_Workers();
     void Create_Worker(int index);
     void Start_Cycle(int periodMs);
@@ -146,9 +151,16 @@ signals:
     void Mail_Outcome(QString latest);
     // Every worker stopped and every sample written: the program may end.
     void Close_Approved();
+    // `done` of `total` devices have their history in (start-up loading).
+    void History_Progress(int done, int total);
 
 private:
     void Write_Default_Settings();
+    // Opens the database and starts the loader threads (`ready` told of each device read).
+    void Start_History_Reading(std::function<void(int)> ready);
+    // Device `index` with the series the loader read (or read here) and its events.
+    void Complete_Device(int index);
+    void History_Arrived(int index);
 
     Site_State site;
     Site_Database database;
@@ -163,6 +175,8 @@ private:
     bool system_close = false;
     bool history_available = false; // the database opened for the start-up history loading
     std::shared_ptr<History_Loader> history_loader;
+    int history_done = 0;
+    int history_round = 0; // arrivals of an earlier loading are dropped
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
     QPointer<QThread> thread_EMAIL;

@@ -9,6 +9,7 @@
 #include "storage/Recording_Date.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Statements.h"
+#include "supervision/Supervisor.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -775,6 +776,65 @@ private slots:
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Caricamento_Dati_Frigoriferi|"));
         QCOMPARE(mw->device_registry[0].chart_temp_a.size(), expected);
         QCOMPARE(mw->device_registry[1].event_log, QStringList{startUp});
+    }
+
+    // The start-up loading never holds the window: the series are read on loader threads and each
+    // device is completed when its series arrive, the progress counting them as they come. A timer
+    // on the window's thread keeps ticking throughout (taking device k used to wait for its read).
+    void startUpLoadingNeverHoldsTheWindow() {
+        QVector<Refrigerator_Record> devices;
+        for (int id = 1; id <= 4; ++id)
+            devices.append(device(id, MODEL_STANDARD));
+        makeWindow(devices);
+        const int perMonth = 86400; // a sample every 30 s
+        {
+            Raw raw(path);
+            raw.exec("BEGIN");
+            for (int id = 1; id <= 4; ++id) {
+                for (int month = 1; month <= 3; ++month) {
+                    raw.exec(Database_Schema::Create_Temperature_Table(id, 1, month, 2024));
+                    raw.exec(Database_Schema::Create_Door_Table(id, 1, month, 2024));
+                    const qint64 base = QDateTime(QDate(2024, month, 1), QTime(0, 0)).toSecsSinceEpoch();
+                    for (const QString &table : {Database_Schema::Temperature_Table(id, 1, month, 2024),
+                                                 Database_Schema::Door_Table(id, 1, month, 2024)})
+                        QVERIFY(
+                            raw.exec(QString("INSERT INTO %1 (DATE,VALUE) WITH RECURSIVE c(i) AS (SELECT 0 "
+                                             "UNION ALL SELECT i + 1 FROM c WHERE i < %2) SELECT "
+                                             "strftime('%Y-%m-%d %H:%M:%S', %3 + 30 * i, 'unixepoch', "
+                                             "'localtime'), i % 7 FROM c")
+                                         .arg(table)
+                                         .arg(month == 3 ? 14 * 2880 - 1 : perMonth / 31 * 28 - 1)
+                                         .arg(base)));
+                }
+                raw.exec(Database_Schema::Create_Event_Table(id));
+            }
+            QVERIFY(raw.exec("COMMIT"));
+        }
+        QVector<int> progress;
+        connect(&mw->Supervision(), &Supervisor::History_Progress, this, [&progress](int done, int total) {
+            QCOMPARE(total, 4);
+            progress.append(done);
+        });
+        QElapsedTimer gap, loading;
+        qint64 longest = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { longest = qMax(longest, gap.restart()); });
+        probe.start(5);
+        gap.start();
+        loading.start();
+        mw->Supervision().Begin_History_Loading();
+        longest = qMax(longest, gap.restart());
+        QTRY_COMPARE_WITH_TIMEOUT(mw->Supervision().History_Done(), 4, 60000);
+        probe.stop();
+        qInfo("loading %lld ms, longest gap between ticks %lld ms", loading.elapsed(), longest);
+        QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+        QCOMPARE(progress, (QVector<int>{1, 2, 3, 4}));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(mw->device_registry[i].chart_temp_a.size(), 2 * (perMonth / 31 * 28) + 14 * 2880);
+            QCOMPARE(mw->device_registry[i].chart_door_a.size(), mw->device_registry[i].chart_temp_a.size());
+            QCOMPARE(mw->device_registry[i].event_log.size(), 1); // the start-up event
+        }
+        mw->Chiudi_Database();
     }
 
     // Many devices read on several threads at once, taken in any order, give what one device read
