@@ -4,6 +4,7 @@
 #include "base/Refrigerator_Record.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Chart_Window_Math {
 
@@ -129,8 +130,12 @@ Value_Range fixedRange() {
     return {-100, 100, 50};
 }
 
+// A quarter of the span on each side; values all alike get one degree, since the chart refuses an
+// empty range and would keep the axis of the device shown before.
 void quarterMargin(Value_Range &r) {
-    r.margin = (r.highest - r.lowest) * 0.25;
+    r.margin = std::abs(r.highest - r.lowest) * 0.25;
+    if (!(r.margin > 0))
+        r.margin = 1;
 }
 } // namespace
 

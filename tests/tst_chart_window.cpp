@@ -19,6 +19,7 @@ private slots:
     void rangeWithoutPoints();
     void rangeWithPoints_data();
     void rangeWithPoints();
+    void rangeOfEqualValuesIsNeverEmpty();
     void rangeOfOnlyTheOtherSeriesUsesNoPointRule();
     void secondRange();
     void doorTicks();
@@ -191,6 +192,13 @@ void TestChartWindow::rangeWithPoints_data() {
     QTest::newRow("blood bank off: both series") << int(MODEL_BLOOD_BANK) << int(STATE_OFF) << -20.0 << 5.0;
 }
 
+// Values all alike, without limits to widen to: one degree either side, never an empty range.
+void TestChartWindow::rangeOfEqualValuesIsNeverEmpty() {
+    const Value_Range a = Calcola_Range_Y(device(MODEL_RTU, STATE_NORMAL), true, {3.5, 3.5}, {});
+    QCOMPARE(a.lower(), 2.5);
+    QCOMPARE(a.upper(), 4.5);
+}
+
 void TestChartWindow::rangeWithPoints() {
     QFETCH(int, model);
     QFETCH(int, statusA);
@@ -221,7 +229,7 @@ void TestChartWindow::secondRange() {
     QCOMPARE(withLimits.margin, 2.5);
     const Value_Range off =
         Calcola_Range_Y_2(device(MODEL_COMBINED, STATE_NORMAL, STATE_OFF), true, {-18, -18});
-    QCOMPARE(off.margin, 0.0); // all values equal: an empty range, which the chart refuses
+    QCOMPARE(off.margin, 1.0); // all values equal: one degree either side, never an empty range
     const Value_Range none = Calcola_Range_Y_2(device(MODEL_COMBINED, STATE_NORMAL, STATE_ALARM), false, {});
     QCOMPARE(none.lower(), -27.5);
     QCOMPARE(none.upper(), -12.5);

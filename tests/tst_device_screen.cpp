@@ -86,7 +86,7 @@ private slots:
     void plotsOnlyTheWindow();
     void doorSeriesOfOtherLengthKeepsItsOwnTimes();
     void emptyWindowFallsBackToLimits();
-    void equalValuesKeepThePreviousRange();
+    void eachDeviceTakesItsOwnRange();
     void followingOnCycleRefresh();
     void navigation();
     void refusedDatesPutEditorsBack();
@@ -530,18 +530,31 @@ void TestDeviceScreen::emptyWindowFallsBackToLimits() {
 }
 
 // Switched off (no limits) and every plotted value equal: an empty range, which the chart refuses.
-void TestDeviceScreen::equalValuesKeepThePreviousRange() {
-    const int i = open(sample(0, 3, 3, 0));
-    const QCPRange before = w->Grafico_1->yAxis->range();
-    QCOMPARE(before.lower, 4.0 - 0.6 * 0.25); // off: the points' own range, 4.0..4.6
-    Chart_Series fives;
-    for (double t : w->device_registry[i].chart_temp_a.times())
-        fives.append(qint64(t), 5);
-    w->device_registry[i].chart_temp_a = fives;
-    w->Aggiorna_dati_Schermata_Frigo_Attuale();
-    QCOMPARE(w->Range_A.margin, 0.0);
-    QCOMPARE(w->Grafico_1->yAxis->range(), before);
-    QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0); // no limit lines while off
+// Each device's chart takes its own value range: values all alike get one degree either side (an
+// empty range would be refused and leave the axis of the device shown before).
+void TestDeviceScreen::eachDeviceTakesItsOwnRange() {
+    // A probe at 7 to 28 degrees first.
+    Refrigerator_Record probe = sample(MODEL_PROBE, 1, 1, 0);
+    probe.high_limit = 28;
+    probe.low_limit = 7;
+    probe.room_id = 1;
+    const qint64 end = NOW.toSecsSinceEpoch();
+    for (int k = 60; k >= 0; --k)
+        probe.chart_temp_a.append(end - 60 * k, 7 + k % 22);
+    w->Indice_Frigo_Selezionato = Add_Device(*w, probe);
+    w->Mostra_Schermata_Frigo();
+    QVERIFY(w->Grafico_1->yAxis->range().upper > 28);
+    // Then a gateway unit that has read 3.5 for ten minutes: its curve is on the scale.
+    Refrigerator_Record unit = sample(MODEL_RTU, 1, 1, 0);
+    unit.room_id = 1;
+    for (int k = 20; k >= 0; --k)
+        unit.chart_temp_a.append(end - 30 * k, 3.5);
+    w->Indice_Frigo_Selezionato = Add_Device(*w, unit);
+    w->Mostra_Schermata_Frigo();
+    QCOMPARE(w->Range_A.margin, 1.0);
+    QCOMPARE(w->Grafico_1->yAxis->range(), QCPRange(2.5, 4.5));
+    QCOMPARE(w->Grafico_1->graph(0)->dataCount() > 0, true);
+    QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0); // no limit lines for a gateway unit
 }
 
 void TestDeviceScreen::followingOnCycleRefresh() {
