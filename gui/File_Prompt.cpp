@@ -1,5 +1,7 @@
 #include "gui/File_Prompt.h"
 
+#include "gui/Dialog_Parent.h"
+
 #include <QFileDialog>
 #include <QQueue>
 
@@ -21,7 +23,7 @@ QString File_Prompt::Save_File_Name(QWidget *parent, const QString &caption, con
     asked.append(caption + "|" + dir + "|" + filter);
     if (automatic)
         return answer(caption, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(Dialog_Parent::For(parent), caption, dir, filter);
 }
 
 QString File_Prompt::Open_File_Name(QWidget *parent, const QString &caption, const QString &dir,
@@ -29,7 +31,7 @@ QString File_Prompt::Open_File_Name(QWidget *parent, const QString &caption, con
     asked.append(caption + "|" + dir + "|" + filter);
     if (automatic)
         return answer(caption, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(Dialog_Parent::For(parent), caption, dir, filter);
 }
 
 void File_Prompt::Set_Automatic(bool on) {

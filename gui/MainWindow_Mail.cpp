@@ -2,6 +2,7 @@
 #include "gui/MainWindow.h"
 
 #include "gui/Dialog_Insert_Email_Test.h"
+#include "gui/Dialog_Parent.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Eliding_Label.h"
 #include "notify/Mail_Address.h"
@@ -29,6 +30,7 @@ void MainWindow::Lanch_Dialog_Test_Email_MAIN() {
     qDebug().noquote() << "-----  Lanch_Dialog_Test_Email_MAIN   -----";
     Dialog_Insert_Email_Test *dialog = Dialog_Email_Test();
     dialog->Prepara_Dialogo(dialog_Settings_Admin->values.language_index);
+    Dialog_Parent::Adopt(dialog, this);
     dialog->exec();
 }
 

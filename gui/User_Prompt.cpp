@@ -1,5 +1,8 @@
 #include "gui/User_Prompt.h"
 
+#include "gui/Dialog_Parent.h"
+
+#include <QPushButton>
 #include <QQueue>
 
 namespace {
@@ -16,7 +19,7 @@ void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &
                           QMessageBox::StandardButtons buttons) {
     record(title, text);
     if (!automatic)
-        QMessageBox::warning(parent, title, text, buttons);
+        QMessageBox::warning(Dialog_Parent::For(parent), title, text, buttons);
 }
 
 QMessageBox *User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
@@ -24,7 +27,7 @@ QMessageBox *User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString
     record(title, text);
     if (automatic)
         return nullptr;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, parent);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, Dialog_Parent::For(parent));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
     return box;
@@ -34,14 +37,14 @@ void User_Prompt::Information(QWidget *parent, const QString &title, const QStri
                               QMessageBox::StandardButtons buttons) {
     record(title, text);
     if (!automatic)
-        QMessageBox::information(parent, title, text, buttons);
+        QMessageBox::information(Dialog_Parent::For(parent), title, text, buttons);
 }
 
 void User_Prompt::Critical(QWidget *parent, const QString &title, const QString &text,
                            QMessageBox::StandardButtons buttons) {
     record(title, text);
     if (!automatic)
-        QMessageBox::critical(parent, title, text, buttons);
+        QMessageBox::critical(Dialog_Parent::For(parent), title, text, buttons);
 }
 
 QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString &title,
@@ -49,8 +52,20 @@ QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString
     record(title, text);
     if (automatic)
         return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    Dialog_Parent::For(parent));
+    // Left to itself Qt makes Yes the default, so Enter would delete or replace. No button is
+    // default, the focus starts on No and Escape answers No.
+    for (QAbstractButton *b : box.buttons()) {
+        if (auto *push = qobject_cast<QPushButton *>(b)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+    }
+    box.setEscapeButton(QMessageBox::No);
+    box.button(QMessageBox::No)->setFocus();
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::No;
 }
 
 void User_Prompt::Set_Automatic(bool on) {

@@ -21,7 +21,8 @@ public:
                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     static void Critical(QWidget *parent, const QString &title, const QString &text,
                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-    // Yes/No question without a default button.
+    // Yes/No question without a default button: the focus starts on No, Enter answers nothing,
+    // Escape answers No.
     static QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text);
 
     // Tests: boxes are not shown but recorded; questions take the queued answers (Yes when none).
