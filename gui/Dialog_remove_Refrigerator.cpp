@@ -3,6 +3,7 @@
 #include "gui/Device_Fields.h"
 #include "gui/Dialog_Texts.h"
 #include "gui/Dialog_Widgets.h"
+#include "gui/User_Prompt.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -108,6 +109,21 @@ void Dialog_remove_Refrigerator::Indice_Refrigerator_Cambiato(int currentIndex_R
 void Dialog_remove_Refrigerator::on_pushButton_Remove_refrigerator_clicked() {
     if (Indice_Room >= 0 && Indice_Room < Lista_Room.size())
         ID_Room_Selezionata = Lista_Room[Indice_Room].id;
+    const auto pick = [this](const Dialog_Texts::Triple &t) { return Dialog_Texts::Pick(t, language_index); };
+    const QString details = What_Goes ? What_Goes(ID_Refrigerator_Attuale) : QString();
+    const QString text =
+        pick({"If you remove this Device all its stored data will be deleted\nDo you want to "
+              "continue?",
+              "Se si rimuove il dispositivo tutti i suoi dati salvati saranno cancellati\nVuoi "
+              "continuare?",
+              "Wenn Sie dieses Gerät entfernen, werden alle gespeicherten Daten gelöscht.\nWollen "
+              "Sie fortfahren?"});
+    if (User_Prompt::Question(this, pick({"Remove Device", "Rimuovi Dispositivo", "Gerät ausbauen"}),
+                              details.isEmpty() ? text : details + QStringLiteral("\n\n") + text) !=
+        QMessageBox::Yes) {
+        qDebug().noquote() << "Nooooooooooooooooooooooooooo";
+        return;
+    }
     accept();
 }
 

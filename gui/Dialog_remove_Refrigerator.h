@@ -5,12 +5,13 @@
 
 #include <QDialog>
 #include <QVector>
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-// A room, then one of its devices to remove (no further question).
+// A room, then one of its devices to remove, after a question naming what goes.
 class Dialog_remove_Refrigerator : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     qint32 ID_Refrigerator_Attuale = 0;
     QVector<Room_Entry> Lista_Room;           // rooms that have a device
     QVector<Device_Entry> Lista_Refrigerator; // every device, in registry order
+    // What goes with a device (its room, name and stored rows), for the question.
+    std::function<QString(qint32 deviceId)> What_Goes;
 
     QLabel *label_Room_Name;
     QComboBox *comboBox_Room;

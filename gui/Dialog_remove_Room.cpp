@@ -54,7 +54,9 @@ void Dialog_remove_Room::on_pushButton_RemoveRoom_clicked() {
          "Wenn Sie diesen Raum entfernen, wird der gesamte zugehörige Kühlschrank gelöscht.\nWollen Sie "
          "fortfahren?"},
         language_index);
-    if (User_Prompt::Question(this, title, text) == QMessageBox::Yes) {
+    const QString details = What_Goes ? What_Goes(Indice_Room) : QString();
+    const QString question = details.isEmpty() ? text : details + QStringLiteral("\n\n") + text;
+    if (User_Prompt::Question(this, title, question) == QMessageBox::Yes) {
         qDebug().noquote() << "Yes was clicked";
         accept();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -17,6 +18,8 @@ public:
 
     int language_index = 0;
     int Indice_Room = -1; // position of the chosen room in the room list
+    // What goes with the room at a position (its name, devices and stored rows), for the question.
+    std::function<QString(int position)> What_Goes;
 
     QComboBox *comboBox_Rooms;
     QPushButton *pushButton_RemoveRoom;

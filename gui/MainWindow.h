@@ -298,6 +298,12 @@ public:
     // The rooms that own a device and every device, for the remove and modify device dialogs;
     // false when no device belongs to a known room.
     bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
+    // Stored rows a removal of the device would delete (-1 when the file cannot be read).
+    qint64 Righe_Salvate(qint32 deviceId);
+    // After a removal: the device and room screens keep showing what they showed, found again by
+    // ID, or go back to the logo when it is gone.
+    void Schermate_Dopo_Rimozione(qint32 shownDeviceId);
+    qint32 Id_Mostrato() const; // ID of the device of the device screen, -1 for none
 
     // ---- Hooks between subsystems -------------------------------------------------------
     void Prepara_Worker_EMAIL(const QStringList &texts);          // mail hand-over at the end of a sweep

@@ -7,17 +7,21 @@
 #include "base/Clock.h"
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Modify_Room.h"
+#include "gui/Dialog_Parent.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_add_Room.h"
 #include "gui/Dialog_modify_Refrigerator.h"
 #include "gui/Dialog_remove_Refrigerator.h"
 #include "gui/Dialog_remove_Room.h"
+#include "gui/Removal_Question.h"
 #include "gui/User_Prompt.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
 #include "storage/Room_Device_Admin.h"
 
 #include <QDebug>
+#include <QStackedWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 void MainWindow::Crea_Dialoghi_Amministrazione() {
@@ -35,6 +39,57 @@ void MainWindow::Crea_Dialoghi_Amministrazione() {
             &MainWindow::Dialog_Remove_Refrigerator_accepted);
     connect(dialog_modify_Refrigerator, &QDialog::accepted, this,
             &MainWindow::Dialog_Modify_Refrigerator_accepted);
+    // The removal questions name what goes.
+    dialog_remove_Room->What_Goes = [this](int p) {
+        if (p < 0 || p >= Room_List.size())
+            return QString();
+        QVector<Removal_Question::Device> devices;
+        for (const Refrigerator_Record &r : device_registry.devices) {
+            if (r.room_id == Room_List[p].id)
+                devices.append({r.name, Righe_Salvate(r.id)});
+        }
+        return Removal_Question::Room_Details(language_index, Room_List[p].name, devices);
+    };
+    dialog_remove_Refrigerator->What_Goes = [this](qint32 id) {
+        const int i = device_registry.index_of(id);
+        if (i < 0)
+            return QString();
+        const Refrigerator_Record &r = device_registry[i];
+        return Removal_Question::Device_Details(language_index, Nome_Stanza(r.room_id),
+                                                {r.name, Righe_Salvate(id)});
+    };
+}
+
+qint64 MainWindow::Righe_Salvate(qint32 deviceId) {
+    const bool wasOpen = db.isOpen();
+    if (!wasOpen && !db.open())
+        return -1;
+    const qint64 rows = Room_Device_Admin::Stored_Rows(db, deviceId, Tempo_Ciclo().date().year());
+    if (!wasOpen)
+        Chiudi_Database();
+    return rows;
+}
+
+qint32 MainWindow::Id_Mostrato() const {
+    return Indice_Frigo_Selezionato >= 0 && Indice_Frigo_Selezionato < device_registry.size()
+               ? device_registry[Indice_Frigo_Selezionato].id
+               : -1;
+}
+
+void MainWindow::Schermate_Dopo_Rimozione(qint32 shownDeviceId) {
+    const int page = stackedWidget ? stackedWidget->currentIndex() : -1;
+    Indice_Frigo_Selezionato = shownDeviceId < 0 ? -1 : device_registry.index_of(shownDeviceId);
+    const int room = Room_Position_Map.value(ID_Room_Attuale, -1);
+    Indice_Room_Attuale = room;
+    if (room < 0)
+        ID_Room_Attuale = -1;
+    if ((page == 2 && Indice_Frigo_Selezionato < 0) || (page == 1 && room < 0)) {
+        stackedWidget->setCurrentIndex(0);
+        if (textEdit_Eventi)
+            textEdit_Eventi->hide();
+    } else if (page == 2) {
+        Aggiorna_dati_Schermata_Frigo_Attuale();
+    }
 }
 
 void MainWindow::Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms) {
@@ -65,6 +120,7 @@ QStringList MainWindow::Riga_Albero(const Refrigerator_Record &r) const {
 void MainWindow::Lanch_Dialogo_room() {
     dialog_add_Room->Prepara(language_index);
     dialog_add_Room->Nome_Room.clear();
+    Dialog_Parent::Adopt(dialog_add_Room, this);
     dialog_add_Room->exec();
 }
 
@@ -76,6 +132,7 @@ void MainWindow::Lanch_Dialogo_Remove_Room() {
     dialog_remove_Room->Prepara(language_index);
     for (const Room_Entry &r : Room_List)
         dialog_remove_Room->Aggiungi_Nome_Room(r.name);
+    Dialog_Parent::Adopt(dialog_remove_Room, this);
     dialog_remove_Room->exec();
 }
 
@@ -87,6 +144,7 @@ void MainWindow::Lanch_Dialogo_Modify_Room() {
     dialog_Modify_Room->Prepara(language_index);
     for (const Room_Entry &r : Room_List)
         dialog_Modify_Room->Aggiungi_Nome_Room(r.name);
+    Dialog_Parent::Adopt(dialog_Modify_Room, this);
     dialog_Modify_Room->exec();
 }
 
@@ -100,6 +158,7 @@ void MainWindow::Lanch_Dialogo_Refrigerator() {
         dialog_Add_Refrigerator->Aggiungi_Nome_Room(r.name);
     for (const QString &model : Nomi_Modello)
         dialog_Add_Refrigerator->Aggiungi_Nome_Modello(model);
+    Dialog_Parent::Adopt(dialog_Add_Refrigerator, this);
     dialog_Add_Refrigerator->exec();
 }
 
@@ -129,6 +188,7 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {
         return;
     }
     dlg->Prepara(language_index);
+    Dialog_Parent::Adopt(dlg, this);
     dlg->exec();
 }
 
@@ -140,6 +200,7 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
         return;
     }
     dlg->Prepara(language_index);
+    Dialog_Parent::Adopt(dlg, this);
     dlg->exec();
 }
 
@@ -201,6 +262,7 @@ void MainWindow::Dialog_Remove_Room_accepted() {
     if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Remove_Room_accepted"))
         return;
     const qint32 roomId = Room_List[p].id;
+    const qint32 shownId = Id_Mostrato();
     const Room_Device_Admin::Result r =
         Room_Device_Admin::Remove_Room(db, roomId, Tempo_Ciclo().date().year());
     if (r.ok) {
@@ -211,6 +273,7 @@ void MainWindow::Dialog_Remove_Room_accepted() {
                 device_registry.remove_at(i);
         }
         Aggiorna_Lista_ID_Room(r.rooms);
+        Schermate_Dopo_Rimozione(shownId);
         supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Remove_Room_accepted", r.error);
@@ -256,6 +319,7 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
     qDebug().noquote() << QString::asprintf("ID Ref: %i    ----- ID Room: %i", id, dlg->ID_Room_Selezionata);
     if (!Apri_Database("Dialog_Remove_Refrigerator_accepted"))
         return;
+    const qint32 shownId = Id_Mostrato();
     const Room_Device_Admin::Result r = Room_Device_Admin::Remove_Device(db, id, Tempo_Ciclo().date().year());
     if (r.ok) {
         const int i = device_registry.index_of(id);
@@ -266,6 +330,7 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
                 delete roomItem->takeChild(device_registry.position_in_room(i));
             device_registry.remove_at(i);
         }
+        Schermate_Dopo_Rimozione(shownId);
         supervision->Cycle().Ask_Rebuild();
     } else {
         Avviso_Database("Dialog_Remove_Refrigerator_accepted", r.error);

@@ -6,10 +6,12 @@
 #include "gui/Device_Form.h"
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Modify_Room.h"
+#include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_add_Room.h"
 #include "gui/Dialog_modify_Refrigerator.h"
 #include "gui/Dialog_remove_Refrigerator.h"
 #include "gui/Dialog_remove_Room.h"
+#include "gui/File_Prompt.h"
 #include "gui/MainWindow.h"
 #include "gui/Room_Form.h"
 #include "gui/User_Prompt.h"
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -185,6 +189,11 @@ private slots:
     void addDialogValidation();
     void modifyDeviceKeepsModelAndRoom();
     void removeDeviceDialogFollowsRoom();
+    void enterNeverConfirms_data();
+    void enterNeverConfirms();
+    void deviceScreenAfterRemoval();
+    void dialogsStayAboveAdminSettings_data();
+    void dialogsStayAboveAdminSettings();
     void failedFileChangesNothing_data();
     void failedFileChangesNothing();
 };
@@ -842,6 +851,169 @@ void TestAdmin::removeDeviceDialogFollowsRoom() {
     QCOMPARE(mw->device_registry.device_seen.size(), 3);
     QCOMPARE(mw->device_registry.device_last_contact.size(), 3);
     QCOMPARE(mw->device_registry[2].id, 4);
+}
+
+// ---- Questions and dialogs on the screen ---------------------------------------------------
+
+void TestAdmin::enterNeverConfirms_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("text"); // the box's text starts with it
+    QTest::newRow("remove room")
+        << "remove room"
+        << "Room: North\nDevices: N1 (3), N2 (2)\nStored rows: 5\n\nIf you remove this Room";
+    QTest::newRow("remove device") << "remove device"
+                                   << "Room: North\nDevice: N1\nStored rows: 3\n\nIf you remove this Device";
+    QTest::newRow("load cfg file") << "load cfg file"
+                                   << "";
+    QTest::newRow("save cfg file") << "save cfg file"
+                                   << "";
+    QTest::newRow("close the window") << "close the window"
+                                      << "";
+}
+
+// A question that deletes or replaces has no default button and its focus on No: Enter answers
+// nothing (a real box, the key sent to the widget with the focus), Escape answers No, and
+// nothing changes.
+void TestAdmin::enterNeverConfirms() {
+    QFETCH(QString, question);
+    QFETCH(QString, text);
+    startWith(kSite);
+    QVERIFY(Sqlite_Fixture::Exec(
+        db, "INSERT INTO " + month("Temperatura", 1, 1) +
+                " (DATE, VALUE) VALUES ('2026-01-01 00:00:00', 1), ('2026-01-01 00:01:00', "
+                "2), ('2026-01-01 00:02:00', 3);"
+                "INSERT INTO Log_Editor_3 (DESCRIPTION) VALUES ('a'), ('b');"));
+    const QStringList file = fileDump(db);
+    const QStringList devices = registryRows(*mw);
+    QSignalSpy load(mw->dialog_Settings_Admin, &Dialog_Settings_Admin::Load_Configuration_Admin);
+    QSignalSpy save(mw->dialog_Settings_Admin, &Dialog_Settings_Admin::Save_Configuration_Admin);
+    User_Prompt::Set_Automatic(false);
+    Drive_Result driven{true, true};
+    const Dialog_Driver::Question_Seen q = Dialog_Driver::Press_On_Question(Qt::Key_Return, [&] {
+        if (question == "remove room")
+            driven = Dialog_Driver::Run<Dialog_remove_Room>(
+                [&] { mw->Lanch_Dialogo_Remove_Room(); },
+                [](Dialog_remove_Room *d) { d->pushButton_RemoveRoom->click(); });
+        else if (question == "remove device")
+            driven = Dialog_Driver::Run<Dialog_remove_Refrigerator>(
+                [&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
+                [](Dialog_remove_Refrigerator *d) { d->pushButton_Remove_refrigerator->click(); });
+        else if (question == "load cfg file")
+            mw->dialog_Settings_Admin->pushButton_Load_config->click();
+        else if (question == "save cfg file")
+            mw->dialog_Settings_Admin->pushButton_Save_config->click();
+        else
+            mw->close();
+    });
+    User_Prompt::Set_Automatic(true);
+    QVERIFY(q.shown);
+    QVERIFY2(q.text.startsWith(text), qPrintable(q.text));
+    QCOMPARE(q.focused, QString("&No"));
+    QCOMPARE(q.defaults, QStringList());
+    QVERIFY(!q.closed_by_key);
+    // The dialog the question came from stays open; nothing went.
+    QVERIFY(driven.shown && driven.stayed_open);
+    QCOMPARE(load.count() + save.count(), 0);
+    QVERIFY(!mw->Bool_Chiusura_Approvata);
+    QCOMPARE(fileDump(db), file);
+    QCOMPARE(registryRows(*mw), devices);
+}
+
+// After a removal the device screen keeps its device, found again by ID, or shows the logo when
+// its device is gone.
+void TestAdmin::deviceScreenAfterRemoval() {
+    startWith(kSite);
+    auto show = [&](qint32 id) {
+        mw->Indice_Frigo_Selezionato = mw->device_registry.index_of(id);
+        mw->Mostra_Schermata_Frigo();
+        QCOMPARE(mw->stackedWidget->currentIndex(), 2);
+    };
+    auto removeDevice = [&](int room, int device) {
+        const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Refrigerator>(
+            [&] { mw->Lanch_Dialogo_REMOVE_Refrigerator(); },
+            [&](Dialog_remove_Refrigerator *d) {
+                d->comboBox_Room->setCurrentIndex(room);
+                d->comboBox_Refrigerator->setCurrentIndex(device);
+                d->pushButton_Remove_refrigerator->click();
+            });
+        QVERIFY(r.shown && !r.stayed_open);
+    };
+    // Another device goes: N2 (ID 3) moves from position 2 to 1 and stays on the screen.
+    show(3);
+    removeDevice(0, 0); // N1
+    QCOMPARE(mw->stackedWidget->currentIndex(), 2);
+    QCOMPARE(mw->device_registry[mw->Indice_Frigo_Selezionato].id, 3);
+    QCOMPARE(mw->label_Titolo_Frigo->text(), QString("N2"));
+    // Its own device goes: the logo.
+    removeDevice(0, 0); // N2
+    QCOMPARE(mw->stackedWidget->currentIndex(), 0);
+    QCOMPARE(mw->Indice_Frigo_Selezionato, -1);
+    // A room before it goes with its devices: S2 (ID 4) is found again.
+    startWith(kSite);
+    show(4);
+    const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Room>(
+        [&] { mw->Lanch_Dialogo_Remove_Room(); },
+        [](Dialog_remove_Room *d) { d->pushButton_RemoveRoom->click(); });
+    QVERIFY(r.shown && !r.stayed_open);
+    QCOMPARE(mw->stackedWidget->currentIndex(), 2);
+    QCOMPARE(mw->device_registry[mw->Indice_Frigo_Selezionato].id, 4);
+}
+
+void TestAdmin::dialogsStayAboveAdminSettings_data() {
+    QTest::addColumn<QString>("opened");
+    for (const char *opened : {"add room", "remove room", "add device", "test e-mail", "save file dialog",
+                               "load file dialog", "warning"})
+        QTest::newRow(opened) << QString(opened);
+}
+
+// Whatever opens while the admin settings are up is their child, so it stays above them.
+void TestAdmin::dialogsStayAboveAdminSettings() {
+    QFETCH(QString, opened);
+    startWith(opened == "warning" ? nullptr : kSite);
+    Dialog_Settings_Admin *admin = mw->dialog_Settings_Admin;
+    admin->setWindowModality(Qt::ApplicationModal);
+    admin->show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(admin));
+    File_Prompt::Set_Automatic(false);
+    User_Prompt::Set_Automatic(opened != "warning");
+    QWidget *parent = nullptr;
+    QString kind;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == admin || parent)
+            return;
+        parent = w->parentWidget();
+        kind = w->metaObject()->className();
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    poll.start();
+    if (opened == "add room")
+        mw->Lanch_Dialogo_room();
+    else if (opened == "remove room")
+        mw->Lanch_Dialogo_Remove_Room();
+    else if (opened == "add device")
+        mw->Lanch_Dialogo_Refrigerator();
+    else if (opened == "test e-mail")
+        admin->pushButton_Send_Email_Test->click();
+    else if (opened == "save file dialog")
+        admin->pushButton_Save_config->click(); // the question answered Yes
+    else if (opened == "load file dialog")
+        admin->pushButton_Load_config->click();
+    else
+        mw->Lanch_Dialogo_Remove_Room(); // no room: "No Room Found"
+    QTRY_VERIFY(parent);
+    poll.stop();
+    File_Prompt::Set_Automatic(true);
+    User_Prompt::Set_Automatic(true);
+    admin->hide();
+    QVERIFY2(parent == admin,
+             qPrintable(kind + " has the parent " +
+                        (parent ? QString(parent->metaObject()->className()) : QString("none"))));
 }
 
 // ---- Failures -------------------------------------------------------------------------------
