@@ -93,7 +93,7 @@ void Gateway_Tool::showState() {
     const QString action = Button_Style(present ? Button_Colour::Blue : Button_Colour::Red);
     Label_Helpers::Set_Style(w.read, action);
     Label_Helpers::Set_Style(w.write, action);
-    Label_Helpers::Set_Style(w.state, Button_Style(present ? Button_Colour::Green : Button_Colour::Red));
+    Label_Helpers::Set_Style(w.state, Indicator_Style(present ? Button_Colour::Green : Button_Colour::Red));
     Refresh_Texts(language_index);
 }
 

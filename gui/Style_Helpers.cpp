@@ -34,6 +34,23 @@ QString Button_Style(Button_Colour colour) {
     return QString();
 }
 
+QString Indicator_Style(Button_Colour colour) {
+    const char *top = "#C10000", *bottom = "#920000";
+    if (colour == Button_Colour::Green) {
+        top = "#109F00";
+        bottom = "#0C7A00";
+    } else if (colour == Button_Colour::Blue) {
+        top = "#0049A9";
+        bottom = "#00295F";
+    }
+    // Never pressed, so always disabled: the disabled look keeps the colour, which is the message.
+    return Gradient_Button_Style(top, bottom, top, bottom) +
+           QStringLiteral(
+               "\nQPushButton:disabled { color: white; background-color: qlineargradient(x1:0, y1:0, "
+               "x2:0, y2:1, stop:0 %1, stop:1 %2); }")
+               .arg(top, bottom);
+}
+
 QString Nav_Button_Style() {
     return QStringLiteral(
         "QPushButton { font-family: 'Times'; font-size: 7pt; font-weight:bold; border-radius: 3px; "

@@ -34,6 +34,30 @@ struct Group {
     void press(QPushButton &b) { QTest::mouseClick(&b, Qt::LeftButton); }
 };
 
+// The indicator's colour as drawn: the mean of a strip near its top edge, clear of the text.
+QColor drawnColour(QWidget &w) {
+    const QImage image = w.grab().toImage();
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+        const QColor c = image.pixelColor(x, 5);
+        r += c.red();
+        g += c.green();
+        b += c.blue();
+        ++n;
+    }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+// With GATEWAY_SHOTS set to a directory, the group is saved there as a picture.
+void shot(Dialog_Settings_Admin &dialog, const QString &name) {
+    const QString dir = qEnvironmentVariable("GATEWAY_SHOTS");
+    if (dir.isEmpty())
+        return;
+    dialog.show();
+    QTest::qWait(200);
+    dialog.findChild<QWidget *>("groupBox")->grab().save(dir + "/" + name);
+}
+
 } // namespace
 
 class Tst_Gateway_Usb : public QObject {
@@ -49,11 +73,22 @@ private slots:
         QVERIFY(g.tool.usb_timer.isActive());
         QCOMPARE(g.state.text(), QString("Not Connected"));
         QVERIFY(!g.read.isEnabled());
+        // The indicator is never enabled, and shows its state's colour all the same.
+        QVERIFY(!g.state.isEnabled());
+        const QColor absent = drawnColour(g.state);
+        QVERIFY2(absent.red() > 120 && absent.green() < 60 && absent.blue() < 60, qPrintable(absent.name()));
+        shot(g.dialog, "gateway_not_connected.png");
 
         g.tool.Update_USB_Status();
         QCOMPARE(g.tool.gateway_connected, 1);
         QCOMPARE(g.tool.last_product_name, QString("NXG4710 RS485 Gateway"));
         QCOMPARE(g.state.text(), QString("Connected"));
+        QVERIFY(!g.state.isEnabled());
+        const QColor present = drawnColour(g.state);
+        QVERIFY2(present.green() > 100 && present.red() < 60 && present.blue() < 60,
+                 qPrintable(present.name()));
+        shot(g.dialog, "gateway_connected.png");
+        g.dialog.hide();
         QVERIFY(g.read.isEnabled() && g.write.isEnabled() && g.ip.isEnabled() && g.mask.isEnabled());
         QCOMPARE(g.fields(), QString("192.168.1.199 / 255.255.255.0 / 192.168.1.1"));
 
