@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "base/Message_Table.h"
+#include "base/Whole_File.h"
 #include "gui/Chart_Builder.h"
 #include "gui/File_Prompt.h"
 #include "gui/Label_Helpers.h"
@@ -184,12 +185,7 @@ QString renderAndSave(QPrinter *printer, QWidget *page, QWidget *panel, double &
     const QByteArray bytes = pdf.readAll();
     if (bytes.isEmpty())
         return QObject::tr("The PDF printer wrote nothing.");
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
-    return QString();
+    return Whole_File::Write(target, bytes);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // csv reader sees them, the PDF of the screen, refused and failing targets, and the supervision
 // cycle around the save dialogs.
 #include "base/Clock.h"
+#include "base/Whole_File.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/File_Prompt.h"
@@ -18,7 +19,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+#include <csignal>
 #include <qcustomplot.h>
+#include <sys/resource.h>
 
 using namespace Screen_Fixture;
 using TestSupport::Wait_For;
@@ -123,6 +126,7 @@ private slots:
     void cancelledDialogWritesNothing();
     void unwritableTargetsReportTheirReason_data();
     void unwritableTargetsReportTheirReason();
+    void failedWriteLeavesNoFile();
     void exportKeepsTheWindowShown();
     void longWindowPlottedByColumnsExportedWhole();
     void exportOnlyForTheDeviceScreen();
@@ -395,6 +399,38 @@ void TestExportPrint::unwritableTargetsReportTheirReason() {
         QCOMPARE(w->Grafico_Stampa_1->graph(0)->dataCount(), 0);
     }
     QCOMPARE(User_Prompt::Shown(), QStringList{shown});
+}
+
+// A PDF that cannot be written whole (here a file size limit, as a full disk would) leaves no
+// empty or cut file where the chosen one was, and an older file of that name as it was.
+void TestExportPrint::failedWriteLeavesNoFile() {
+    const QByteArray pdf = QByteArray("%PDF-1.4 page\n").repeated(8000); // 112 000 bytes
+    const QString fresh = dir.filePath("fresh.pdf");
+    const QString older = dir.filePath("older.pdf");
+    QFile old(older);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("%PDF-1.4 the older print\n");
+    old.close();
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString freshError = Whole_File::Write(fresh, pdf);
+    const QString olderError = Whole_File::Write(older, pdf);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+    QVERIFY(!freshError.isEmpty());
+    QVERIFY(!olderError.isEmpty());
+    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("%PDF-1.4 the older print\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before); // no file written beside it stays
+    // Without the limit the same bytes go in whole.
+    QCOMPARE(Whole_File::Write(fresh, pdf), QString());
+    QCOMPARE(QFileInfo(fresh).size(), qint64(pdf.size()));
 }
 
 // Following moved the window to another day without touching the editors; the export puts the
