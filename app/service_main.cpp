@@ -156,7 +156,7 @@ int main(int argc, char *argv[]) {
     supervisor.Start_Mail_Services();
     QObject::connect(supervisor.Mail_Worker(), &Mail_Worker::Delivery_Ended, &supervisor,
                      [](int i, const QString &to, int result, const QString &why) {
-                         logMailOutcome("alarm", i, to, result, why);
+                         logMailOutcome("alarm or offline", i, to, result, why);
                      });
     QObject::connect(supervisor.Report_Worker(), &Mail_Worker::Delivery_Ended, &supervisor,
                      [](int i, const QString &to, int result, const QString &why) {

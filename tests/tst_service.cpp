@@ -134,13 +134,20 @@ struct Run {
     }
     QHash<QString, QString> extraEnv;
     void Start_Desktop(const QString &dir, quint16 modbusPort) {
+#ifdef TEST_PROGRAM
         Start(TEST_PROGRAM, {}, dir, modbusPort, true);
+#else
+        Q_UNUSED(dir);
+        Q_UNUSED(modbusPort);
+#endif
     }
     QString Output() {
         output += QString::fromUtf8(process.readAll());
         return output;
     }
-    qint64 Pid() const { return process.processId(); }
+    qint64 Pid() const {
+        return process.processId();
+    }
     // Sends `signalNumber` and waits for the end; true when it ended by itself with 0.
     bool Stop(int signalNumber = SIGTERM) {
         ::kill(pid_t(process.processId()), signalNumber);
@@ -174,6 +181,12 @@ QString fakeTimeLibrary() {
 QString monthSuffix() {
     return QDate::currentDate().toString("M_yyyy");
 }
+// The comparisons with the desktop program need it built (not in a build without the GUI).
+#ifdef TEST_PROGRAM
+#define NEEDS_DESKTOP_PROGRAM()
+#else
+#define NEEDS_DESKTOP_PROGRAM() QSKIP("built without the desktop program")
+#endif
 } // namespace
 
 class Service_Test : public QObject {
@@ -279,6 +292,7 @@ private slots:
 
     // The desktop program and the service, each on its own copy of one site with its own peers.
     void runsTheSiteAsTheDesktopProgramDoes() {
+        NEEDS_DESKTOP_PROGRAM();
         Modbus_Peer desktopPeer, servicePeer;
         QVERIFY2(startPeer(desktopPeer), qPrintable(desktopPeer.Error_Text()));
         QVERIFY2(startPeer(servicePeer), qPrintable(servicePeer.Error_Text()));
@@ -416,11 +430,17 @@ private slots:
     // Whichever starts second on a site says who holds it and ends; the first goes on polling.
     void oneProcessPerSite_data() {
         QTest::addColumn<bool>("serviceFirst");
-        QTest::newRow("service first") << true;
-        QTest::newRow("desktop program first") << false;
+        QTest::addColumn<bool>("serviceSecond");
+        QTest::newRow("service, then the desktop program") << true << false;
+        QTest::newRow("desktop program, then the service") << false << true;
+        QTest::newRow("service, then a second service") << true << true;
     }
     void oneProcessPerSite() {
         QFETCH(bool, serviceFirst);
+        QFETCH(bool, serviceSecond);
+        if (!serviceFirst || !serviceSecond) {
+            NEEDS_DESKTOP_PROGRAM();
+        }
         Modbus_Peer peer;
         QVERIFY2(startPeer(peer), qPrintable(peer.Error_Text()));
         Site site;
@@ -434,15 +454,15 @@ private slots:
         QVERIFY2(Wait_For([&] { return peer.Requests(kProbeHost).size() >= 2; }, 60000),
                  qPrintable(first.Output()));
 
-        if (serviceFirst)
-            second.Start_Desktop(site.dir.path(), peer.port());
-        else
+        if (serviceSecond)
             second.Start_Service(site.dir.path(), peer.port());
+        else
+            second.Start_Desktop(site.dir.path(), peer.port());
         QVERIFY(second.process.waitForStarted(5000));
         QVERIFY2(second.process.waitForFinished(30000), "the second one did not end");
         const QString out = second.Output();
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.process.exitCode(), serviceFirst ? 1 : 3);
+        QCOMPARE(second.process.exitCode(), serviceSecond ? 3 : 1);
         const QString holder = serviceFirst ? "cold-storage-supervisord" : "cold-storage-supervisor";
         QVERIFY2(out.contains(QString("The site in %1 is already supervised by %2 (PID %3).")
                                   .arg(site.dir.path(), holder)
