@@ -4,6 +4,7 @@
 // COMBINED device's 24 months shown whole, sweep after sweep, with the resident memory it costs.
 #include "acquisition/Worker_RTU.h"
 #include "base/Clock.h"
+#include "bench/Resident_Memory.h"
 #include "gui/MainWindow.h"
 
 #include <QApplication>
@@ -22,17 +23,6 @@ const int kPoints = qEnvironmentVariableIntValue("POINTS") > 0 ? qEnvironmentVar
                                                                : 9467280;
 constexpr int kStep = 30; // one sample per sweep
 const int kRuns = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 21;
-
-long residentBytes() {
-    long pages = 0, resident = 0;
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 double median(QVector<double> v) {
     std::sort(v.begin(), v.end());
@@ -264,7 +254,7 @@ int main(int argc, char **argv) {
     w.Indice_Frigo_Selezionato = 1;
     w.Mostra_Schermata_Frigo();
     app.processEvents();
-    const long rssBefore = residentBytes();
+    const long rssBefore = Resident_Bytes();
     w.Inizio_Grafico = now.addSecs(-qint64(kLongPoints) * kStep);
     w.Fine_Grafico = now.addSecs(1800);
     w.Bool_Refresh_Ciclo = false;
@@ -285,7 +275,7 @@ int main(int argc, char **argv) {
         w.Aggiorna_dati_Schermata_Frigo_Attuale();
         longSweep.append(t.nsecsElapsed() / 1e6);
     }
-    const long rssAfter = residentBytes();
+    const long rssAfter = Resident_Bytes();
     const Window_Points shown = w.Plot_Points;
     const int plotted = shown.temp_a.size() + shown.door_a.size() + shown.temp_b.size() + shown.door_b.size();
     QCPGraph *const targets[] = {w.Grafico_1->graph(0), w.Grafico_1->graph(2), w.Grafico_2->graph(0),
@@ -316,7 +306,7 @@ int main(int argc, char **argv) {
         w.Grafico_2->replot();
         longUnreduced.append(t.nsecsElapsed() / 1e6);
     }
-    const long rssUnreduced = residentBytes();
+    const long rssUnreduced = Resident_Bytes();
     const double ml = median(longSweep), mf = median(longFloor);
     std::printf("COMBINED device, four series of %d points, the window all of them (%d px wide charts):\n",
                 kLongPoints, w.Grafico_1->width());

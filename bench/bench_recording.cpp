@@ -11,6 +11,7 @@
 // writing pass. Plain: the same rows inserted through one prepared statement per table in one
 // transaction.
 #include "base/Device_Registry.h"
+#include "bench/Resident_Memory.h"
 #include "storage/Database_Schema.h"
 #include "storage/History_Loader.h"
 #include "storage/Recording_Date.h"
@@ -35,17 +36,6 @@
 #include <vector>
 
 namespace {
-long residentBytes() {
-    long pages = 0, resident = 0;
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 double msSince(const QElapsedTimer &t) {
     return t.nsecsElapsed() / 1e6;
 }
@@ -353,10 +343,10 @@ int memoryChild(const QString &path, int devices, bool parallel) {
     if (!db.open())
         return 1;
     Device_Registry registry = standardDevices(devices);
-    const long before = residentBytes();
+    const long before = Resident_Bytes();
     Our_Result r = parallel ? loaderLoad(path, registry, QDateTime::currentDateTime(), 0)
                             : ourLoad(db, registry, QDateTime::currentDateTime());
-    const long after = residentBytes();
+    const long after = Resident_Bytes();
     r.capacityBytes = 0;
     for (const Refrigerator_Record &d : registry.devices) {
         for (const Chart_Series *v : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Message_Table.h"
+#include "base/Service_Thread.h"
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Attesa_Update.h"
@@ -18,16 +19,6 @@
 #include <QDebug>
 #include <QThread>
 #include <QTreeWidget>
-
-namespace {
-// started() runs the worker; its finished() ends the thread and both objects go away.
-template <typename W> void wireServiceThread(QThread *thread, W *worker) {
-    QObject::connect(thread, &QThread::started, worker, &W::do_work);
-    QObject::connect(worker, &W::finished, thread, &QThread::quit);
-    QObject::connect(worker, &W::finished, worker, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-}
-} // namespace
 
 static void initResources() {
     Q_INIT_RESOURCE(resources);
@@ -121,7 +112,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     worker_SOUND = new Worker_SOUND();
     worker_SOUND->moveToThread(thread_SOUND);
     connect(worker_SOUND, &Worker_SOUND::Audio_Failure, this, &MainWindow::Suono_Non_Riproducibile);
-    wireServiceThread(thread_SOUND.data(), worker_SOUND.data());
+    Wire_Service_Thread(thread_SOUND.data(), worker_SOUND.data());
     sup->Data().status.sound.command = [this](int c) {
         if (worker_SOUND)
             worker_SOUND->sound_command = c;

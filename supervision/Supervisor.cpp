@@ -5,6 +5,7 @@
 #include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "base/Message_Table.h"
+#include "base/Service_Thread.h"
 #include "notify/Mail_Content.h"
 #include "notify/Report_Document.h"
 #include "notify/Report_File.h"
@@ -25,16 +26,6 @@
 #include <QSqlError>
 #include <QThread>
 #include <QTimer>
-
-namespace {
-// started() runs the worker; its finished() ends the thread and both objects go away.
-template <typename W> void wireServiceThread(QThread *thread, W *worker) {
-    QObject::connect(thread, &QThread::started, worker, &W::do_work);
-    QObject::connect(worker, &W::finished, thread, &QThread::quit);
-    QObject::connect(worker, &W::finished, worker, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-}
-} // namespace
 
 Supervisor::Supervisor(QObject *parent, QTimer *timer)
     : QObject(parent), handler(site, pool), writer(site, database),
@@ -63,7 +54,7 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
             [this](int i, const QString &to, int result, const QString &why) {
                 Record_Delivery(false, i, to, result, why);
             });
-    wireServiceThread(thread_EMAIL.data(), worker_EMAIL.data());
+    Wire_Service_Thread(thread_EMAIL.data(), worker_EMAIL.data());
     thread_REPORT = new QThread();
     worker_REPORT = new Worker_REPORT();
     worker_REPORT->moveToThread(thread_REPORT);
@@ -71,7 +62,7 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
             [this](int i, const QString &to, int result, const QString &why) {
                 Record_Delivery(true, i, to, result, why);
             });
-    wireServiceThread(thread_REPORT.data(), worker_REPORT.data());
+    Wire_Service_Thread(thread_REPORT.data(), worker_REPORT.data());
 }
 
 // No thread may outlive the supervisor: the acquisition threads end with the pool; each service
