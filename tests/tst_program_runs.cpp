@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +21,19 @@
 #include <sqlite3.h>
 
 using TestSupport::Wait_For;
+
+namespace {
+// Whether the process has a handler for the signal (the SigCgt mask in /proc/<pid>/status).
+bool Catches(pid_t pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    return false;
+}
+} // namespace
 
 namespace {
 const char *const kProbeHost = "127.0.0.75";
@@ -150,8 +164,8 @@ private slots:
 
     void signalRightAfterTheStartExitsZero_data() {
         QTest::addColumn<int>("afterMs");
-        QTest::newRow("50 ms after exec") << 50;
-        QTest::newRow("100 ms after exec") << 100;
+        QTest::newRow("as soon as SIGTERM is caught") << 0;
+        QTest::newRow("50 ms after SIGTERM is caught") << 50;
     }
     // So early nothing is built yet: the program ends with 0 (nothing to write), never with the
     // 143 of a process the signal killed, which a service manager counts as a failure.
@@ -161,11 +175,16 @@ private slots:
         QVERIFY(p.Prepare());
         p.Start(peer.port(), 0.05);
         QVERIFY(p.process.waitForStarted(5000));
-        QElapsedTimer sinceExec;
-        sinceExec.start();
-        while (sinceExec.elapsed() < afterMs)
+        // Before main() the system's default is all a process has; from the watcher's installation
+        // on, the kernel lists SIGTERM as caught. A loaded machine (or a sanitizer) can take longer
+        // than any fixed time to get there.
+        const pid_t pid = pid_t(p.process.processId());
+        QVERIFY2(Wait_For([pid] { return Catches(pid, SIGTERM); }, 30000), "SIGTERM never caught");
+        QElapsedTimer sinceCaught;
+        sinceCaught.start();
+        while (sinceCaught.elapsed() < afterMs)
             QThread::msleep(1); // the signal's moment is what is tested: no event to wait for
-        ::kill(pid_t(p.process.processId()), SIGTERM);
+        ::kill(pid, SIGTERM);
         QVERIFY2(p.process.waitForFinished(30000), "the program did not end");
         QVERIFY2(p.process.exitStatus() == QProcess::NormalExit, qPrintable(p.Output()));
         QCOMPARE(p.process.exitCode(), 0);
