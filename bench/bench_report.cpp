@@ -15,9 +15,9 @@
 #include "storage/Database_Schema.h"
 #include "storage/Report_Queries.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -111,7 +111,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv); // printing needs the GUI's fonts
+    QGuiApplication app(argc, argv); // laying out the PDF needs the fonts
     const int devices = argc > 1 ? std::atoi(argv[1]) : 50;
     const QDate today = QDate::currentDate();
     const int days = std::min(argc > 2 ? std::atoi(argv[2]) : 31, today.day());

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QMarginsF>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTextDocument>
 
 namespace {
@@ -24,15 +24,16 @@ QString Report_File::File_Name(bool pdf) {
 bool Report_File::Print_Pdf(const QString &html, const QString &path, const QString &title) {
     if (!removeOld(path))
         return false;
-    QPrinter printer(QPrinter::PrinterResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOutputFileName(path);
-    printer.setDocName(title);
-    printer.setPageMargins(QMarginsF(5, 5, 5, 5), printer.pageLayout().units());
+    // 72 dpi and margins in points: the page a PDF printer at printer resolution gives, byte for byte,
+    // without the print module (which needs widgets).
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setTitle(title);
+    writer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Point);
     QTextDocument document;
     document.setHtml(html);
-    document.print(&printer);
+    document.print(&writer);
     return QFileInfo(path).isFile();
 }
 

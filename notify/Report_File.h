@@ -9,8 +9,8 @@ public:
     // "report.pdf" or "report.csv" (in the working directory).
     static QString File_Name(bool pdf);
 
-    // Prints the HTML to a PDF titled `title`: A4, margins 5 in the printer's page-layout unit. An
-    // older file of that name goes first. False when no file came out.
+    // Prints the HTML to a PDF titled `title`: A4 at 72 dpi, margins 5 points. An older file of that
+    // name goes first. False when no file came out.
     static bool Print_Pdf(const QString &html, const QString &path, const QString &title = QString());
     // Writes the CSV as UTF-8 text. False when it could not be written whole.
     static bool Write_Csv(const QString &text, const QString &path);

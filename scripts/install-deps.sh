@@ -10,7 +10,7 @@ PKGS=(
   python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd
   libmodbus-dev umockdev openssl faketime libfaketime
   xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
-  lintian desktop-file-utils file
+  lintian desktop-file-utils file clang-format
   python3-gi gir1.2-umockdev-1.0
 )
 missing=()

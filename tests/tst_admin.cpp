@@ -15,9 +15,9 @@
 #include "gui/MainWindow.h"
 #include "gui/Room_Form.h"
 #include "gui/User_Prompt.h"
-#include "tests/support/Dialog_Driver.h"
-#include "tests/support/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/gui/Dialog_Driver.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,12 +11,12 @@
 #include "gui/Dialog_add_Room.h"
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
-#include "tests/support/Dialog_Driver.h"
 #include "tests/support/Modbus_Peer.h"
-#include "tests/support/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
-#include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Dialog_Driver.h"
+#include "tests/support/gui/Screen_Fixture.h"
+#include "tests/support/gui/Start_Up_Sequence.h"
 
 #include <QComboBox>
 #include <QDir>

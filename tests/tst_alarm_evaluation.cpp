@@ -1,3 +1,4 @@
+// test-layer: core
 // Decoding, states, latches and texts of one worker result, per model.
 #include "supervision/Alarm_Evaluation.h"
 #include "supervision/Sample_Header.h"

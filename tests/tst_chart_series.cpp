@@ -1,3 +1,4 @@
+// test-layer: core
 // The compact chart series against plain vectors: whatever goes in comes back bit for bit, whole
 // and through windows, also after a window query and across block boundaries.
 #include "base/Chart_Series.h"

@@ -16,8 +16,8 @@
 #include "storage/Recording_History.h"
 #include "tests/support/Modbus_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
-#include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Start_Up_Sequence.h"
 
 #include <QApplication>
 #include <QBuffer>

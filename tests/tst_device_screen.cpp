@@ -5,7 +5,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Panel_View.h"
 #include "gui/Pannello_Frigo.h"
-#include "tests/support/Screen_Fixture.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QDateEdit>
 #include <QLabel>

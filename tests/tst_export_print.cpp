@@ -8,8 +8,8 @@
 #include "gui/File_Prompt.h"
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
-#include "tests/support/Screen_Fixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QDateEdit>
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// test-layer: core
 // The gateway's USB reports and the check of the address fields, without a device.
 #include "gateway/Gateway_Form.h"
 #include "gateway/Gateway_Report.h"

@@ -7,10 +7,10 @@
 #include "gui/Dialog_Settings_User.h"
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
-#include "tests/support/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
-#include "tests/support/Start_Up_Sequence.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Screen_Fixture.h"
+#include "tests/support/gui/Start_Up_Sequence.h"
 
 #include <QAction>
 #include <QApplication>

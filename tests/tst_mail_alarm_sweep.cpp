@@ -7,9 +7,9 @@
 #include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
 #include "tests/support/Modbus_Peer.h"
-#include "tests/support/Screen_Fixture.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// test-layer: core
 // The mail workers against a real SMTP server on 127.0.0.1: connection types, AUTH mechanisms,
 // the recipient loop, queued jobs and every failure the test dialog can show.
 // ctest-timeout: 180

@@ -8,9 +8,9 @@
 #include "gui/User_Prompt.h"
 #include "notify/Mail_Outcomes.h"
 #include "notify/Worker_EMAIL.h"
-#include "tests/support/Dialog_Driver.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/Dialog_Driver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// test-layer: core
 // Request frames, reply checks and decoding of the three device kinds, byte for byte.
 #include "acquisition/Direct_Protocol.h"
 #include "acquisition/Gateway_Protocol.h"

@@ -5,7 +5,7 @@
 #include "gui/MyButton.h"
 #include "gui/Overview_Rules.h"
 #include "gui/Worker_SOUND.h"
-#include "tests/support/Screen_Fixture.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -11,7 +11,7 @@
 #include "gui/Pannello_Frigo.h"
 #include "gui/Style_Helpers.h"
 #include "gui/Tree_Column_Fit.h"
-#include "tests/support/Screen_Fixture.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QHeaderView>
 #include <QLabel>

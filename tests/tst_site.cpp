@@ -1,3 +1,4 @@
+// test-layer: core
 // The site: the lock that lets one process run it, its holder's record and what a dead holder
 // leaves behind; and the checks that an unattended start makes before it touches the site.
 #include "storage/Settings_Store.h"

@@ -1,3 +1,4 @@
+// test-layer: core
 // The SMTP dialogue on its own: scripted server replies in, commands out.
 #include "notify/Mail_Address.h"
 #include "notify/Mail_Content.h"

@@ -1,3 +1,4 @@
+// test-layer: core
 // Replies the acquisition workers must not take for what they are not: late replies to repeated
 // requests, stale and foreign transactions, byte counts other than asked, wrong MBAP lengths.
 // Against our device simulator (late replies) and scripted devices in the test's own thread.
