@@ -15,6 +15,7 @@
 #include "gui/Dialog_remove_Room.h"
 #include "gui/Removal_Question.h"
 #include "gui/User_Prompt.h"
+#include "storage/Config_Tables.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
 #include "storage/Room_Device_Admin.h"
@@ -64,7 +65,7 @@ qint64 MainWindow::Righe_Salvate(qint32 deviceId) {
     const bool wasOpen = db.isOpen();
     if (!wasOpen && !db.open())
         return -1;
-    const qint64 rows = Room_Device_Admin::Stored_Rows(db, deviceId, Tempo_Ciclo().date().year());
+    const qint64 rows = Config_Tables::History_Rows(db, {deviceId});
     if (!wasOpen)
         Chiudi_Database();
     return rows;

@@ -133,34 +133,6 @@ bool Room_Device_Admin::Read_Rooms(QSqlDatabase &db, QVector<Room_Entry> &rooms,
     return true;
 }
 
-qint64 Room_Device_Admin::Stored_Rows(QSqlDatabase &db, qint32 deviceId, int lastYear) {
-    QSet<QString> names{Database_Schema::Event_Table(deviceId)};
-    for (int year = 2015; year <= lastYear; ++year)
-        for (int month = 1; month <= 12; ++month)
-            for (Recording_Statements::Table_Kind kind :
-                 {Recording_Statements::TEMPERATURE_1, Recording_Statements::DOOR_1,
-                  Recording_Statements::TEMPERATURE_2, Recording_Statements::DOOR_2})
-                names.insert(Recording_Statements::Table_Name(kind, deviceId, month, year));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        return -1;
-    QStringList present;
-    while (q.next()) {
-        const QString name = q.value(0).toString();
-        if (names.contains(name))
-            present << name;
-    }
-    qint64 rows = 0;
-    for (const QString &table : present) {
-        // The names come from our own list, never from outside.
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next())
-            return -1;
-        rows += q.value(0).toLongLong();
-    }
-    return rows;
-}
-
 double Room_Device_Admin::Stored_Limit(float value) {
     return QString::number(static_cast<double>(value), 'f', 1).toDouble();
 }

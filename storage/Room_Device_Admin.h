@@ -32,10 +32,6 @@ public:
     // Name, description, IP address, MB address, limits and door alarm; never model or room.
     static Result Modify_Device(QSqlDatabase &db, const Device_Entry &device);
 
-    // How many rows a removal of the device would delete: every row of its measurement tables
-    // from 2015 to lastYear and of its event table. -1 when the file could not be read.
-    static qint64 Stored_Rows(QSqlDatabase &db, qint32 deviceId, int lastYear);
-
     // The rows of Rooms in table order, each with state 3.
     static bool Read_Rooms(QSqlDatabase &db, QVector<Room_Entry> &rooms, QString *error);
     // A limit as column PROBE_HIGH / PROBE_LOW stores it: one decimal.
