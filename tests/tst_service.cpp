@@ -4,6 +4,7 @@
 // line, and one process runs a site at a time, the desktop program or the service.
 // ctest-private-processes
 // ctest-timeout: 300
+// test-layer: core
 #include "base/Device_Registry.h"
 #include "supervision/Device_State_Log.h"
 #include "supervision/Service_Log.h"
@@ -216,6 +217,18 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, line);
         QCOMPARE(Service_Log::Format(QtMsgType(type), message, journal), line);
+    }
+
+    // Linked against the widget-free library only: nothing that needs a display is loaded.
+    void noWidgetLibrary() {
+        QProcess ldd;
+        ldd.start("ldd", {TEST_SERVICE});
+        QVERIFY(ldd.waitForFinished(30000));
+        const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains("libQt5Core"), qPrintable(libraries));
+        for (const char *library :
+             {"libQt5Widgets", "libQt5PrintSupport", "libQt5Multimedia", "libqcustomplot"})
+            QVERIFY2(!libraries.contains(library), qPrintable(libraries));
     }
 
     // A line when a device's state changes, not one per sweep.
