@@ -182,7 +182,7 @@ private slots:
         QVERIFY(settingsThenRunning());
         QVERIFY2(stayed, "closed although typed into");
         QVERIFY(User_Prompt::Shown().filter("No input|").size() == 1); // only once left alone
-        QVERIFY2(openFor - lastKey >= 390, qPrintable(QString("%1 %2").arg(openFor).arg(lastKey)));
+        QVERIFY2(openFor > 1200 && lastKey > 1000, qPrintable(QString("%1 %2").arg(openFor).arg(lastKey)));
     }
 
     // The admin dialog with a room dialog open on top of it: both close, as their Close would, and
