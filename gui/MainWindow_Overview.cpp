@@ -23,11 +23,16 @@ void setRowColour(QTreeWidgetItem *item, int state) {
 
 // A name or address too long for the button is shortened with "…" (whole in the tooltip); a
 // push button would cut it.
-void setButtonText(MyButton *b, const QString &text) {
+// The last line, the device's live temperature and state, follows every refresh.
+void setButtonText(MyButton *b, const QString &base, const QString &live) {
     b->ensurePolished();
-    const QString shown = Fit_Lines(text, b->font(), b->maximumWidth() - 12, 2, false).join('\n');
-    b->setText(shown);
+    b->base_text = base;
+    const QString text = base + '\n' + live;
+    const QString shown = Fit_Lines(text, b->font(), b->maximumWidth() - 12, 3, false).join('\n');
+    if (b->text() != shown)
+        b->setText(shown);
     b->setToolTip(shown == text ? QString() : text);
+    b->setAccessibleName(text);
 }
 
 void styleButton(MyButton *b, int state) {
@@ -89,7 +94,7 @@ void MainWindow::Mostra_Schermata_Room(int roomId, const QString &roomName, int 
             continue;
         MyButton *b = Pool_Bottoni[j++];
         styleButton(b, d.status);
-        setButtonText(b, Overview_Rules::Testo_Bottone(d));
+        setButtonText(b, Overview_Rules::Testo_Bottone(d), Overview_Rules::Riga_Stato(d, language_index));
         b->device_index = i;
         b->show();
     }
@@ -112,7 +117,9 @@ void MainWindow::Aggiorna_Bollino_Room() {
     for (MyButton *b : qAsConst(Pool_Bottoni)) {
         if (b->isHidden() || b->device_index < 0 || b->device_index >= device_registry.size())
             continue;
-        styleButton(b, device_registry[b->device_index].status);
+        const Refrigerator_Record &d = device_registry[b->device_index];
+        styleButton(b, d.status);
+        setButtonText(b, b->base_text, Overview_Rules::Riga_Stato(d, language_index));
     }
 }
 

@@ -8,6 +8,7 @@ class MyButton : public QPushButton {
 public:
     explicit MyButton(QWidget *parent = nullptr);
     int device_index = -1;
+    QString base_text; // name, model and address as when the room was opened
 
 signals:
     void Botton_Cliccato_room(MyButton *button);

@@ -76,6 +76,30 @@ QString Testo_Bottone(const Refrigerator_Record &d) {
     }
 }
 
+QString Riga_Stato(const Refrigerator_Record &d, int language) {
+    using M = Message_Table;
+    static const char *const ALARM[3] = {"ALARM", "ALLARME", "ALARM"};
+    const int l = language >= 0 && language <= 2 ? language : 0;
+    auto degrees = [](bool shown, float v) {
+        return shown ? QString::asprintf("%.1f °C", v) : QString("--- °C");
+    };
+    const bool connected = d.status >= STATE_NORMAL && d.status <= STATE_OFF;
+    if (d.status == STATE_OFF)
+        return QString("--- °C - %1").arg(M::text(M::DEVICE_OFF, l));
+    QString temps;
+    if (d.model == MODEL_COMBINED)
+        temps = degrees(connected && d.status_a != STATE_OFF, d.last_temp_a) + " / " +
+                degrees(connected && d.status_b != STATE_OFF, d.last_temp_b);
+    else if (d.model == MODEL_BLOOD_BANK)
+        temps = degrees(connected, d.last_temp_a) + " / " + degrees(connected, d.last_temp_b);
+    else
+        temps = degrees(connected, d.last_temp_a);
+    QString line = temps + " - " + M::text(connected ? 54 : 57, l); // Connected, Not Connected
+    if (d.status == STATE_ALARM)
+        line += QString(" - ") + ALARM[l];
+    return line;
+}
+
 QString Titolo_Room(const QString &roomName, int n, int language) {
     if (n > 0)
         return QString("%1  -  %2 %3").arg(roomName, QString::number(n), Message_Table::text(117, language));

@@ -20,6 +20,9 @@ QColor Colore_Riga(int state);
 QString Stile_Bottone(int state);
 // Text of a room screen button.
 QString Testo_Bottone(const Refrigerator_Record &d);
+// The room screen button's live line: the current temperature(s) and the connection state in
+// words, so the state reads without its colour ("4.2 °C - Connected", "--- °C - Not Connected").
+QString Riga_Stato(const Refrigerator_Record &d, int language);
 // Title of the room screen; `language` chooses the "Active Devices" words.
 QString Titolo_Room(const QString &roomName, int deviceCount, int language);
 } // namespace Overview_Rules

@@ -67,6 +67,8 @@ private slots:
     void buttonPoolGrowsAndHides();
     void roomScreenRefreshFollowsStates();
     void buttonStylesPerState();
+    void buttonLiveLine_data();
+    void buttonLiveLine();
     void blinkSequence();
     void noAlarmStopsPlayingSound();
     void silencedAlarmStaysQuietUntilTheAlarmEnds();
@@ -192,7 +194,7 @@ void TestOverview::buttonPoolGrowsAndHides() {
                                "F2\nBLOOD BANK - 127.0.0.1", "F3\nRTU - 127.0.0.1  MB:0",
                                "F4\nPROBE - 127.0.0.1"};
     for (int k = 0; k < 5; ++k) {
-        QCOMPARE(w->Pool_Bottoni[k]->text(), texts[k]);
+        QCOMPARE(w->Pool_Bottoni[k]->text().section('\n', 0, 1), texts[k]);
         QCOMPARE(w->Pool_Bottoni[k]->device_index, k);
         int row, col, rs, cs;
         w->grid_Bottoni_Room->getItemPosition(w->grid_Bottoni_Room->indexOf(w->Pool_Bottoni[k]), &row, &col,
@@ -207,7 +209,7 @@ void TestOverview::buttonPoolGrowsAndHides() {
     QCOMPARE(w->Pool_Bottoni.size(), 5); // never shrinks
     QCOMPARE(visibleButtons(*w).size(), 3);
     QVERIFY(w->Pool_Bottoni[3]->isHidden() && w->Pool_Bottoni[4]->isHidden());
-    QCOMPARE(w->Pool_Bottoni[1]->text(), QString("T1\nRTU - 127.0.0.1  MB:7"));
+    QCOMPARE(w->Pool_Bottoni[1]->text().section('\n', 0, 1), QString("T1\nRTU - 127.0.0.1  MB:7"));
     QCOMPARE(w->Pool_Bottoni[2]->device_index, 7);
     QCOMPARE(w->label_Titolo_Room->text(), QString("Three  -  3 Active Devices"));
     QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
@@ -244,11 +246,52 @@ void TestOverview::roomScreenRefreshFollowsStates() {
     QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
     QCOMPARE(w->Pool_Bottoni[0]->styleSheet(), Overview_Rules::Stile_Bottone(1));
     QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
-    QCOMPARE(w->Pool_Bottoni[0]->text(), QString("a\nBASE - 127.0.0.1")); // texts wait for the next opening
+    // Name, model and address wait for the next opening; the live line follows the sweep.
+    QCOMPARE(w->Pool_Bottoni[0]->text(), QString::fromUtf8("a\nBASE - 127.0.0.1\n0.0 °C - Connected"));
+    w->device_registry[1].last_temp_a = 9.5f;
+    w->Aggiorna_Schermate_Fine_Giro();
+    QCOMPARE(w->Pool_Bottoni[1]->text(),
+             QString::fromUtf8("b\nBASE - 127.0.0.1\n9.5 °C - Connected - ALARM"));
 
     w->device_registry[1].status = 9; // a code the overview does not know keeps the colours
     w->Aggiorna_Bollino_Room();
     QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
+}
+
+// The state in words beside the colour: temperature(s) and connection, per model and language.
+void TestOverview::buttonLiveLine_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("statusB");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("line");
+    const auto u = [](const char *s) { return QString::fromUtf8(s); };
+    QTest::newRow("standard normal") << 0 << 1 << 0 << 0 << u("4.2 °C - Connected");
+    QTest::newRow("not connected, no old value") << 0 << 0 << 0 << 0 << u("--- °C - Not Connected");
+    QTest::newRow("alarm, Italian") << 4 << 2 << 0 << 1 << u("4.2 °C - Connesso - ALLARME");
+    QTest::newRow("combined, B off") << 1 << 1 << 3 << 0 << u("4.2 °C / --- °C - Connected");
+    QTest::newRow("blood bank, German") << 2 << 1 << 1 << 2 << u("4.2 °C / -18.5 °C - Verbunden");
+    QTest::newRow("switched off") << 3 << 3 << 0 << 0 << u("--- °C - DEVICE OFF");
+    QTest::newRow("not connected, German") << 1 << 0 << 0 << 2 << u("--- °C / --- °C - Nicht Verbunden");
+}
+
+void TestOverview::buttonLiveLine() {
+    QFETCH(int, model);
+    QFETCH(int, status);
+    QFETCH(int, statusB);
+    QFETCH(int, language);
+    QFETCH(QString, line);
+    Add_Room(*w, 1, "Lab");
+    Refrigerator_Record d = Device("dev", 1, model, status);
+    d.status_b = statusB;
+    d.last_temp_a = 4.2f;
+    d.last_temp_b = -18.5f;
+    Add_Device(*w, d);
+    w->language_index = language;
+    w->Mostra_Schermata_Room(1, "Lab", status);
+    QCOMPARE(w->Pool_Bottoni[0]->text().section('\n', 2), line);
+    QCOMPARE(w->Pool_Bottoni[0]->accessibleName().section('\n', 2), line);
+    QCOMPARE(Overview_Rules::Riga_Stato(d, language), line);
 }
 
 void TestOverview::buttonStylesPerState() {

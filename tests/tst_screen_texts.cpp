@@ -368,7 +368,8 @@ void TestScreenTexts::roomScreenTextsWhole() {
         QCOMPARE(shown(w->label_Titolo_Room), w->label_Titolo_Room->text());
         for (MyButton *b : w->Pool_Bottoni)
             QVERIFY2(b->isHidden() || missing(b) == 0, qPrintable(b->text()));
-        QCOMPARE(w->Pool_Bottoni[0]->text(), QString("BLOOD BANK 1\nBASE - 192.168.100.200"));
+        QCOMPARE(w->Pool_Bottoni[0]->text().section('\n', 0, 1),
+                 QString("BLOOD BANK 1\nBASE - 192.168.100.200"));
     }
     // A name too long for its button is shortened, whole in the tooltip.
     Refrigerator_Record d = longest(MODEL_STANDARD, STATE_NORMAL);
@@ -378,8 +379,8 @@ void TestScreenTexts::roomScreenTextsWhole() {
     settle();
     MyButton *b = w->Pool_Bottoni[3];
     QVERIFY(b->text().section('\n', 0, 0).endsWith(ELLIPSIS));
-    QCOMPARE(b->text().section('\n', 1), QString("BASE - 192.168.100.200"));
-    QCOMPARE(b->toolTip(), d.name + "\nBASE - 192.168.100.200");
+    QCOMPARE(b->text().section('\n', 1, 1), QString("BASE - 192.168.100.200"));
+    QCOMPARE(b->toolTip(), d.name + "\nBASE - 192.168.100.200\n" + b->text().section('\n', 2));
     QCOMPARE(missing(b), 0);
 }
 
