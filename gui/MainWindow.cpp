@@ -67,6 +67,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(sup, &Supervisor::Mail_Outcome, this, &MainWindow::Mostra_Stato_Mail);
     connect(sup, &Supervisor::Close_Approved, this, &MainWindow::Chiusura_Approvata);
     connect(sup, &Supervisor::History_Progress, this, &MainWindow::Dispositivi_Caricati);
+    connect(sup, &Supervisor::Monitoring_Pause_Changed, this, &MainWindow::Segna_Pausa);
     sup->Set_Language_Question([this] {
         dialog_Lingua_Iniziale->Lingua_Scelta = 0;
         dialog_Lingua_Iniziale->exec();

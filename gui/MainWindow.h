@@ -4,7 +4,6 @@
 #include "gui/Chart_Window.h"
 #include "gui/Graph_Feed.h"
 #include "gui/Panel_View.h"
-#include "supervision/Monitoring_Pause.h"
 #include "supervision/Supervisor.h"
 
 #include <QDate>
@@ -142,9 +141,8 @@ public:
     bool Aggiorna_DB_Settings_Admin(const Settings_Values &values, QSqlError *error);
     void Dopo_Settings_Accettati();
     void Prepara_Dialog_Settings_User(); // cycle state 7: the current settings into the dialog
-    // The cycle stopped for the settings (true) or running again: status line, title and events.
-    void Segna_Pausa(bool paused);
-    Monitoring_Pause Pausa_Monitoraggio;
+    // The cycle stopped for the settings (true) or running again: status line and title.
+    void Segna_Pausa(bool paused, const QString &text);
     void Verifica_Tabelle_Mese();
     void Caricamento_Dati_Frigoriferi(int indice);
     void Cancella_Tabelle_Dispositivo(int id);

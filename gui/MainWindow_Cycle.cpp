@@ -17,7 +17,6 @@ void MainWindow::Main_Loop_Slot() {
 }
 
 void MainWindow::Dialog_Main_Restart_timer() {
-    Segna_Pausa(false);
     supervision->Resume();
 }
 
@@ -34,9 +33,7 @@ void MainWindow::Setting_Gear_Premuto() {
     dialog_Choose_Export->hide(); // its device may change or go while the settings are open
     if (stackedWidget)
         stackedWidget->setCurrentIndex(0);
-    supervision->Cycle().Pause_For_Changes();
-    Segna_Pausa(true);
-    supervision->Show_Wait(); // the wait box runs until the workers are stopped
+    supervision->Pause_For_Changes(); // the wait box runs until the workers are stopped
 }
 
 void MainWindow::Mostra_Attesa(const QString &text, bool modal) {

@@ -54,7 +54,6 @@ void MainWindow::Dialog_Settings_Admin_Accepted() {
 // Either settings dialog accepted: refresh the frame and let the cycle rebuild every worker.
 void MainWindow::Dopo_Settings_Accettati() {
     Aggiorna_Intestazione_Albero();
-    Segna_Pausa(false);
     setWindowTitle(settings.nome_centrale);
     supervision->Resume();
 }

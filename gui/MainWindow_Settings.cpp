@@ -41,40 +41,22 @@ void MainWindow::Prepara_Dialog_Settings_User() {
     d->Prepara_Dialogo();
 }
 
-void MainWindow::Segna_Pausa(bool paused) {
+void MainWindow::Segna_Pausa(bool paused, const QString &text) {
     auto *label = findChild<QLabel *>("label_Pausa");
-    if (paused) {
-        if (!Pausa_Monitoraggio.Begin(Clock::now()))
-            return;
-        const QString text = Monitoring_Pause::Paused_Text(language_index);
-        const QString event = Monitoring_Pause::Pause_Event(Clock::now(), language_index);
-        for (Refrigerator_Record &d : device_registry.devices) {
-            d.event_log.append(event);
-            d.pending_events.append(event);
-        }
-        if (!label) {
-            label = new QLabel(this);
-            label->setObjectName("label_Pausa");
-            label->setStyleSheet("QLabel { color: rgb(200, 0, 0); font-weight: bold; }");
-            statusBar()->addPermanentWidget(label);
-        }
-        label->setText(text);
-        label->setAccessibleName(text);
-        label->show();
-        setWindowTitle(QString("%1 - %2").arg(settings.nome_centrale, text));
-        qDebug().noquote() << event;
+    if (!paused) {
+        if (label)
+            label->hide();
+        setWindowTitle(settings.nome_centrale);
         return;
     }
-    QDateTime since;
-    if (!Pausa_Monitoraggio.End(&since))
-        return;
-    const QString event = Monitoring_Pause::Resume_Event(Clock::now(), since, language_index);
-    for (Refrigerator_Record &d : device_registry.devices) {
-        d.event_log.append(event);
-        d.pending_events.append(event);
+    if (!label) {
+        label = new QLabel(this);
+        label->setObjectName("label_Pausa");
+        label->setStyleSheet("QLabel { color: rgb(200, 0, 0); font-weight: bold; }");
+        statusBar()->addPermanentWidget(label);
     }
-    if (label)
-        label->hide();
-    setWindowTitle(settings.nome_centrale);
-    qDebug().noquote() << event;
+    label->setText(text);
+    label->setAccessibleName(text);
+    label->show();
+    setWindowTitle(QString("%1 - %2").arg(settings.nome_centrale, text));
 }

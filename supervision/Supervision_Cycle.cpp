@@ -368,6 +368,7 @@ void Supervision_Cycle::Overrun(int phase) {
 }
 
 void Supervision_Cycle::Restart_With_Rebuild() {
+    s.End_Pause();
     rebuild_workers = true;
     Enter(Cycle_State::New_Sweep, 50);
 }

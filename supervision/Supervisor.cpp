@@ -275,8 +275,30 @@ void Supervisor::Start_Cycle(int periodMs) {
 bool Supervisor::Pause_For_Changes() {
     if (!cycle.Pause_For_Changes())
         return false;
+    if (pause.Begin(Clock::now())) {
+        const QString event = Monitoring_Pause::Pause_Event(Clock::now(), site.language());
+        qDebug().noquote() << event;
+        for (Refrigerator_Record &d : site.registry.devices) {
+            d.event_log.append(event);
+            d.pending_events.append(event);
+        }
+        emit Monitoring_Pause_Changed(true, Monitoring_Pause::Paused_Text(site.language()));
+    }
     Show_Wait();
     return true;
+}
+
+void Supervisor::End_Pause() {
+    QDateTime since;
+    if (!pause.End(&since))
+        return;
+    const QString event = Monitoring_Pause::Resume_Event(Clock::now(), since, site.language());
+    qDebug().noquote() << event;
+    for (Refrigerator_Record &d : site.registry.devices) {
+        d.event_log.append(event);
+        d.pending_events.append(event);
+    }
+    emit Monitoring_Pause_Changed(false, QString());
 }
 
 void Supervisor::Resume() {

@@ -2,6 +2,7 @@
 
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
+#include "supervision/Monitoring_Pause.h"
 #include "supervision/Reading_Handler.h"
 #include "supervision/Site_Database.h"
 #include "supervision/Site_State.h"
@@ -74,6 +75,10 @@ public:
     bool Pause_For_Changes();
     // The changes are done: every worker is rebuilt from the registry before the next sweep.
     void Resume();
+    // The cycle starts again after a pause for changes: the resume goes among every device's
+    // events and Monitoring_Pause_Changed says so. Nothing when no pause stands.
+    void End_Pause();
+    bool Paused() const { return pause.Paused(); }
     // The close question is asked: the cycle waits; Release_Hold lets it go on after 2000 ms.
     void Hold();
     void Release_Hold();
@@ -149,6 +154,8 @@ signals:
     void Report_Outcome(bool failed, QString text);
     // The most recent mail failure still standing (empty: none).
     void Mail_Outcome(QString latest);
+    // Monitoring stopped for the settings (true, with the text to show) or running again.
+    void Monitoring_Pause_Changed(bool paused, QString text);
     // Every worker stopped and every sample written: the program may end.
     void Close_Approved();
     // `done` of `total` devices have their history in (start-up loading).
@@ -171,6 +178,7 @@ private:
     Supervision_Cycle cycle;
     Report_Schedule report_schedule;
     Mail_Outcomes mail_outcomes; // the last failed delivery of each recipient
+    Monitoring_Pause pause;
     std::function<int()> ask_language;
     bool system_close = false;
     bool history_available = false; // the database opened for the start-up history loading

@@ -162,8 +162,9 @@ private slots:
     }
 
     void inputKeepsTheDialogOpen() {
-        Dialog_Idle_Close::Idle_Limit_Ms = 400;
-        Dialog_Idle_Close::Warning_Before_Ms = 100;
+        // Wide margins: a loaded machine may be late with a key by far more than a timer's jitter.
+        Dialog_Idle_Close::Idle_Limit_Ms = 1500;
+        Dialog_Idle_Close::Warning_Before_Ms = 500;
         bool stayed = true;
         QElapsedTimer open;
         qint64 openFor = -1, lastKey = -1;
@@ -171,10 +172,10 @@ private slots:
             auto *u = static_cast<Dialog_Settings_User *>(d);
             connect(u, &QDialog::rejected, [&] { openFor = open.elapsed(); });
             open.start();
-            while (open.elapsed() < 1200) { // three times the limit, a key every 150 ms
+            while (open.elapsed() < 3500) { // more than twice the limit, a key every 100 ms
                 QTest::keyClick(u->lineEdit_Nome_Sito, Qt::Key_End);
                 lastKey = open.elapsed();
-                QTest::qWait(150);
+                QTest::qWait(100);
                 stayed = stayed && u->isVisible();
             }
             // Then left alone, it closes.
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(settingsThenRunning());
         QVERIFY2(stayed, "closed although typed into");
         QVERIFY(User_Prompt::Shown().filter("No input|").size() == 1); // only once left alone
-        QVERIFY2(openFor > 1200 && lastKey > 1000, qPrintable(QString("%1 %2").arg(openFor).arg(lastKey)));
+        QVERIFY2(openFor > 3500 && lastKey > 3000, qPrintable(QString("%1 %2").arg(openFor).arg(lastKey)));
     }
 
     // The admin dialog with a room dialog open on top of it: both close, as their Close would, and
