@@ -441,8 +441,11 @@ void Dialog_Settings_Admin::on_pushButton_Load_config_clicked() {
         qDebug().noquote() << "Nooooooooooooooooooooooooooo";
         return;
     }
+    load_done = false;
     emit Load_Configuration_Admin();
-    close();
+    // A refused or cancelled load leaves the settings open, to try another file or go on.
+    if (load_done)
+        close();
 }
 
 void Dialog_Settings_Admin::on_pushButton_Save_config_clicked() {

@@ -39,6 +39,7 @@ public:
     // What a load would replace and erase, in the language; added to the load question.
     std::function<QString(int language)> load_consequences;
     bool ready_flag = true; // room and device buttons act only while set
+    bool load_done = false; // set by the load when the file went in; a refused one keeps the dialog
     QString port_text;
     Gateway_Tool *gateway_tool = nullptr; // the "RTU/TCP" group's USB exchanges with the gateway
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Device_Entry.h"
+#include "base/Language_Text.h"
 #include "gui/Chart_Window.h"
 #include "gui/Graph_Feed.h"
 #include "gui/Panel_View.h"
@@ -170,6 +171,12 @@ public:
     void Costruisci_Interfaccia();
     void Aggiorna_Intestazione_Albero();
     void Nomi_Azioni(); // the toolbar actions' names, tips and shortcuts in the language
+    // What a user's action achieved ("Saved to ..."), in the status line for a minute.
+    void Mostra_Esito_Azione(const QString &text);
+    // True unless another of `names` (not the one at `except`) is called `name` and the user
+    // answers No to going on.
+    bool Nome_Doppio_Confermato(const QStringList &names, const QString &name, int except,
+                                Language_Text::Triple &text);
     // The site status computed again (room states, alarm, sound), then painted.
     void Aggiorna_Stato_Albero();
     // Paints the computed status: tree dots and colours, the toolbar's blink.

@@ -5,6 +5,7 @@
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
+#include "base/Name_Clash.h"
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Modify_Room.h"
 #include "gui/Dialog_Parent.h"
@@ -15,6 +16,7 @@
 #include "gui/Dialog_remove_Room.h"
 #include "gui/Removal_Question.h"
 #include "gui/User_Prompt.h"
+#include "gui/Window_Texts.h"
 #include "storage/Config_Tables.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_History.h"
@@ -221,10 +223,38 @@ private:
 };
 } // namespace
 
+namespace {
+QStringList Room_Names(const QVector<Room_Entry> &rooms) {
+    QStringList names;
+    for (const Room_Entry &r : rooms)
+        names << r.name;
+    return names;
+}
+QStringList Device_Names(const Device_Registry &registry) {
+    QStringList names;
+    for (const Refrigerator_Record &d : registry.devices)
+        names << d.name;
+    return names;
+}
+} // namespace
+
+// A name another room or device already has is allowed, after a question: the lists would show
+// two identical rows.
+bool MainWindow::Nome_Doppio_Confermato(const QStringList &names, const QString &name, int except,
+                                        Language_Text::Triple &text) {
+    if (Name_Clash(names, name, except) < 0)
+        return true;
+    return User_Prompt::Question(
+               dialog_Settings_Admin, Window_Texts::Pick(Window_Texts::SAME_NAME_TITLE, language_index),
+               Window_Texts::Pick(text, language_index).arg(name.trimmed())) == QMessageBox::Yes;
+}
+
 void MainWindow::Dialog_Room_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const QString name = dialog_add_Room->Nome_Room;
     qDebug().noquote() << QString("Dialog_Room_accepted    Passato di qui   nome %1").arg(name);
+    if (!Nome_Doppio_Confermato(Room_Names(Room_List), name, -1, Window_Texts::SAME_ROOM_TEXT))
+        return;
     if (!Apri_Database("Dialog_Room_accepted"))
         return;
     const Room_Device_Admin::Result r = Room_Device_Admin::Add_Room(db, name);
@@ -243,7 +273,9 @@ void MainWindow::Dialog_Modify_Room_accepted() {
     const QString name = dialog_Modify_Room->Nuovo_Nome;
     const int p = dialog_Modify_Room->Indice_Room;
     qDebug().noquote() << QString("Dialog_Modify_Room_accepted   %1").arg(name);
-    if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Modify_Room_accepted"))
+    if (p < 0 || p >= Room_List.size() ||
+        !Nome_Doppio_Confermato(Room_Names(Room_List), name, p, Window_Texts::SAME_ROOM_TEXT) ||
+        !Apri_Database("Dialog_Modify_Room_accepted"))
         return;
     const Room_Device_Admin::Result r = Room_Device_Admin::Rename_Room(db, Room_List[p].id, name);
     if (r.ok) {
@@ -286,9 +318,12 @@ void MainWindow::Dialog_Refrigerator_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const int p = dialog_Add_Refrigerator->Indice_Room;
     qDebug().noquote() << QString::asprintf("Dialog_Refrigerator_accepted --------------------- %i ", p);
-    if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Refrigerator_accepted"))
-        return;
     Device_Entry entry = dialog_Add_Refrigerator->Valori();
+    if (p < 0 || p >= Room_List.size() ||
+        !Nome_Doppio_Confermato(Device_Names(device_registry), entry.name, -1,
+                                Window_Texts::SAME_DEVICE_TEXT) ||
+        !Apri_Database("Dialog_Refrigerator_accepted"))
+        return;
     entry.room_id = Room_List[p].id;
     const Room_Device_Admin::Result r = Room_Device_Admin::Add_Device(db, entry, Tempo_Ciclo());
     if (r.ok) {
@@ -342,7 +377,9 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const Device_Entry v = dialog_modify_Refrigerator->Valori();
-    if (!Apri_Database("Dialog_Modify_Refrigerator_accepted"))
+    if (!Nome_Doppio_Confermato(Device_Names(device_registry), v.name, device_registry.index_of(v.id),
+                                Window_Texts::SAME_DEVICE_TEXT) ||
+        !Apri_Database("Dialog_Modify_Refrigerator_accepted"))
         return;
     const Room_Device_Admin::Result r = Room_Device_Admin::Modify_Device(db, v);
     if (r.ok) {

@@ -6,6 +6,7 @@
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/File_Prompt.h"
 #include "gui/User_Prompt.h"
+#include "gui/Window_Texts.h"
 #include "storage/Config_Check.h"
 #include "storage/Config_File.h"
 #include "storage/Config_Messages.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QStackedWidget>
@@ -75,7 +77,14 @@ void MainWindow::Save_configuration_MAIN() {
         qDebug().noquote() << "Save_configuration_MAIN  a load would refuse:" << field;
         User_Prompt::Warning(this, Config_Messages::Saved_Title(language_index),
                              Config_Messages::Saved_But_Refused(field, language_index), QMessageBox::Ok);
+        return;
     }
+    // Nothing else was said: say where it went.
+    const QString where = Window_Texts::Pick(Window_Texts::SAVED_TO, language_index)
+                              .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    Mostra_Esito_Azione(where);
+    if (madePrivate)
+        User_Prompt::Information(this, Config_Messages::Saved_Title(language_index), where, QMessageBox::Ok);
 }
 
 QString MainWindow::Conseguenze_Caricamento(int language) {
@@ -131,8 +140,15 @@ void MainWindow::Load_Configuration_MAIN() {
     Config_Check::Normalise(loaded);
     loaded.settings.password_admin =
         Config_File::Password_To_Store(loaded.settings.password_admin, settings.password_admin);
-    if (Esegui_caricamento_Configurazione(loaded))
-        qDebug().noquote() << "LOAD DONE    -------------  ";
+    if (!Esegui_caricamento_Configurazione(loaded))
+        return;
+    qDebug().noquote() << "LOAD DONE    -------------  ";
+    dialog_Settings_Admin->load_done = true; // the admin settings close on a load that went through
+    const QString from = Window_Texts::Pick(Window_Texts::LOADED_FROM, language_index)
+                             .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    Mostra_Esito_Azione(from);
+    User_Prompt::Information(this, Window_Texts::Pick(Window_Texts::LOADED_TITLE, language_index), from,
+                             QMessageBox::Ok);
 }
 
 bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded) {

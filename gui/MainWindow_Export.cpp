@@ -4,24 +4,35 @@
 #include "base/Clock.h"
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/Export_Lines.h"
+#include "gui/File_Naming.h"
 #include "gui/File_Prompt.h"
 #include "gui/User_Prompt.h"
+#include "gui/Window_Texts.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QTextStream>
 
 namespace {
 // Asks for the file and writes the header lines and then the body. A cancelled dialog writes
 // nothing; a file that cannot be opened or written is reported with the system's reason.
-template <typename F> void exportFile(MainWindow &m, F writeBody) {
+// The dialog proposes "<device> <kind> <window>.csv"; a typed name without extension gets ".csv".
+template <typename F> void exportFile(MainWindow &m, Language_Text::Triple &kind, F writeBody) {
     if (!m.Schermata_Frigo_Attiva()) {
         m.dialog_Choose_Export->hide();
         return;
     }
-    const QString name = File_Prompt::Save_File_Name(&m, QObject::tr("Save CorvalentiMS Data"), QString(),
-                                                     QObject::tr("Data File (*.csv);;All Files (*)"));
+    const QString proposed = File_Naming::Proposed(
+        m.device_registry[m.Indice_Frigo_Selezionato].name, Language_Text::Pick(kind, m.language_index),
+        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m.Finestra_Follow.window_start)),
+        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m.Finestra_Follow.window_end)), "csv");
+    const QString name = File_Naming::With_Extension(
+        File_Prompt::Save_File_Name(&m, QObject::tr("Save CorvalentiMS Data"), proposed,
+                                    QObject::tr("Data File (*.csv);;All Files (*)")),
+        "csv");
     if (name.isEmpty() || !m.Schermata_Frigo_Attiva())
         return;
     QFile file(name);
@@ -52,9 +63,13 @@ template <typename F> void exportFile(MainWindow &m, F writeBody) {
         out << line << '\n';
     writeBody(out, d);
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError)
+    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
         User_Prompt::Information(&m, QObject::tr("Unable to write file"), file.errorString(),
                                  QMessageBox::Ok);
+        return;
+    }
+    m.Mostra_Esito_Azione(Window_Texts::Pick(Window_Texts::EXPORTED_TO, m.language_index)
+                              .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())));
 }
 } // namespace
 
@@ -84,7 +99,7 @@ void MainWindow::Button_Nav_Export_MAIN() {
 
 void MainWindow::Export_Dati_Frigo() {
     qDebug().noquote() << "*********      Export_Dati_Frigo";
-    exportFile(*this, [this](QTextStream &out, const Refrigerator_Record &d) {
+    exportFile(*this, Window_Texts::DATA_KIND, [this](QTextStream &out, const Refrigerator_Record &d) {
         Export_Lines::Write_Data(out, d.model, Punti_Mostrati(), language_index);
     });
 }
@@ -92,7 +107,7 @@ void MainWindow::Export_Dati_Frigo() {
 void MainWindow::Export_Eventi_Frigo() {
     qDebug().noquote() << "*********      Export_Eventi_Frigo";
     qDebug().noquote() << "*********      Export_Dati_Frigo";
-    exportFile(*this, [](QTextStream &out, const Refrigerator_Record &d) {
+    exportFile(*this, Window_Texts::EVENTS_KIND, [](QTextStream &out, const Refrigerator_Record &d) {
         for (const QString &line : Export_Lines::Event_Lines(d.event_log))
             out << line << '\n';
     });

@@ -10,6 +10,7 @@
 #include "gui/Window_Texts.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +150,11 @@ void MainWindow::Costruisci_Interfaccia() {
     }
     if (previous)
         setTabOrder(previous, TREE);
+}
+
+void MainWindow::Mostra_Esito_Azione(const QString &text) {
+    qDebug().noquote() << text;
+    statusBar()->showMessage(text, 60000);
 }
 
 void MainWindow::Nomi_Azioni() {

@@ -6,15 +6,18 @@
 #include "base/Message_Table.h"
 #include "base/Whole_File.h"
 #include "gui/Chart_Builder.h"
+#include "gui/File_Naming.h"
 #include "gui/File_Prompt.h"
 #include "gui/Label_Helpers.h"
 #include "gui/Pannello_Frigo.h"
 #include "gui/Print_Rules.h"
 #include "gui/User_Prompt.h"
+#include "gui/Window_Texts.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -111,7 +114,13 @@ void MainWindow::Button_Nav_Print_MAIN() {
                              QMessageBox::Cancel);
         return;
     }
-    const QString name = File_Prompt::Save_File_Name(this, Testo(240), QString(), Testo(243));
+    // The dialog proposes "<device> <window>.pdf"; a typed name without extension gets ".pdf".
+    const QString proposed = File_Naming::Proposed(
+        device_registry[Indice_Frigo_Selezionato].name, QString(),
+        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Finestra_Follow.window_start)),
+        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Finestra_Follow.window_end)), "pdf");
+    const QString name = File_Naming::With_Extension(
+        File_Prompt::Save_File_Name(this, Testo(240), proposed, Testo(243)), "pdf");
     if (name.isEmpty() || !Schermata_Frigo_Attiva())
         return;
     Nome_File_PDF = name;
@@ -201,6 +210,8 @@ void MainWindow::Print_Main_Slot() {
     // The cycle runs again before any box waits for the user.
     if (failure.isEmpty()) {
         supervision->Cycle().Release(5000);
+        Mostra_Esito_Azione(Window_Texts::Pick(Window_Texts::PRINTED_TO, language_index)
+                                .arg(QDir::toNativeSeparators(QFileInfo(Nome_File_PDF).absoluteFilePath())));
         return;
     }
     Dialog_Print_MAIN_Restart_Timer();

@@ -16,15 +16,12 @@ Triple IDLE_TEXT = {"Monitoring is paused while this window is open.\nWithout in
                     "schließt es sich in einer Minute und die Überwachung läuft weiter."};
 
 Triple SAVED_TO = {"Saved to %1", "Salvato in %1", "Gespeichert in %1"};
-Triple NOT_SAVED = {"Not saved to %1: %2", "Non salvato in %1: %2", "Nicht gespeichert in %1: %2"};
 Triple LOADED_FROM = {"Loaded from %1", "Caricato da %1", "Geladen aus %1"};
-Triple NOT_LOADED = {"Nothing loaded: %1", "Nulla caricato: %1", "Nichts geladen: %1"};
+Triple LOADED_TITLE = {"Configuration loaded", "Configurazione caricata", "Konfiguration geladen"};
 Triple EXPORTED_TO = {"Exported to %1", "Esportato in %1", "Exportiert nach %1"};
 Triple PRINTED_TO = {"Printed to %1", "Stampato in %1", "Gedruckt nach %1"};
-Triple REPORT_SENT = {"Report sent to %1 recipients", "Report inviato a %1 destinatari",
-                      "Bericht an %1 Empfänger gesendet"};
-Triple REPORT_NOT_SENT = {"Report not sent: %1", "Report non inviato: %1", "Bericht nicht gesendet: %1"};
-Triple NO_RECIPIENT = {"no active recipient", "nessun destinatario attivo", "kein aktiver Empfänger"};
+Triple DATA_KIND = {"Data", "Dati", "Daten"};
+Triple EVENTS_KIND = {"Events", "Eventi", "Ereignisse"};
 
 Triple SAME_NAME_TITLE = {"Same name", "Stesso nome", "Gleicher Name"};
 Triple SAME_ROOM_TEXT = {"Another room is already called \"%1\".\nGo on all the same?",

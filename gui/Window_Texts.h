@@ -16,15 +16,14 @@ extern Triple IDLE_TITLE;
 extern Triple IDLE_TEXT;
 
 // Feedback of the file actions and of the report.
-extern Triple SAVED_TO;        // %1 the file
-extern Triple NOT_SAVED;       // %1 the file, %2 why
-extern Triple LOADED_FROM;     // %1 the file
-extern Triple NOT_LOADED;      // %1 why
-extern Triple EXPORTED_TO;     // %1 the file
-extern Triple PRINTED_TO;      // %1 the file
-extern Triple REPORT_SENT;     // %1 how many recipients
-extern Triple REPORT_NOT_SENT; // %1 why
-extern Triple NO_RECIPIENT;
+extern Triple SAVED_TO;    // %1 the file
+extern Triple LOADED_FROM; // %1 the file
+extern Triple LOADED_TITLE;
+extern Triple EXPORTED_TO; // %1 the file
+extern Triple PRINTED_TO;  // %1 the file
+// The kinds of export, in the proposed file names.
+extern Triple DATA_KIND;
+extern Triple EVENTS_KIND;
 
 // Adding or renaming to a name another room or device already has.
 extern Triple SAME_NAME_TITLE;

@@ -344,7 +344,9 @@ void Supervisor::Silence() {
 void Supervisor::Send_Report_Now() {
     qDebug().noquote() << "------   Send Report Now";
     report_schedule.Request();
+    report_asked = true;
     Check_Report();
+    report_asked = false;
 }
 
 bool Supervisor::Apply_User_Settings(const QString &siteName, int language, int soundActive) {
@@ -406,6 +408,9 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
 
 void Supervisor::Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,
                                  const QString &reason) {
+    QString told;
+    if (report && report_tally.Delivery(result, recipient, reason, &told))
+        emit Report_Feedback(told);
     const QString event = mail_outcomes.Record(report, recipientIndex, recipient, result, reason,
                                                site.settings.language_index, Sample_Header(Clock::now()));
     emit Mail_Outcome(mail_outcomes.Latest());
@@ -457,6 +462,13 @@ void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines, 
     job.body_lines << job.site_name << Report_Document::Report_Name(job.language_index);
     qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
     job.attachment_lines = attachmentLines; // the job owns its attachment
+    if (report_asked) {
+        const int recipients =
+            (job.email_active_1 != 0) + (job.email_active_2 != 0) + (job.email_active_3 != 0);
+        QString text;
+        if (report_tally.Begin(recipients, job.language_index, &text))
+            emit Report_Feedback(text);
+    }
     worker_REPORT->Hand_Over(job);
 }
 

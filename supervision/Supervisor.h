@@ -4,6 +4,7 @@
 #include "notify/Report_Schedule.h"
 #include "supervision/Monitoring_Pause.h"
 #include "supervision/Reading_Handler.h"
+#include "supervision/Report_Tally.h"
 #include "supervision/Site_Database.h"
 #include "supervision/Site_State.h"
 #include "supervision/Supervision_Cycle.h"
@@ -154,6 +155,8 @@ signals:
     void Report_Outcome(bool failed, QString text);
     // The most recent mail failure still standing (empty: none).
     void Mail_Outcome(QString latest);
+    // How a report sent with the Send Report action went, once its last delivery has ended.
+    void Report_Feedback(QString text);
     // Monitoring stopped for the settings (true, with the text to show) or running again.
     void Monitoring_Pause_Changed(bool paused, QString text);
     // Every worker stopped and every sample written: the program may end.
@@ -179,6 +182,8 @@ private:
     Report_Schedule report_schedule;
     Mail_Outcomes mail_outcomes; // the last failed delivery of each recipient
     Monitoring_Pause pause;
+    Report_Tally report_tally;
+    bool report_asked = false; // the next report handed over was asked for by the user
     std::function<int()> ask_language;
     bool system_close = false;
     bool history_available = false; // the database opened for the start-up history loading
