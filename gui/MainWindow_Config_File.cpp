@@ -83,8 +83,6 @@ void MainWindow::Save_configuration_MAIN() {
     const QString where = Window_Texts::Pick(Window_Texts::SAVED_TO, language_index)
                               .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
     Mostra_Esito_Azione(where);
-    if (madePrivate)
-        User_Prompt::Information(this, Config_Messages::Saved_Title(language_index), where, QMessageBox::Ok);
 }
 
 QString MainWindow::Conseguenze_Caricamento(int language) {
@@ -147,8 +145,6 @@ void MainWindow::Load_Configuration_MAIN() {
     const QString from = Window_Texts::Pick(Window_Texts::LOADED_FROM, language_index)
                              .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
     Mostra_Esito_Azione(from);
-    User_Prompt::Information(this, Window_Texts::Pick(Window_Texts::LOADED_TITLE, language_index), from,
-                             QMessageBox::Ok);
 }
 
 bool MainWindow::Esegui_caricamento_Configurazione(const Config_Contents &loaded) {

@@ -17,7 +17,6 @@ Triple IDLE_TEXT = {"Monitoring is paused while this window is open.\nWithout in
 
 Triple SAVED_TO = {"Saved to %1", "Salvato in %1", "Gespeichert in %1"};
 Triple LOADED_FROM = {"Loaded from %1", "Caricato da %1", "Geladen aus %1"};
-Triple LOADED_TITLE = {"Configuration loaded", "Configurazione caricata", "Konfiguration geladen"};
 Triple EXPORTED_TO = {"Exported to %1", "Esportato in %1", "Exportiert nach %1"};
 Triple PRINTED_TO = {"Printed to %1", "Stampato in %1", "Gedruckt nach %1"};
 Triple DATA_KIND = {"Data", "Dati", "Daten"};

@@ -18,7 +18,6 @@ extern Triple IDLE_TEXT;
 // Feedback of the file actions and of the report.
 extern Triple SAVED_TO;    // %1 the file
 extern Triple LOADED_FROM; // %1 the file
-extern Triple LOADED_TITLE;
 extern Triple EXPORTED_TO; // %1 the file
 extern Triple PRINTED_TO;  // %1 the file
 // The kinds of export, in the proposed file names.

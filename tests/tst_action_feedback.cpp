@@ -144,8 +144,6 @@ private slots:
         File_Prompt::Queue_Name(dir->filePath("site"));
         admin->pushButton_Save_config->click();
         const QString saved = QDir::toNativeSeparators(dir->filePath("site.cfg"));
-        QVERIFY(User_Prompt::Shown().contains(QString("Configuration File Saved|Saved to ") + saved) ||
-                User_Prompt::Shown().filter("|Saved to " + saved).size() == 1);
         QCOMPARE(w.statusBar()->currentMessage(), "Saved to " + saved);
 
         QFile bad(dir->filePath("bad.cfg"));
@@ -160,7 +158,7 @@ private slots:
         File_Prompt::Queue_Name(dir->filePath("site.cfg"));
         admin->pushButton_Load_config->click();
         QVERIFY(!admin->isVisible());
-        QVERIFY(User_Prompt::Shown().filter("|Loaded from " + saved).size() == 1);
+        QCOMPARE(w.statusBar()->currentMessage(), "Loaded from " + saved);
     }
 
     // Adding or renaming to a name another room has asks first; No leaves everything as it was.
