@@ -222,7 +222,10 @@ void TestExportPrint::choiceDialog() {
     d->pushButton_Dati->click(); // the data export asks for its file (cancelled here)
     QCOMPARE(data.count(), 1);
     QVERIFY(!d->isVisible());
-    QCOMPARE(File_Prompt::Asked(), QStringList{"Save CorvalentiMS Data||Data File (*.csv);;All Files (*)"});
+    // The dialog proposes the device, the kind and the window shown, with the extension.
+    QCOMPARE(File_Prompt::Asked(),
+             QStringList{"Save CorvalentiMS Data|Fridge Daten 2026-03-10 06.00 - 2026-03-10 "
+                         "12.30.csv|Data File (*.csv);;All Files (*)"});
 
     w->language_index = 0;
     w->Button_Nav_Export_MAIN();
@@ -356,7 +359,8 @@ void TestExportPrint::cancelledDialogWritesNothing() {
     w->Export_Eventi_Frigo();
     w->Button_Nav_Print_MAIN();
     QCOMPARE(File_Prompt::Asked().size(), 3);
-    QCOMPARE(File_Prompt::Asked()[2], QString("Save .pdf||Save (*.pdf);;All Files (*)"));
+    QCOMPARE(File_Prompt::Asked()[2],
+             QString("Save .pdf|Fridge 2026-03-10 06.00 - 2026-03-10 12.30.pdf|Save (*.pdf);;All Files (*)"));
     QVERIFY(User_Prompt::Shown().isEmpty());
     QVERIFY(!w->Timer_Print->isActive());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);

@@ -543,8 +543,9 @@ private slots:
         User_Prompt::Queue_Answer(QMessageBox::Yes);
         click(&a, "pushButton_Load_config");
         QCOMPARE(load.size(), 1);
-        QCOMPARE(closed.size(), 1);
-        QVERIFY(!a.isVisible());
+        // Nobody took the file in (no window behind the dialog): the settings stay open.
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(a.isVisible());
         const QString saveQuestion = "Save Configuration File?|If you made changes to Settings, remember to "
                                      "save data before exporting it";
         const QString loadQuestion =
