@@ -33,7 +33,9 @@ QString Proposed(const QString &device, const QString &kind, const QDateTime &fr
 }
 
 QString With_Extension(const QString &name, const QString &extension) {
-    if (name.isEmpty())
+    // A name that is there already is the target the user picked (the file dialog asked before
+    // replacing it); a device or folder must not become another path.
+    if (name.isEmpty() || QFileInfo::exists(name))
         return name;
     const QString last = QFileInfo(name).fileName();
     // "report." or ".hidden" has no extension of its own.

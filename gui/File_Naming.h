@@ -10,6 +10,7 @@ namespace File_Naming {
 // path ("/", "\", ":", control characters, a leading dot), become "_".
 QString Proposed(const QString &device, const QString &kind, const QDateTime &from, const QDateTime &to,
                  const QString &extension);
-// `name` with ".<extension>" added when its last part has no extension of its own.
+// `name` with ".<extension>" added when its last part has no extension of its own and no file
+// of that name exists.
 QString With_Extension(const QString &name, const QString &extension);
 } // namespace File_Naming

@@ -12,7 +12,7 @@
 #include "gui/User_Prompt.h"
 #include "storage/Admin_Password.h"
 #include "supervision/Report_Tally.h"
-#include "tests/support/Screen_Fixture.h"
+#include "tests/support/gui/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
 
 #include <QPushButton>

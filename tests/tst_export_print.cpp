@@ -608,7 +608,13 @@ void TestExportPrint::printRangeLimit() {
     QCOMPARE(w->Larghezza_Double_Grafico_Print, double(length));
     if (allowed) {
         QVERIFY(User_Prompt::Shown().isEmpty());
-        QCOMPARE(File_Prompt::Asked(), QStringList{"Salvare .pdf||Salvare (*.pdf);;All Files (*)"});
+        // The dialog proposes the device and the shown window as the file's name.
+        QCOMPARE(File_Prompt::Asked().size(), 1);
+        const QStringList asked = File_Prompt::Asked().first().split('|');
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[0], QString("Salvare .pdf"));
+        QVERIFY2(asked[1].startsWith("Fridge 20") && asked[1].endsWith(".pdf"), qPrintable(asked[1]));
+        QCOMPARE(asked[2], QString("Salvare (*.pdf);;All Files (*)"));
     } else {
         QCOMPARE(User_Prompt::Shown(),
                  QStringList{
