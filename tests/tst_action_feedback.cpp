@@ -12,8 +12,8 @@
 #include "gui/User_Prompt.h"
 #include "storage/Admin_Password.h"
 #include "supervision/Report_Tally.h"
-#include "tests/support/gui/Screen_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/gui/Screen_Fixture.h"
 
 #include <QPushButton>
 #include <QStackedWidget>
