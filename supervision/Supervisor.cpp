@@ -565,39 +565,3 @@ void Supervisor::Ask_Services_To_End() {
     if (worker_REPORT)
         worker_REPORT->job_command = 1;
 }
-
-void Supervisor::On_Data(Worker_TCP *w) {
-    const int i = handler.Data(w);
-    if (i >= 0)
-        emit Reading_Accepted(i);
-}
-
-void Supervisor::On_Data(Worker_RTU *w) {
-    const int i = handler.Data(w);
-    if (i >= 0)
-        emit Reading_Accepted(i);
-}
-
-void Supervisor::On_Data(Worker_PROBE *w) {
-    const int i = handler.Data(w);
-    if (i >= 0)
-        emit Reading_Accepted(i);
-}
-
-void Supervisor::On_Error(Worker_TCP *w) {
-    const int i = handler.Error(w);
-    if (i >= 0)
-        emit Device_Unreachable(i);
-}
-
-void Supervisor::On_Error(Worker_RTU *w) {
-    const int i = handler.Error(w);
-    if (i >= 0)
-        emit Device_Unreachable(i);
-}
-
-void Supervisor::On_Error(Worker_PROBE *w) {
-    const int i = handler.Error(w);
-    if (i >= 0)
-        emit Device_Unreachable(i);
-}

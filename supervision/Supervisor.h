@@ -123,13 +123,17 @@ public:
     // The sound, the mail and the report workers are asked to end.
     void Ask_Services_To_End();
 
-    // The worker results, as the pool relays them.
-    void On_Data(Worker_TCP *w);
-    void On_Data(Worker_RTU *w);
-    void On_Data(Worker_PROBE *w);
-    void On_Error(Worker_TCP *w);
-    void On_Error(Worker_RTU *w);
-    void On_Error(Worker_PROBE *w);
+    // The worker results, as the pool relays them (any of the three worker kinds).
+    template <typename Worker> void On_Data(Worker *w) {
+        const int i = handler.Data(w);
+        if (i >= 0)
+            emit Reading_Accepted(i);
+    }
+    template <typename Worker> void On_Error(Worker *w) {
+        const int i = handler.Error(w);
+        if (i >= 0)
+            emit Device_Unreachable(i);
+    }
 
 signals:
     // The room states, the alarm or the sound wanted have been computed again.
