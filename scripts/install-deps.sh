@@ -12,6 +12,7 @@ PKGS=(
   xvfb xauth x11-utils xdotool imagemagick poppler-utils fonts-dejavu-core
   lintian desktop-file-utils file clang-format
   python3-gi gir1.2-umockdev-1.0
+  mosquitto mosquitto-clients libmosquitto-dev postgresql-15 libpq-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
