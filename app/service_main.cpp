@@ -2,7 +2,9 @@
 #include "base/Clock.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
+#include "storage/Database_Schema.h"
 #include "supervision/Device_State_Log.h"
+#include "supervision/Excursion_Report.h"
 #include "supervision/Service_Log.h"
 #include "supervision/Signal_Watcher.h"
 #include "supervision/Site_Check.h"
@@ -12,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace {
@@ -32,6 +35,59 @@ void logMailOutcome(const char *kind, int index, const QString &recipient, int r
                                     .arg(kind)
                                     .arg(index)
                                     .arg(recipient, reason);
+}
+// --report excursions: the report of a period written to a file, then the exit. It reads on a
+// read-only connection of its own, so it takes no site lock and may run beside the supervision.
+int writeReport(const QCommandLineParser &parser, const QString &dataDir) {
+    const QString kind = parser.value(QStringLiteral("report"));
+    if (kind != QLatin1String("excursions")) {
+        qCritical().noquote()
+            << QStringLiteral("unknown report \"%1\": the one report is \"excursions\"").arg(kind);
+        return kUsage;
+    }
+    Excursion_Report::Request r;
+    r.from = QDate::fromString(parser.value(QStringLiteral("from")), Qt::ISODate);
+    r.to = QDate::fromString(parser.value(QStringLiteral("to")), Qt::ISODate);
+    const QString format = parser.value(QStringLiteral("format"));
+    r.out_path = parser.value(QStringLiteral("out"));
+    if (!r.from.isValid() || !r.to.isValid() || r.to <= r.from) {
+        qCritical().noquote() << "--from and --to need two dates YYYY-MM-DD, the second after the first";
+        return kUsage;
+    }
+    if (format != QLatin1String("pdf") && format != QLatin1String("csv")) {
+        qCritical().noquote() << "--format must be pdf or csv";
+        return kUsage;
+    }
+    if (r.out_path.isEmpty()) {
+        qCritical().noquote() << "--out FILE is needed";
+        return kUsage;
+    }
+    for (const QString &id :
+         parser.value(QStringLiteral("devices")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        r.devices.append(id.trimmed().toInt(&ok));
+        if (!ok) {
+            qCritical().noquote() << "--devices takes device IDs separated by commas";
+            return kUsage;
+        }
+    }
+    const QString problem = Site_Check::Directory_Problem(dataDir);
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << problem;
+        return kSiteUnusable;
+    }
+    r.database_path = QDir(dataDir).filePath(QString::fromLatin1(Database_Schema::kFileName));
+    r.pdf = format == QLatin1String("pdf");
+    r.out_path = QFileInfo(r.out_path).absoluteFilePath();
+    r.printed_by = Excursion_Report::System_User();
+    r.now = QDateTime::currentDateTime();
+    QString error;
+    if (Excursion_Report::Run(r, &error) != Excursion_Report::Outcome::Written) {
+        qCritical().noquote() << "excursion report not written:" << error;
+        return kSiteUnusable;
+    }
+    qInfo().noquote() << "excursion report written to" << r.out_path;
+    return 0;
 }
 } // namespace
 
@@ -63,6 +119,24 @@ int main(int argc, char *argv[]) {
                                          QStringLiteral("Also write the program's debug lines."));
     parser.addOption(dataDirOption);
     parser.addOption(debugOption);
+    const QCommandLineOption reportOption(
+        QStringLiteral("report"),
+        QStringLiteral("Write the report KIND (excursions) of the period --from to --to to --out and exit."),
+        QStringLiteral("KIND"));
+    const QCommandLineOption fromOption(QStringLiteral("from"),
+                                        QStringLiteral("First day of the report's period (YYYY-MM-DD)."),
+                                        QStringLiteral("DATE"));
+    const QCommandLineOption toOption(
+        QStringLiteral("to"), QStringLiteral("Day after the report's period, not included (YYYY-MM-DD)."),
+        QStringLiteral("DATE"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("pdf (default) or csv."),
+                                          QStringLiteral("FORMAT"), QStringLiteral("pdf"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The report's file."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption devicesOption(QStringLiteral("devices"),
+                                           QStringLiteral("Only these device IDs (comma-separated)."),
+                                           QStringLiteral("IDS"));
+    parser.addOptions({reportOption, fromOption, toOption, formatOption, outOption, devicesOption});
     parser.process(app); // --help and --version end here; an unknown option too, with a message
     if (!parser.isSet(dataDirOption) || !parser.positionalArguments().isEmpty()) {
         qCritical().noquote() << "usage: cold-storage-supervisord --data-dir DIR (see --help)";
@@ -76,6 +150,8 @@ int main(int argc, char *argv[]) {
         Clock::Set_Period_Scale(scale);
 
     const QString dataDir = QDir(parser.value(dataDirOption)).absolutePath();
+    if (parser.isSet(reportOption))
+        return writeReport(parser, dataDir);
     QString problem = Site_Check::Directory_Problem(dataDir);
     if (!problem.isEmpty()) {
         qCritical().noquote() << problem;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/Excursion_Figures.h"
+#include "notify/Excursion_Document.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+// One excursion report from the database to its file. It reads on a connection of its own, so it
+// runs on any thread; progress and cancelling for a window that must not freeze.
+class Excursion_Report {
+public:
+    struct Request {
+        QString database_path;
+        QDate from, to;       // from `from` 00:00 to `to` 00:00, local time
+        QVector<int> devices; // device IDs; empty: every device
+        bool pdf = true;
+        QString out_path;
+        QString printed_by;
+        QDateTime now; // printed at; nothing is expected after it
+    };
+    enum class Outcome { Written, Cancelled, Failed };
+
+    // (compartments done, compartments in all)
+    using Progress = std::function<void(int, int)>;
+
+    // The figures of every compartment asked for; false (and why in *error) when the database
+    // cannot be read, or cancelled.
+    static bool Collect(const Request &request, QVector<Compartment_Figures> &out, QString *site,
+                        QString *error, const Progress &progress = {},
+                        const std::atomic<bool> *cancel = nullptr);
+    // Collects and writes the file; an older file of that name stays as it was unless the new one
+    // came out whole.
+    static Outcome Run(const Request &request, QString *error, const Progress &progress = {},
+                       const std::atomic<bool> *cancel = nullptr);
+
+    // The month before the one of `day`: its first day and the first day of `day`'s month.
+    static QPair<QDate, QDate> Month_Before(const QDate &day);
+    // The period of a kind ending with `day`: 0 the day itself, 1 the week (Monday to Sunday)
+    // holding it, 2 its calendar month. (from, to), `to` exclusive.
+    static QPair<QDate, QDate> Period_Of(int kind, const QDate &day);
+    // The login of the person running the program.
+    static QString System_User();
+};
