@@ -103,7 +103,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Load_Configuration_Admin, this,
             &MainWindow::Load_Configuration_MAIN);
     dialog_Settings_Admin->load_consequences = [this](int language) {
-        return Conseguenze_Caricamento(language);
+        return supervision->Administration().Load_Consequences(language);
     };
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Lanch_Dialog_Test_Email, this,
             &MainWindow::Lanch_Dialog_Test_Email_MAIN);

@@ -34,8 +34,6 @@ class QGridLayout;
 class QPushButton;
 class QPrinter;
 
-struct Config_Contents;
-
 class Dialog_1_Partenza;
 class History_Loader;
 class Dialog_Add_Refrigerator;
@@ -278,14 +276,9 @@ public:
     double Scala_Stampa = 1;
     void Aggiorna_dati_Schermata_Frigo_Attuale_Print();
 
-    // ---- Configuration file (app/MainWindow_Config_File.cpp) ---------------------------------
-    Config_Contents Configurazione_Attuale() const; // what a save writes: the values in memory
-    // Stores a loaded file in the tables, then takes it into memory; false when nothing changed.
-    bool Esegui_caricamento_Configurazione(const Config_Contents &loaded);
-    // Added to the load question: the rooms and devices a load replaces, the history it erases.
-    QString Conseguenze_Caricamento(int language);
-    void Applica_Stanze_Dispositivi(const QVector<Room_Entry> &rooms,
-                                    const QVector<Refrigerator_Record> &devices);
+    // ---- Configuration file (gui/MainWindow_Config_File.cpp) ---------------------------------
+    // After a load the supervision took in: tree and screens of the new site.
+    void Mostra_Sito_Caricato();
 
     // ---- Room and device administration (app/MainWindow_Admin.cpp) ----------------------
     Dialog_add_Room *dialog_add_Room = nullptr;
@@ -295,16 +288,9 @@ public:
     Dialog_remove_Refrigerator *dialog_remove_Refrigerator = nullptr;
     Dialog_modify_Refrigerator *dialog_modify_Refrigerator = nullptr;
     void Crea_Dialoghi_Amministrazione();
-    // The rooms as the file now holds them, and their positions.
-    void Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms);
     // The tree from Room_List and the registry: a row per device under its room, registry order.
     void Riempi_Albero();
     QStringList Riga_Albero(const Refrigerator_Record &r) const; // name, description, model text
-    // The rooms that own a device and every device, for the remove and modify device dialogs;
-    // false when no device belongs to a known room.
-    bool Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const;
-    // Stored rows a removal of the device would delete (-1 when the file cannot be read).
-    qint64 Righe_Salvate(qint32 deviceId);
     // After a removal: the device and room screens keep showing what they showed, found again by
     // ID, or go back to the logo when it is gone.
     void Schermate_Dopo_Rimozione(qint32 shownDeviceId);

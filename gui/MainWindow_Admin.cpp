@@ -1,7 +1,6 @@
 // Room and device administration: the admin dialog's six buttons open the room and device
-// dialogs, whose acceptance changes the file first (one transaction, see Room_Device_Admin) and
-// then, only when that went in whole, the rooms, the registry and the tree. The cycle rebuilds
-// every worker from the registry before its next sweep.
+// dialogs; an accepted one is handed to the supervision (Site_Administration), which changes the
+// file and its memory, and the window then changes the tree and the screens as the outcome says.
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
@@ -17,10 +16,6 @@
 #include "gui/Removal_Question.h"
 #include "gui/User_Prompt.h"
 #include "gui/Window_Texts.h"
-#include "storage/Config_Tables.h"
-#include "storage/Database_Schema.h"
-#include "storage/Recording_History.h"
-#include "storage/Room_Device_Admin.h"
 
 #include <QDebug>
 #include <QStackedWidget>
@@ -49,7 +44,7 @@ void MainWindow::Crea_Dialoghi_Amministrazione() {
         QVector<Removal_Question::Device> devices;
         for (const Refrigerator_Record &r : device_registry.devices) {
             if (r.room_id == Room_List[p].id)
-                devices.append({r.name, Righe_Salvate(r.id)});
+                devices.append({r.name, supervision->Administration().Stored_Rows(r.id)});
         }
         return Removal_Question::Room_Details(language_index, Room_List[p].name, devices);
     };
@@ -59,18 +54,8 @@ void MainWindow::Crea_Dialoghi_Amministrazione() {
             return QString();
         const Refrigerator_Record &r = device_registry[i];
         return Removal_Question::Device_Details(language_index, Nome_Stanza(r.room_id),
-                                                {r.name, Righe_Salvate(id)});
+                                                {r.name, supervision->Administration().Stored_Rows(id)});
     };
-}
-
-qint64 MainWindow::Righe_Salvate(qint32 deviceId) {
-    const bool wasOpen = db.isOpen();
-    if (!wasOpen && !db.open())
-        return -1;
-    const qint64 rows = Config_Tables::History_Rows(db, {deviceId});
-    if (!wasOpen)
-        Chiudi_Database();
-    return rows;
 }
 
 qint32 MainWindow::Id_Mostrato() const {
@@ -93,11 +78,6 @@ void MainWindow::Schermate_Dopo_Rimozione(qint32 shownDeviceId) {
     } else if (page == 2) {
         Aggiorna_dati_Schermata_Frigo_Attuale();
     }
-}
-
-void MainWindow::Aggiorna_Lista_ID_Room(const QVector<Room_Entry> &rooms) {
-    Room_List = rooms;
-    Room_Position_Map = Build_Room_Position_Map(Room_List);
 }
 
 void MainWindow::Riempi_Albero() {
@@ -165,28 +145,11 @@ void MainWindow::Lanch_Dialogo_Refrigerator() {
     dialog_Add_Refrigerator->exec();
 }
 
-bool MainWindow::Elenca_Dispositivi(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const {
-    rooms.clear();
-    devices.clear();
-    for (const Refrigerator_Record &r : device_registry.devices)
-        devices.append(Device_Entry::From_Record(r));
-    for (const Room_Entry &room : Room_List) {
-        for (const Device_Entry &d : devices) {
-            if (d.room_id == room.id) {
-                rooms.append(room);
-                break;
-            }
-        }
-    }
-    // Devices whose room is unknown are in no list: with only those there is nothing to choose.
-    return !rooms.isEmpty();
-}
-
 void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {
     qDebug().noquote() << "\nLanch_Dialogo_REMOVE_Refrigerator";
     Dialog_remove_Refrigerator *dlg = dialog_remove_Refrigerator;
     dlg->Bool_Pronto = false;
-    if (!Elenca_Dispositivi(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
+    if (!supervision->Administration().Device_Lists(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
         User_Prompt::Warning(this, Testo(24), Testo(27), QMessageBox::Cancel);
         return;
     }
@@ -198,7 +161,7 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {
 void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
     Dialog_modify_Refrigerator *dlg = dialog_modify_Refrigerator;
     dlg->Bool_Pronto = false;
-    if (!Elenca_Dispositivi(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
+    if (!supervision->Administration().Device_Lists(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
         User_Prompt::Warning(this, Testo(30), Testo(27), QMessageBox::Cancel);
         return;
     }
@@ -255,17 +218,8 @@ void MainWindow::Dialog_Room_accepted() {
     qDebug().noquote() << QString("Dialog_Room_accepted    Passato di qui   nome %1").arg(name);
     if (!Nome_Doppio_Confermato(Room_Names(Room_List), name, -1, Window_Texts::SAME_ROOM_TEXT))
         return;
-    if (!Apri_Database("Dialog_Room_accepted"))
-        return;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Add_Room(db, name);
-    if (r.ok) {
-        Aggiorna_Lista_ID_Room(r.rooms);
-        if (TREE)
-            new QTreeWidgetItem(TREE, QStringList{name});
-    } else {
-        Avviso_Database("Dialog_Room_accepted", r.error);
-    }
-    Chiudi_Database();
+    if (supervision->Administration().Add_Room(name).ok && TREE)
+        new QTreeWidgetItem(TREE, QStringList{name});
 }
 
 void MainWindow::Dialog_Modify_Room_accepted() {
@@ -274,75 +228,38 @@ void MainWindow::Dialog_Modify_Room_accepted() {
     const int p = dialog_Modify_Room->Indice_Room;
     qDebug().noquote() << QString("Dialog_Modify_Room_accepted   %1").arg(name);
     if (p < 0 || p >= Room_List.size() ||
-        !Nome_Doppio_Confermato(Room_Names(Room_List), name, p, Window_Texts::SAME_ROOM_TEXT) ||
-        !Apri_Database("Dialog_Modify_Room_accepted"))
+        !Nome_Doppio_Confermato(Room_Names(Room_List), name, p, Window_Texts::SAME_ROOM_TEXT))
         return;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Rename_Room(db, Room_List[p].id, name);
-    if (r.ok) {
-        Aggiorna_Lista_ID_Room(r.rooms);
-        if (TREE && TREE->topLevelItem(p))
-            TREE->topLevelItem(p)->setText(0, name);
-    } else {
-        Avviso_Database("Dialog_Modify_Room_accepted", r.error);
-    }
-    Chiudi_Database();
+    if (supervision->Administration().Rename_Room(p, name).ok && TREE && TREE->topLevelItem(p))
+        TREE->topLevelItem(p)->setText(0, name);
 }
 
 void MainWindow::Dialog_Remove_Room_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const int p = dialog_remove_Room->Indice_Room;
     qDebug().noquote() << QString::asprintf("Dialog_Remove_Room_accepted   %i", p);
-    if (p < 0 || p >= Room_List.size() || !Apri_Database("Dialog_Remove_Room_accepted"))
-        return;
-    const qint32 roomId = Room_List[p].id;
     const qint32 shownId = Id_Mostrato();
-    const Room_Device_Admin::Result r =
-        Room_Device_Admin::Remove_Room(db, roomId, Tempo_Ciclo().date().year());
-    if (r.ok) {
-        if (TREE)
-            delete TREE->takeTopLevelItem(p);
-        for (int i = device_registry.size() - 1; i >= 0; --i) {
-            if (device_registry[i].room_id == roomId)
-                device_registry.remove_at(i);
-        }
-        Aggiorna_Lista_ID_Room(r.rooms);
-        Schermate_Dopo_Rimozione(shownId);
-        supervision->Cycle().Ask_Rebuild();
-    } else {
-        Avviso_Database("Dialog_Remove_Room_accepted", r.error);
-    }
-    Chiudi_Database();
+    if (!supervision->Administration().Remove_Room(p).ok)
+        return;
+    if (TREE)
+        delete TREE->takeTopLevelItem(p);
+    Schermate_Dopo_Rimozione(shownId);
 }
 
 void MainWindow::Dialog_Refrigerator_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const int p = dialog_Add_Refrigerator->Indice_Room;
     qDebug().noquote() << QString::asprintf("Dialog_Refrigerator_accepted --------------------- %i ", p);
-    Device_Entry entry = dialog_Add_Refrigerator->Valori();
+    const Device_Entry entry = dialog_Add_Refrigerator->Valori();
     if (p < 0 || p >= Room_List.size() ||
         !Nome_Doppio_Confermato(Device_Names(device_registry), entry.name, -1,
-                                Window_Texts::SAME_DEVICE_TEXT) ||
-        !Apri_Database("Dialog_Refrigerator_accepted"))
+                                Window_Texts::SAME_DEVICE_TEXT))
         return;
-    entry.room_id = Room_List[p].id;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Add_Device(db, entry, Tempo_Ciclo());
-    if (r.ok) {
-        entry.id = r.device_id;
-        device_registry.append(entry.To_Record(), Clock::nowSecs());
-        Refrigerator_Record &added = device_registry.devices.last();
-        const QString startUp = Recording_History::Start_Up_Event(Tempo_Ciclo());
-        added.event_log.append(startUp);
-        added.pending_events.append(startUp);
-        Verifica_Tabelle_Mese();
-        if (TREE && TREE->topLevelItem(p)) {
-            new QTreeWidgetItem(TREE->topLevelItem(p), Riga_Albero(added));
-            TREE->expandAll();
-        }
-        supervision->Cycle().Ask_Rebuild();
-    } else {
-        Avviso_Database("Dialog_Refrigerator_accepted", r.error);
+    const Site_Administration::Change c = supervision->Administration().Add_Device(p, entry);
+    if (c.ok && TREE && TREE->topLevelItem(p)) {
+        new QTreeWidgetItem(TREE->topLevelItem(p), Riga_Albero(device_registry[c.device_index]));
+        TREE->expandAll();
     }
-    Chiudi_Database();
 }
 
 void MainWindow::Dialog_Remove_Refrigerator_accepted() {
@@ -353,59 +270,30 @@ void MainWindow::Dialog_Remove_Refrigerator_accepted() {
     qDebug().noquote() << QString::asprintf("Index Ref: %i ----- index Room: %i", dlg->Indice_Refrigerator,
                                             dlg->Indice_Room);
     qDebug().noquote() << QString::asprintf("ID Ref: %i    ----- ID Room: %i", id, dlg->ID_Room_Selezionata);
-    if (!Apri_Database("Dialog_Remove_Refrigerator_accepted"))
-        return;
     const qint32 shownId = Id_Mostrato();
-    const Room_Device_Admin::Result r = Room_Device_Admin::Remove_Device(db, id, Tempo_Ciclo().date().year());
-    if (r.ok) {
-        const int i = device_registry.index_of(id);
-        if (i >= 0) {
-            const int p = Room_Position_Map.value(device_registry[i].room_id, -1);
-            QTreeWidgetItem *roomItem = TREE && p >= 0 ? TREE->topLevelItem(p) : nullptr;
-            if (roomItem)
-                delete roomItem->takeChild(device_registry.position_in_room(i));
-            device_registry.remove_at(i);
-        }
-        Schermate_Dopo_Rimozione(shownId);
-        supervision->Cycle().Ask_Rebuild();
-    } else {
-        Avviso_Database("Dialog_Remove_Refrigerator_accepted", r.error);
-    }
-    Chiudi_Database();
+    const Site_Administration::Change c = supervision->Administration().Remove_Device(id);
+    if (!c.ok)
+        return;
+    QTreeWidgetItem *roomItem = TREE && c.room_position >= 0 ? TREE->topLevelItem(c.room_position) : nullptr;
+    if (roomItem && c.position_in_room >= 0)
+        delete roomItem->takeChild(c.position_in_room);
+    Schermate_Dopo_Rimozione(shownId);
 }
 
 void MainWindow::Dialog_Modify_Refrigerator_accepted() {
     const Admin_Busy busy(dialog_Settings_Admin);
     const Device_Entry v = dialog_modify_Refrigerator->Valori();
     if (!Nome_Doppio_Confermato(Device_Names(device_registry), v.name, device_registry.index_of(v.id),
-                                Window_Texts::SAME_DEVICE_TEXT) ||
-        !Apri_Database("Dialog_Modify_Refrigerator_accepted"))
+                                Window_Texts::SAME_DEVICE_TEXT))
         return;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Modify_Device(db, v);
-    if (r.ok) {
-        const int i = device_registry.index_of(v.id);
-        if (i >= 0) {
-            Refrigerator_Record &d = device_registry[i];
-            d.name = v.name;
-            d.description = v.description;
-            d.ip_address = v.ip_address;
-            d.mb_address = v.mb_address;
-            d.high_limit = v.high_limit;
-            d.low_limit = v.low_limit;
-            d.door_alarm_enabled = v.door_alarm;
-            const int p = Room_Position_Map.value(d.room_id, -1);
-            qDebug().noquote() << QString::asprintf("Indice della stanza  %i", p);
-            QTreeWidgetItem *roomItem = TREE && p >= 0 ? TREE->topLevelItem(p) : nullptr;
-            QTreeWidgetItem *item = roomItem ? roomItem->child(device_registry.position_in_room(i)) : nullptr;
-            if (item) {
-                const QStringList row = Riga_Albero(d);
-                for (int c = 0; c < row.size(); ++c)
-                    item->setText(c, row[c]);
-            }
-        }
-        supervision->Cycle().Ask_Rebuild();
-    } else {
-        Avviso_Database("Dialog_Modify_Refrigerator_accepted", r.error);
+    const Site_Administration::Change c = supervision->Administration().Modify_Device(v);
+    if (!c.ok || c.device_index < 0)
+        return;
+    QTreeWidgetItem *roomItem = TREE && c.room_position >= 0 ? TREE->topLevelItem(c.room_position) : nullptr;
+    QTreeWidgetItem *item = roomItem ? roomItem->child(c.position_in_room) : nullptr;
+    if (item) {
+        const QStringList row = Riga_Albero(device_registry[c.device_index]);
+        for (int col = 0; col < row.size(); ++col)
+            item->setText(col, row[col]);
     }
-    Chiudi_Database();
 }

@@ -5,6 +5,7 @@
 #include "supervision/Monitoring_Pause.h"
 #include "supervision/Reading_Handler.h"
 #include "supervision/Report_Tally.h"
+#include "supervision/Site_Administration.h"
 #include "supervision/Site_Database.h"
 #include "supervision/Site_State.h"
 #include "supervision/Supervision_Cycle.h"
@@ -43,6 +44,8 @@ public:
     Supervision_Cycle &Cycle() { return cycle; }
     const Supervision_Cycle &Cycle() const { return cycle; }
     Report_Schedule &Schedule() { return report_schedule; }
+    // Room, device and configuration-file changes.
+    Site_Administration &Administration() { return administration; }
     Worker_EMAIL *Mail_Worker() const;
     Worker_REPORT *Report_Worker() const;
     QThread *Mail_Thread() const { return thread_EMAIL; }
@@ -187,6 +190,7 @@ private:
     Mail_Outcomes mail_outcomes; // the last failed delivery of each recipient
     Monitoring_Pause pause;
     Report_Tally report_tally;
+    Site_Administration administration{*this};
     bool report_asked = false; // the next report handed over was asked for by the user
     std::function<int()> ask_language;
     bool system_close = false;

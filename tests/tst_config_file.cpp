@@ -1278,7 +1278,8 @@ private slots:
             QCOMPARE(User_Prompt::Shown(), QStringList{box});
             QFile f(cfgPath());
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), Config_File::Encode(w->Configurazione_Attuale()));
+            QCOMPARE(f.readAll(),
+                     Config_File::Encode(w->Supervision().Administration().Current_Configuration()));
         }
     }
 

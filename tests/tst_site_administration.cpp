@@ -1,0 +1,258 @@
+// test-layer: core
+// Rooms, devices and the configuration file changed through the supervision, with no window:
+// every change goes into the file first and into memory only once it went in whole.
+#include "base/Clock.h"
+#include "storage/Config_File.h"
+#include "supervision/Supervisor.h"
+#include "tests/support/Sqlite_Fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+namespace {
+// Two rooms, three devices (two in the first room) in a fresh database, opened by a Supervisor.
+struct Site_Fixture {
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+    QString path;
+    Supervisor sup;
+    QStringList warnings;
+
+    Site_Fixture() {
+        QDir::setCurrent(dir.path());
+        path = dir.path() + "/Database_Corvalenti_v3.sqlite";
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        Sqlite_Fixture::Exec(
+            path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella'), (2, 'Banca');"
+                  "INSERT INTO Refrigerator VALUES (4, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"
+                  "INSERT INTO Refrigerator VALUES (7, 'F2', 'd', '127.0.0.62', 2, 0, 1, 8, 2, 1);"
+                  "INSERT INTO Refrigerator VALUES (9, 'F3', 'd', '127.0.0.63', 1, 0, 1, 8, 2, 1);");
+        QObject::connect(&sup, &Supervisor::Warning,
+                         [this](const QString &title, const QString &) { warnings << title; });
+        sup.Open_Site();
+    }
+    ~Site_Fixture() { QDir::setCurrent(oldCwd); }
+    Site_Administration &admin() { return sup.Administration(); }
+    const Device_Registry &registry() { return sup.Data().registry; }
+    QStringList file(const QString &sql) {
+        QStringList out;
+        for (const QStringList &row : Sqlite_Fixture::Rows(path, sql))
+            out << row.join('|');
+        return out;
+    }
+    QStringList roomNames() {
+        QStringList names;
+        for (const Room_Entry &r : sup.Data().rooms)
+            names << r.name;
+        return names;
+    }
+    QStringList deviceNames() {
+        QStringList names;
+        for (const Refrigerator_Record &d : registry().devices)
+            names << d.name;
+        return names;
+    }
+};
+
+Device_Entry device(const QString &name) {
+    Device_Entry e;
+    e.name = name;
+    e.description = "new";
+    e.ip_address = "127.0.0.70";
+    e.mb_address = 1;
+    e.model = 0;
+    e.high_limit = 8;
+    e.low_limit = 2;
+    return e;
+}
+
+using Admin_Change = std::function<bool(Site_Administration &)>;
+
+// A file that refuses every change of rooms and devices halfway (as a full disk or a damaged page
+// would): the change's transaction fails after its first statements went in.
+void Refuse_Changes(const QString &path) {
+    QString sql;
+    for (const char *table : {"Rooms", "Refrigerator"}) {
+        for (const char *what : {"INSERT", "UPDATE", "DELETE"})
+            sql +=
+                QString(
+                    "CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                    .arg(what, table);
+    }
+    QVERIFY(Sqlite_Fixture::Exec(path, sql));
+}
+} // namespace
+Q_DECLARE_METATYPE(Admin_Change)
+
+class Tst_Site_Administration : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::Reset(); }
+
+    void changesReachFileMemoryAndTheNextSweep();
+    void aChangeTheFileRefusesChangesNothing_data();
+    void aChangeTheFileRefusesChangesNothing();
+    void loadReplacesTheSiteOrNothing();
+};
+
+// Each change: the file, the registry and rooms, the positions the view needs for its tree, and
+// the workers rebuilt before the next sweep.
+void Tst_Site_Administration::changesReachFileMemoryAndTheNextSweep() {
+    Site_Fixture f;
+    QCOMPARE(f.deviceNames(), (QStringList{"F1", "F2", "F3"}));
+
+    Site_Administration::Change c = f.admin().Add_Room("Nuova");
+    QVERIFY(c.ok);
+    QCOMPARE(c.room_position, 2);
+    QCOMPARE(f.roomNames(), (QStringList{"Cella", "Banca", "Nuova"}));
+    QCOMPARE(f.sup.Data().room_positions.value(f.sup.Data().rooms[2].id), 2);
+
+    c = f.admin().Rename_Room(1, "Blood bank");
+    QVERIFY(c.ok);
+    QCOMPARE(f.file("SELECT NAME FROM Rooms WHERE ID = 2"), QStringList{"Blood bank"});
+    QCOMPARE(f.roomNames()[1], QString("Blood bank"));
+
+    // A new device in the first room: the next ID, this month's tables, the start among its events,
+    // and its row after the room's two devices.
+    QVERIFY(!f.sup.Cycle().Rebuild_Pending());
+    c = f.admin().Add_Device(0, device("F4"));
+    QVERIFY(c.ok);
+    QVERIFY(f.sup.Cycle().Rebuild_Pending());
+    QCOMPARE(c.device_index, 3);
+    QCOMPARE(c.position_in_room, 2);
+    const Refrigerator_Record &added = f.registry()[3];
+    QCOMPARE(added.id, 10);
+    QCOMPARE(added.room_id, 1);
+    QCOMPARE(added.event_log.size(), 1);
+    QCOMPARE(added.pending_events, added.event_log);
+    const QDate today = Clock::now().date();
+    QVERIFY(Sqlite_Fixture::Tables(f.path).contains(
+        QString("Temperatura_10_1_%1_%2").arg(today.month()).arg(today.year())));
+
+    Device_Entry v = Device_Entry::From_Record(f.registry()[1]);
+    v.name = "F2 renamed";
+    v.high_limit = 6;
+    v.room_id = 1; // neither room nor model changes through a modification
+    c = f.admin().Modify_Device(v);
+    QVERIFY(c.ok);
+    QCOMPARE(c.room_position, 1);
+    QCOMPARE(c.position_in_room, 0);
+    QCOMPARE(f.registry()[1].name, QString("F2 renamed"));
+    QCOMPARE(f.registry()[1].room_id, 2);
+    QCOMPARE(f.file("SELECT NAME, IDROOM FROM Refrigerator WHERE ID = 7"), QStringList{"F2 renamed|2"});
+
+    // Removing the first room's second device: its row under the room as it was before.
+    c = f.admin().Remove_Device(9);
+    QVERIFY(c.ok);
+    QCOMPARE(c.room_position, 0);
+    QCOMPARE(c.position_in_room, 1);
+    QCOMPARE(f.deviceNames(), (QStringList{"F1", "F2 renamed", "F4"}));
+    QCOMPARE(f.file("SELECT COUNT(*) FROM Refrigerator WHERE ID = 9"), QStringList{"0"});
+
+    // A room goes with its devices, in memory and in the file.
+    c = f.admin().Remove_Room(0);
+    QVERIFY(c.ok);
+    QCOMPARE(f.roomNames(), (QStringList{"Blood bank", "Nuova"}));
+    QCOMPARE(f.deviceNames(), QStringList{"F2 renamed"});
+    QCOMPARE(f.file("SELECT ID FROM Refrigerator"), QStringList{"7"});
+    QCOMPARE(f.sup.Data().room_positions.value(2), 0);
+    QVERIFY(f.warnings.isEmpty());
+
+    // Positions out of range are refused without touching anything.
+    QVERIFY(!f.admin().Rename_Room(5, "x").ok);
+    QVERIFY(!f.admin().Remove_Room(-1).ok);
+    QVERIFY(!f.admin().Add_Device(9, device("x")).ok);
+    QCOMPARE(f.roomNames(), (QStringList{"Blood bank", "Nuova"}));
+}
+
+void Tst_Site_Administration::aChangeTheFileRefusesChangesNothing_data() {
+    using Change = Admin_Change;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("add room") << Change([](Site_Administration &a) { return a.Add_Room("R").ok; })
+                              << "Corvalenti SS - Dialog_Room_accepted";
+    QTest::newRow("rename room") << Change([](Site_Administration &a) { return a.Rename_Room(0, "R").ok; })
+                                 << "Corvalenti SS - Dialog_Modify_Room_accepted";
+    QTest::newRow("remove room") << Change([](Site_Administration &a) { return a.Remove_Room(0).ok; })
+                                 << "Corvalenti SS - Dialog_Remove_Room_accepted";
+    QTest::newRow("add device") << Change([](Site_Administration &a) {
+        return a.Add_Device(0, device("N")).ok;
+    }) << "Corvalenti SS - Dialog_Refrigerator_accepted";
+    QTest::newRow("remove device") << Change([](Site_Administration &a) { return a.Remove_Device(4).ok; })
+                                   << "Corvalenti SS - Dialog_Remove_Refrigerator_accepted";
+    QTest::newRow("modify device") << Change([](Site_Administration &a) {
+        Device_Entry v = device("changed");
+        v.id = 4;
+        v.room_id = 1;
+        return a.Modify_Device(v).ok;
+    }) << "Corvalenti SS - Dialog_Modify_Refrigerator_accepted";
+}
+
+// The file refuses the change: the database warning, and memory and file as they were.
+void Tst_Site_Administration::aChangeTheFileRefusesChangesNothing() {
+    QFETCH(Admin_Change, change);
+    QFETCH(QString, warning);
+    Site_Fixture f;
+    const QStringList rooms = f.roomNames(), devices = f.deviceNames();
+    const QStringList fileBefore = f.file("SELECT * FROM Refrigerator") + f.file("SELECT * FROM Rooms");
+    Refuse_Changes(f.path);
+    QVERIFY(!change(f.admin()));
+    QCOMPARE(f.warnings, QStringList{warning});
+    QCOMPARE(f.roomNames(), rooms);
+    QCOMPARE(f.deviceNames(), devices);
+    QVERIFY(!f.sup.Cycle().Rebuild_Pending());
+    QCOMPARE(f.file("SELECT * FROM Refrigerator") + f.file("SELECT * FROM Rooms"), fileBefore);
+}
+
+// A saved site loaded back over a changed one is the saved one again, each device started anew; a
+// damaged file and a database that refuses it change nothing.
+void Tst_Site_Administration::loadReplacesTheSiteOrNothing() {
+    Site_Fixture f;
+    const QString cfg = f.dir.path() + "/site";
+    Site_Administration::Save_Outcome saved = f.admin().Save_Configuration(cfg);
+    QCOMPARE(int(saved.kind), int(Site_Administration::Save_Outcome::Kind::Saved));
+    QCOMPARE(saved.name, cfg + ".cfg");
+    QVERIFY(saved.refused_field.isEmpty());
+
+    QVERIFY(f.admin().Remove_Room(0).ok);
+    f.sup.Data().registry[0].event_log << "old event";
+    QCOMPARE(f.deviceNames(), QStringList{"F2"});
+
+    QFile damaged(f.dir.path() + "/damaged.cfg");
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    QFile good(saved.name);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    damaged.write(good.readAll().chopped(5));
+    damaged.close();
+    Site_Administration::Load_Outcome out = f.admin().Load_Configuration(damaged.fileName());
+    QCOMPARE(int(out.kind), int(Site_Administration::Load_Outcome::Kind::Damaged));
+    QVERIFY(!out.text.isEmpty());
+    QCOMPARE(f.deviceNames(), QStringList{"F2"});
+
+    Refuse_Changes(f.path);
+    out = f.admin().Load_Configuration(saved.name);
+    QCOMPARE(int(out.kind), int(Site_Administration::Load_Outcome::Kind::Not_Stored));
+    QCOMPARE(f.deviceNames(), QStringList{"F2"});
+    QCOMPARE(f.warnings, QStringList{"Corvalenti SS - Esegui_caricamento_Configurazione"});
+    QVERIFY(Sqlite_Fixture::Exec(
+        f.path, "DROP TRIGGER refuse_DELETE_Rooms; DROP TRIGGER refuse_DELETE_Refrigerator;"
+                "DROP TRIGGER refuse_INSERT_Rooms; DROP TRIGGER refuse_INSERT_Refrigerator;"));
+
+    out = f.admin().Load_Configuration(saved.name);
+    QCOMPARE(int(out.kind), int(Site_Administration::Load_Outcome::Kind::Loaded));
+    QCOMPARE(f.roomNames(), (QStringList{"Cella", "Banca"}));
+    QCOMPARE(f.deviceNames(), (QStringList{"F1", "F2", "F3"}));
+    QCOMPARE(f.file("SELECT ID FROM Refrigerator ORDER BY ID"), (QStringList{"4", "7", "9"}));
+    for (const Refrigerator_Record &d : f.registry().devices) {
+        QCOMPARE(d.event_log.size(), 1); // the old site's events are gone
+        QCOMPARE(d.pending_events, d.event_log);
+    }
+    QCOMPARE(int(f.admin().Load_Configuration(f.dir.path() + "/none.cfg").kind),
+             int(Site_Administration::Load_Outcome::Kind::Not_Opened));
+}
+
+QTEST_GUILESS_MAIN(Tst_Site_Administration)
+#include "tst_site_administration.moc"
