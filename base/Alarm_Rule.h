@@ -26,4 +26,11 @@ struct Alarm_Rule {
                escalate_min == o.escalate_min && own_limits == o.own_limits;
     }
     bool operator!=(const Alarm_Rule &o) const { return !(*this == o); }
+
+    // No rule changes when an alarm is raised or cleared (repeats and escalation aside).
+    bool Plain_Latches() const {
+        return on_delay_s == 0 && cumulative_s == 0 && deadband == 0 && door_grace_s == 0 &&
+               startup_grace_s == 0 && !own_limits;
+    }
+    bool All_Zero() const { return Plain_Latches() && repeat_min == 0 && escalate_min == 0; }
 };

@@ -1,5 +1,8 @@
 #include "storage/Database_Schema.h"
 
+#include "storage/Alarm_Log_Store.h"
+#include "storage/Alarm_Rules_Store.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -90,6 +93,8 @@ void Database_Schema::Check_Fixed_Tables(QSqlQuery &query) {
     createWhenMissing(query, "SELECT * FROM Refrigerator", kCreateRefrigerator);
     createWhenMissing(query, "SELECT DOOR_ALARM FROM Refrigerator", kAddDoorAlarm);
     createWhenMissing(query, "SELECT * FROM Settings", kCreateSettings);
+    createWhenMissing(query, "SELECT * FROM Alarm_Rules", Alarm_Rules_Store::kCreate);
+    createWhenMissing(query, "SELECT * FROM Alarm_Log", Alarm_Log_Store::kCreate);
 }
 
 bool Database_Schema::Settings_Empty(QSqlQuery &query) {
