@@ -4,6 +4,7 @@
 #include "storage/Recording_Date.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -113,29 +114,40 @@ bool Excursion_History::Samples(int deviceId, int compartment, qint64 from, qint
             return false;
         const QString table =
             Database_Schema::Temperature_Table(deviceId, compartment, month.month(), month.year());
-        // The dates are written zero-padded, so the text comparison is the time's; a month wholly
-        // inside the period is read without a condition.
-        const bool whole = QDateTime(month, QTime(0, 0)).toSecsSinceEpoch() >= from &&
-                           QDateTime(month.addMonths(1), QTime(0, 0)).toSecsSinceEpoch() <= to;
-        Statement q(handle,
-                    ("SELECT DATE, VALUE FROM " + table +
-                     (whole ? QString() : QStringLiteral(" WHERE DATE >= ?1 AND DATE < ?2")) + " ORDER BY ID")
-                        .toLatin1());
+        // The dates are written zero-padded, so the text comparison is the time's. A month wholly
+        // inside the period is read without a condition; one whose end alone reaches into it (the
+        // few minutes before a period) is read from its newest row back, so as not to scan a month
+        // for them.
+        const qint64 monthStart = QDateTime(month, QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 monthEnd = QDateTime(month.addMonths(1), QTime(0, 0)).toSecsSinceEpoch();
+        const bool whole = monthStart >= from && monthEnd <= to;
+        const bool tail = !whole && monthStart < from && monthEnd <= to;
+        const QString sql = "SELECT DATE, VALUE FROM " + table +
+                            (whole  ? QStringLiteral(" ORDER BY ID")
+                             : tail ? QStringLiteral(" ORDER BY ID DESC")
+                                    : QStringLiteral(" WHERE DATE >= ?1 AND DATE < ?2 ORDER BY ID"));
+        Statement q(handle, sql.toLatin1());
         if (!q.Ok())
             continue; // no table for that month
-        if (!whole) {
+        if (!whole && !tail) {
             q.Bind(1, low);
             q.Bind(2, high);
         }
+        const int begin = out.size();
         int rows = 0;
         while (q.Step()) {
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q.st, 0));
-            if (!Recording_Date::Parse(text, sqlite3_column_bytes(q.st, 0), f))
+            const int length = sqlite3_column_bytes(q.st, 0);
+            if (tail && qstrncmp(text, low.constData(), 19) < 0)
+                break;
+            if (!Recording_Date::Parse(text, length, f))
                 continue;
             out.append({epoch.Seconds(f), sqlite3_column_double(q.st, 1)});
             if ((++rows & 0xFFFF) == 0 && cancel && cancel->load())
                 return false;
         }
+        if (tail)
+            std::reverse(out.begin() + begin, out.end());
     }
     return true;
 }
