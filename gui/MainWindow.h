@@ -157,6 +157,7 @@ public:
     QAction *action_Settings = nullptr;
     QAction *action_Ringtone = nullptr;
     QAction *action_Report = nullptr;
+    QAction *action_Reports = nullptr;
     QAction *action_Exit = nullptr;
     QTreeWidget *TREE = nullptr;
     QTextEdit *textEdit_Eventi = nullptr;
@@ -332,6 +333,8 @@ public slots:
     void Main_Loop_Slot();
     void Tacitazione_Suoneria();
     void Action_Report_Clicked();
+    // "Reports": the excursion and MKT report of a chosen period.
+    void Action_Reports_Clicked();
     void Ricezione_Dati_Thread_TCP(Worker_TCP *worker);
     void Errore_Connessione_Worker_TCP(Worker_TCP *worker);
     void Chiusura_Worker_TCP(Worker_TCP *worker);

@@ -50,6 +50,9 @@ void MainWindow::Costruisci_Interfaccia() {
     connect(action_Ringtone, &QAction::triggered, this, &MainWindow::Tacitazione_Suoneria);
     action_Report = addAction(":/Images/Report_BN.png", "Send Report");
     connect(action_Report, &QAction::triggered, this, &MainWindow::Action_Report_Clicked);
+    action_Reports = addAction(":/Images/Report_BN.png", "Reports");
+    action_Reports->setObjectName("action_Reports");
+    connect(action_Reports, &QAction::triggered, this, &MainWindow::Action_Reports_Clicked);
     auto *stretch = new QWidget(toolBar);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar->addWidget(stretch);
@@ -142,7 +145,7 @@ void MainWindow::Costruisci_Interfaccia() {
     setWindowTitle("Title");
     // Keyboard order: the toolbar left to right, the tree, then the screen shown.
     QWidget *previous = nullptr;
-    for (QAction *a : {action_Settings, action_Ringtone, action_Report, action_Exit}) {
+    for (QAction *a : {action_Settings, action_Ringtone, action_Report, action_Reports, action_Exit}) {
         QWidget *button = toolBar->widgetForAction(a);
         if (previous && button)
             setTabOrder(previous, button);
@@ -169,6 +172,13 @@ void MainWindow::Nomi_Azioni() {
         actions[i]->setShortcut(key);
         actions[i]->setToolTip(QString("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
     }
+    static const char *const reports[3] = {"Reports", "Report periodici", "Berichte"};
+    const QString name = Window_Texts::Pick(reports, language_index);
+    const QKeySequence key(QStringLiteral("F6"));
+    action_Reports->setText(name);
+    action_Reports->setStatusTip(name);
+    action_Reports->setShortcut(key);
+    action_Reports->setToolTip(QString("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
 }
 
 void MainWindow::Aggiorna_Intestazione_Albero() {

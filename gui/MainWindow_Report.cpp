@@ -2,6 +2,9 @@
 // supervision builds and hands over the report.
 #include "gui/MainWindow.h"
 
+#include "gui/Dialog_Reports.h"
+#include "storage/Database_Schema.h"
+
 #include <QLabel>
 
 void MainWindow::Verifica_Invio_Report() {
@@ -10,6 +13,22 @@ void MainWindow::Verifica_Invio_Report() {
 
 void MainWindow::Action_Report_Clicked() {
     supervision->Send_Report_Now();
+}
+
+void MainWindow::Action_Reports_Clicked() {
+    // Made once and kept, as every dialog of the window; the supervision goes on while it is open.
+    auto *dialog = findChild<Dialog_Reports *>("Dialog_Reports");
+    if (!dialog) {
+        dialog = new Dialog_Reports(this);
+        connect(dialog, &Dialog_Reports::Report_Ended, this,
+                [this](Excursion_Report::Outcome, const QString &text) { Mostra_Esito_Azione(text); });
+    }
+    QVector<QPair<int, QString>> devices;
+    for (const Refrigerator_Record &d : device_registry.devices)
+        devices.append({d.id, d.name});
+    dialog->Prepare(devices, Database_Schema::Database_Path(), Excursion_Report::System_User(),
+                    language_index);
+    dialog->exec();
 }
 
 void MainWindow::Send_Report() {

@@ -120,6 +120,20 @@ Excursion_Report::Outcome Excursion_Report::Run(const Request &r, QString *error
     return Outcome::Written;
 }
 
+QString Excursion_Report::Request_Problem(const Request &r) {
+    if (!r.from.isValid() || !r.to.isValid())
+        return QStringLiteral("The period needs a first and a last day.");
+    if (r.to <= r.from)
+        return QStringLiteral("The period must end after it begins.");
+    if (r.now.isValid() && QDateTime(r.from, QTime(0, 0)) > r.now)
+        return QStringLiteral("The period begins after today.");
+    if (r.devices_chosen && r.devices.isEmpty())
+        return QStringLiteral("Choose at least one device.");
+    if (r.out_path.isEmpty())
+        return QStringLiteral("Choose the file to write.");
+    return QString();
+}
+
 QPair<QDate, QDate> Excursion_Report::Month_Before(const QDate &day) {
     const QDate first(day.year(), day.month(), 1);
     return {first.addMonths(-1), first};

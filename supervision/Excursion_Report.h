@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -17,8 +18,9 @@ class Excursion_Report {
 public:
     struct Request {
         QString database_path;
-        QDate from, to;       // from `from` 00:00 to `to` 00:00, local time
-        QVector<int> devices; // device IDs; empty: every device
+        QDate from, to;              // from `from` 00:00 to `to` 00:00, local time
+        QVector<int> devices;        // device IDs; empty: every device
+        bool devices_chosen = false; // picked one by one: none chosen is then an error
         bool pdf = true;
         QString out_path;
         QString printed_by;
@@ -39,6 +41,10 @@ public:
     static Outcome Run(const Request &request, QString *error, const Progress &progress = {},
                        const std::atomic<bool> *cancel = nullptr);
 
+    // The first thing that keeps the request from running, in words for the person who made it;
+    // empty when it may run. The database and the devices are checked by Run.
+    static QString Request_Problem(const Request &request);
+
     // The month before the one of `day`: its first day and the first day of `day`'s month.
     static QPair<QDate, QDate> Month_Before(const QDate &day);
     // The period of a kind ending with `day`: 0 the day itself, 1 the week (Monday to Sunday)
@@ -47,3 +53,5 @@ public:
     // The login of the person running the program.
     static QString System_User();
 };
+
+Q_DECLARE_METATYPE(Excursion_Report::Outcome)

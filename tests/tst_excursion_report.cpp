@@ -3,6 +3,7 @@
 // without rows, a clock set back, excursions over both ends of the month, an alarm log with a
 // comment that needs quoting) written as CSV and PDF, read back with Python's csv module and
 // poppler's pdftotext, every figure against what SQL gives for the same rows; and the refusals.
+#include "supervision/Excursion_Report.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,6 +62,7 @@ private slots:
     void pdf_reads_back();
     void refusals_data();
     void refusals();
+    void progress_and_cancel();
 
 private:
     QTemporaryDir dir;
@@ -195,6 +197,40 @@ void TestExcursionReport::refusals() {
         report(empty.path(), {"--from", "2026-11-01", "--to", "2026-12-01", "--out", work.filePath("y.pdf")});
     QCOMPARE(none.code, 1);
     QVERIFY(!QFileInfo::exists(work.filePath("y.pdf")));
+}
+
+void TestExcursionReport::progress_and_cancel() {
+    qputenv("TZ", "UTC");
+    Excursion_Report::Request r;
+    r.database_path = database;
+    r.from = QDate(2026, 11, 1);
+    r.to = QDate(2026, 12, 1);
+    r.pdf = false;
+    r.out_path = dir.filePath("progress.csv");
+    r.now = QDateTime(QDate(2026, 12, 21), QTime(9, 0));
+    QVector<QPair<int, int>> steps;
+    QString error;
+    QCOMPARE(Excursion_Report::Run(r, &error,
+                                   [&](int done, int total) {
+                                       steps.append({done, total});
+                                   }),
+             Excursion_Report::Outcome::Written);
+    QCOMPARE(steps.size(), 5); // before each of the four compartments, and at the end
+    for (int i = 0; i < steps.size(); ++i)
+        QCOMPARE(steps[i], qMakePair(i, 4));
+
+    // Cancelled after the first compartment: no file, and an older one stays as it was.
+    QFile older(dir.filePath("older.csv"));
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    r.out_path = older.fileName();
+    std::atomic<bool> cancel{false};
+    QCOMPARE(Excursion_Report::Run(
+                 r, &error, [&](int done, int) { cancel = done >= 1; }, &cancel),
+             Excursion_Report::Outcome::Cancelled);
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
 }
 
 QTEST_GUILESS_MAIN(TestExcursionReport)
