@@ -1,11 +1,41 @@
 #include "supervision/Settings_Service.h"
 
+#include "storage/Polling_Setting.h"
 #include "storage/Settings_Store.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 void Settings_Service::Read(QSqlQuery &query) {
     Settings_Store::Lettura_dati_Settings(query, values, live);
     Settings_Store::Upgrade_Admin_Password(query, values);
     language_index = values.language_index;
+    polling = Polling_Setting::Read(query);
+}
+
+bool Settings_Service::Write_Polling(QSqlDatabase &db, const Polling_Mode &next, QSqlError *error) {
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery query(db);
+        ok = Polling_Setting::Write(query, next, error);
+    }
+    if (ok && !db.commit()) {
+        if (error)
+            *error = db.lastError();
+        ok = false;
+    }
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    polling = next;
+    return true;
 }
 
 bool Settings_Service::Write_Admin(QSqlDatabase &db, const Settings_Values &next, QSqlError *error) const {

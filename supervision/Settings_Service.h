@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Polling_Mode.h"
 #include "base/Settings_Values.h"
 #include "notify/Mail_Job.h"
 
@@ -15,13 +16,17 @@ public:
     Settings_Values values;
     Admin_Live_Settings live;
     int language_index = 0;
+    // PARALLEL_POLLING as saved; the workers take it when they are next rebuilt.
+    Polling_Mode polling;
 
-    // All 19 keys from the table; a clear-text admin password becomes a hash.
+    // All 19 keys and the polling row from the table; a clear-text admin password becomes a hash.
     void Read(QSqlQuery &query);
     // Keys 1 to 15 from `next`, 16 to 19 from the live settings, in one checked transaction.
     bool Write_Admin(QSqlDatabase &db, const Settings_Values &next, QSqlError *error) const;
     // Keys 1 to 3 from `next`, the same way.
     static bool Write_User(QSqlDatabase &db, const Settings_Values &next, QSqlError *error);
+    // The PARALLEL_POLLING row in a transaction of its own; memory follows once it is stored.
+    bool Write_Polling(QSqlDatabase &db, const Polling_Mode &next, QSqlError *error);
 
     // A mail job addressed with the saved settings (never the values being edited in a dialog).
     Mail_Job Mail_Job_For_Address_List() const;
