@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <sys/socket.h>
 
 Acquisition_Worker::Acquisition_Worker(int deviceIndex, const QString &ipAddress, int kindIndex,
                                        const Timing &timing)
@@ -31,22 +32,38 @@ void Acquisition_Worker::do_work() {
     connect(socket, &QTcpSocket::connected, this, &Acquisition_Worker::connected, Qt::QueuedConnection);
     connect(socket, &QTcpSocket::bytesWritten, this, &Acquisition_Worker::bytesWritten);
     connect(socket, &QTcpSocket::readyRead, this, &Acquisition_Worker::readyRead);
-    poll_timer->start(Clock::Period(1000));
+    Idle_Poll(1000);
+}
+
+void Acquisition_Worker::Request_Start() {
+    start_flag = 1;
+    if (parallel)
+        QMetaObject::invokeMethod(this, &Acquisition_Worker::Verifica_Start, Qt::QueuedConnection);
+}
+
+void Acquisition_Worker::Request_Stop() {
+    stop_flag = true;
+    if (parallel)
+        QMetaObject::invokeMethod(this, &Acquisition_Worker::Verifica_Start, Qt::QueuedConnection);
 }
 
 void Acquisition_Worker::Verifica_Start() {
     poll_timer->stop();
+    if (in_sweep)
+        return; // a call that came during a sweep: its end looks at the flags again
     if (start_flag.load() != 0) {
         step = reply_ok = repeats = 0;
         start_flag = 0;
+        in_sweep = true;
         Begin_Sweep();
         if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();
         socket->connectToHost(address, Modbus_Port::value(), QIODevice::ReadWrite);
         if (!socket->waitForConnected(Clock::Period(timing.connect_wait))) {
             socket->abort();
+            in_sweep = false;
             Emit_Error();
-            poll_timer->start(Clock::Period(1000));
+            Idle_Poll(1000);
         }
         return; // connected() carries on
     }
@@ -54,10 +71,22 @@ void Acquisition_Worker::Verifica_Start() {
         Emit_Finished();
         return;
     }
-    poll_timer->start(Clock::Period(500));
+    Idle_Poll(500);
+}
+
+void Acquisition_Worker::Idle_Poll(int ms) {
+    if (!parallel) {
+        poll_timer->start(Clock::Period(ms));
+        return;
+    }
+    // Told by a call, not by a look every 500 ms; a flag set while the sweep ran is taken now.
+    if (start_flag.load() != 0 || stop_flag.load())
+        QMetaObject::invokeMethod(this, &Acquisition_Worker::Verifica_Start, Qt::QueuedConnection);
 }
 
 void Acquisition_Worker::connected() {
+    if (!in_sweep)
+        return;
     Pause(1000);
     transactions.Connection_Opened();
     reply.clear();
@@ -75,12 +104,15 @@ void Acquisition_Worker::readyRead() {
     while (!reply.isEmpty()) {
         const int length = Modbus_Frame::Reply_Length(reply);
         if (length == 0 || reply.size() < length)
-            return; // wait for the rest (the request timer bounds the wait)
+            break; // wait for the rest (the request timer bounds the wait)
         const QByteArray frame = reply.left(length);
         reply.remove(0, length);
         if (transactions.Of_Current_Step(Modbus_Frame::Transaction(frame)))
             Judge_Reply(frame);
     }
+    // Parallel polling: the answer ends the wait for it; the period stays the upper bound.
+    if (parallel && reply_ok != 0 && request_timer->isActive())
+        request_timer->start(0);
 }
 
 void Acquisition_Worker::bytesWritten(qint64 bytes) {
@@ -102,10 +134,7 @@ void Acquisition_Worker::Run_Request_Engine() {
             request_timer->start(Clock::Period(timing.repeat_period));
             return;
         }
-        Emit_Error();
-        Pause(2000);
-        Disconnect_Socket();
-        poll_timer->start(Clock::Period(1000));
+        Finish_Sweep(false);
         return;
     }
     if (step < Step_Count()) {
@@ -116,10 +145,37 @@ void Acquisition_Worker::Run_Request_Engine() {
         request_timer->start(Clock::Period(timing.next_period));
         return;
     }
-    Emit_Data();
-    Pause(2000);
-    Disconnect_Socket();
-    poll_timer->start(Clock::Period(timing.after_sweep));
+    Finish_Sweep(true);
+}
+
+void Acquisition_Worker::Finish_Sweep(bool data) {
+    if (Close_Before_Result()) {
+        Close_Connection();
+        in_sweep = false;
+        data ? Emit_Data() : Emit_Error();
+        if (!parallel)
+            Pause(2000); // the paced mode keeps its rhythm
+    } else {
+        in_sweep = false;
+        data ? Emit_Data() : Emit_Error();
+        Pause(2000);
+        Disconnect_Socket();
+    }
+    Idle_Poll(data ? timing.after_sweep : 1000);
+}
+
+void Acquisition_Worker::Close_Connection() {
+    if (!socket)
+        return;
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        socket->flush();
+        // Half-close, then wait for the peer to close its side: a gateway that serves one
+        // connection at a time is free again once it has.
+        const qintptr fd = socket->socketDescriptor();
+        if (fd >= 0 && ::shutdown(int(fd), SHUT_WR) == 0)
+            socket->waitForDisconnected(Clock::Period(1000));
+    }
+    socket->abort();
 }
 
 void Acquisition_Worker::Disconnect_Socket() {

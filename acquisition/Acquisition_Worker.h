@@ -35,6 +35,16 @@ public:
     std::atomic<int> start_flag{0};
     std::atomic<bool> stop_flag{false};
 
+    // Parallel polling, chosen before the thread starts: the worker waits for a queued call
+    // instead of looking at its flags every 500 ms, a reply ends the wait for it, and the
+    // connection is closed before the result is signalled.
+    void Set_Parallel(bool on) { parallel = on; }
+    bool Parallel() const { return parallel; }
+    // Any thread: one sweep, or the end. The flag alone in the paced mode (the idle poll sees
+    // it); also a queued call to the worker in the parallel one.
+    void Request_Start();
+    void Request_Stop();
+
 public slots:
     void Verifica_Start();
     void do_work();
@@ -57,6 +67,9 @@ protected:
     // Body of the kind's request slot (the request timer's timeout).
     void Run_Request_Engine();
     void Disconnect_Socket();
+    // Gateway units share one connection to the gateway: the next unit may connect only once
+    // this one's connection is closed, so the result is signalled after the close.
+    virtual bool Close_Before_Result() const { return parallel; }
 
     QTcpSocket *socket = nullptr; // created in do_work, on the worker's thread
     QTimer *poll_timer = nullptr;
@@ -72,6 +85,13 @@ protected:
 private:
     void Write_Request(bool newStep);
     void Take_In_Pending();
+    // Both directions closed: our end is shut for writing and the peer's close is awaited
+    // (bounded), so the peer has seen the close before anybody learns of the result.
+    void Close_Connection();
+    void Finish_Sweep(bool data);
+    void Idle_Poll(int ms);
     static void Pause(int ms);
     const Timing timing;
+    bool parallel = false;
+    bool in_sweep = false; // from the start seen until the result is signalled
 };

@@ -27,6 +27,7 @@ protected:
     int Step_Count() const override;
     QByteArray Build_Request(int step) const override;
     void Judge_Reply(const QByteArray &frame) override;
+    bool Close_Before_Result() const override { return true; }
     void Emit_Data() override { emit Invia_Dati_Ricevuti_RTU(this); }
     void Emit_Error() override { emit Errore_Connessione_Worker_RTU(this); }
     void Emit_Finished() override { emit finished_RTU(this); }

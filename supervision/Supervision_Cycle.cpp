@@ -46,6 +46,7 @@ int Supervision_Cycle::Started(int phase) const {
 
 void Supervision_Cycle::Reset_Started() {
     started_tcp = started_rtu = started_probe = 0;
+    schedule.Clear();
 }
 
 // One tick of a phase whose workers run in parallel (direct devices, probes): start one worker per
@@ -120,6 +121,10 @@ void Supervision_Cycle::Tick() {
         break;
 
     case Cycle_State::Direct_Phase: {
+        if (pool.Parallel()) {
+            Parallel_Sweep_Tick();
+            break;
+        }
         const Phase_Outcome outcome = Parallel_Phase(pool.tcp, started_tcp, 2500);
         if (outcome != Running) {
             pool.rtu_free = true;
@@ -233,6 +238,71 @@ void Supervision_Cycle::Gateway_Tick() {
             Start(500);
         }
     }
+}
+
+// Parallel polling: one phase for every worker. As many start as the connections allowed and
+// the gateways (one unit each at a time) let; each result wakes the cycle to start the next.
+// The 1000 ms period is only the fallback that looks for a worker out too long.
+void Supervision_Cycle::Parallel_Sweep_Tick() {
+    Worker_Pool &pool = s.Pool();
+    if (!pool.Any_Worker()) {
+        wait_counter = 0;
+        state = Cycle_State::End_Of_Sweep;
+        Start(200);
+        return;
+    }
+    if (!schedule.Active()) {
+        QVector<Sweep_Item> items;
+        for (int k = 0; k < pool.rtu.workers.size(); ++k)
+            items.append({Worker_Kind::Gateway, k, pool.rtu.workers[k]->address.toString()});
+        for (int k = 0; k < pool.tcp.workers.size(); ++k)
+            items.append({Worker_Kind::Direct, k, QString()});
+        for (int k = 0; k < pool.probe.workers.size(); ++k)
+            items.append({Worker_Kind::Probe, k, QString()});
+        pool.Lay_Out_Done_Flags();
+        schedule.Begin(items, pool.Polling().connections);
+        sweep_clock.start();
+    }
+    auto reported = [&](const Sweep_Item &item) {
+        const QVector<qint32> &flags = item.kind == Worker_Kind::Direct    ? pool.tcp.done_flags
+                                       : item.kind == Worker_Kind::Gateway ? pool.rtu.done_flags
+                                                                           : pool.probe.done_flags;
+        return flags.value(item.index, 1) != 0;
+    };
+    for (const Sweep_Item &item : schedule.Running()) {
+        if (reported(item))
+            schedule.Mark_Reported(item);
+    }
+    // A worker that never reports fails for this sweep and is replaced, as in the paced mode.
+    QVector<Worker_Kind> overran;
+    const qint64 now = sweep_clock.elapsed();
+    for (const Sweep_Item &item : schedule.Overdue(now, Clock::Period(kParallelWorkerLimitMs))) {
+        s.Fail_Silent_Worker(item.kind, item.index);
+        schedule.Mark_Reported(item);
+        if (!overran.contains(item.kind))
+            overran.append(item.kind);
+    }
+    for (const Sweep_Item &item : schedule.Take_Startable(now))
+        pool.Start_Worker(item.kind, item.index);
+    if (schedule.Finished()) {
+        schedule.Clear();
+        wait_counter = 0;
+        pool.rtu_free = true;
+        state = Cycle_State::End_Of_Sweep;
+        Start(800);
+    } else {
+        Start(1000);
+    }
+    for (Worker_Kind kind : overran) { // last: the cycle keeps ticking behind a modal box
+        const int p = int(kind);
+        emit s.Warning(QString::asprintf("Corvalenti SS - Main_Loop_Case_%d", p),
+                       QString::asprintf("Errore Main Loop ciclico caso %d........", p));
+    }
+}
+
+void Supervision_Cycle::Worker_Reported() {
+    if (state == Cycle_State::Direct_Phase && schedule.Active() && timer->isActive())
+        timer->start(0);
 }
 
 void Supervision_Cycle::End_Of_Sweep_Tick() {

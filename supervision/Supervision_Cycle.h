@@ -1,8 +1,10 @@
 #pragma once
 
 #include "supervision/Connection_Group.h"
+#include "supervision/Sweep_Schedule.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QObject>
 
 class QTimer;
@@ -11,7 +13,8 @@ class Supervisor;
 // The states of the supervision cycle; the values are the state numbers the program is known by.
 enum class Cycle_State : int {
     New_Sweep = 0,
-    Direct_Phase = 1,  // TCP workers, one started per second, then all in parallel
+    Direct_Phase = 1,  // TCP workers, one started per second, then all in parallel (parallel
+                       // polling: every worker of the sweep, see Parallel_Sweep_Tick)
     Gateway_Phase = 2, // RTU workers, strictly one at a time
     Probe_Phase = 3,
     End_Of_Sweep = 4,
@@ -67,6 +70,10 @@ public:
     void Settings_Returned(bool restartOnClose);
     // The rebuild flag alone: workers rebuilt at the next sweep, without restarting now.
     void Ask_Rebuild() { rebuild_workers = true; }
+    // A worker's result was taken in: a parallel sweep starts the next ones at once.
+    void Worker_Reported();
+    // Parallel polling: how long a started worker may stay out before it counts as silent.
+    static constexpr int kParallelWorkerLimitMs = 60000;
 
     Cycle_State State() const { return state; }
     Stop_Mode Mode() const { return stop_mode; }
@@ -88,6 +95,7 @@ private:
     template <typename W>
     Phase_Outcome Parallel_Phase(Connection_Group<W> &group, int &started, int endPeriod);
     void Gateway_Tick();
+    void Parallel_Sweep_Tick();
     void End_Of_Sweep_Tick();
     void Stop_Workers_Tick();
     void Wait_Workers_Tick();
@@ -115,8 +123,10 @@ private:
     int worker_counter = 0;
     bool month_change = false;
     bool close_approved = false;
-    int close_attempts = 0; // writing passes repeated at close because one failed
-    int writing_passes = 0; // passes the cycle has started (diagnostics)
+    int close_attempts = 0;  // writing passes repeated at close because one failed
+    int writing_passes = 0;  // passes the cycle has started (diagnostics)
+    Sweep_Schedule schedule; // parallel polling: the sweep under way
+    QElapsedTimer sweep_clock;
 
     friend class Supervisor;
 };

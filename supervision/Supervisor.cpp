@@ -259,6 +259,7 @@ void Supervisor::History_Arrived(int index) {
 
 void Supervisor::Reset_Workers() {
     pool.Reset();
+    pool.Set_Polling(site.settings.polling);
     cycle.Reset_Started();
 }
 
@@ -403,6 +404,24 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
     }
     site.settings.values = next;
     site.settings.language_index = next.language_index;
+    return true;
+}
+
+bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
+    if (mode == site.settings.polling)
+        return true;
+    if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    QSqlError error;
+    const bool stored = site.settings.Write_Polling(database.db, mode, &error);
+    database.Close();
+    if (!stored) {
+        database.Warn("Dialog_Settings_Admin_Accepted",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    qDebug().noquote() << QString::asprintf("Parallel_Polling:  %i  %i", mode.parallel ? 1 : 0,
+                                            mode.connections);
     return true;
 }
 

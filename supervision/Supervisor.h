@@ -102,6 +102,9 @@ public:
     // are stored, else the database warning. False when nothing changed.
     bool Apply_User_Settings(const QString &siteName, int language, int soundActive);
     bool Apply_Admin_Settings(const Settings_Values &values);
+    // The polling mode of the admin settings, stored (unchanged: nothing written); the workers
+    // take it when the cycle rebuilds them.
+    bool Apply_Polling(const Polling_Mode &mode);
     // One delivery of an alarm or report mail: a failure goes among every device's events and
     // Mail_Outcome says what the status bar shows.
     void Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,
@@ -129,13 +132,17 @@ public:
     // The worker results, as the pool relays them (any of the three worker kinds).
     template <typename Worker> void On_Data(Worker *w) {
         const int i = handler.Data(w);
-        if (i >= 0)
+        if (i >= 0) {
             emit Reading_Accepted(i);
+            cycle.Worker_Reported();
+        }
     }
     template <typename Worker> void On_Error(Worker *w) {
         const int i = handler.Error(w);
-        if (i >= 0)
+        if (i >= 0) {
             emit Device_Unreachable(i);
+            cycle.Worker_Reported();
+        }
     }
 
 signals:

@@ -66,7 +66,14 @@ template <typename W> bool allFinished(const Connection_Group<W> &g) {
 }
 template <typename W> void askStop(Connection_Group<W> &g) {
     for (W *w : g.workers)
-        w->stop_flag = true;
+        w->Request_Stop();
+}
+template <typename W> void startWorker(Connection_Group<W> &g, int k) {
+    if (k < 0 || k >= g.workers.size())
+        return;
+    if (k < g.done_flags.size())
+        g.done_flags[k] = 0;
+    g.workers[k]->Request_Start();
 }
 template <typename W> void deleteThreads(Connection_Group<W> &g) {
     for (QThread *t : g.threads) {
@@ -144,6 +151,7 @@ void Worker_Pool::Create(int index, const Refrigerator_Record &r) {
         using W = std::remove_pointer_t<typename std::decay_t<decltype(group.workers)>::value_type>;
         auto *thread = new QThread();
         W *worker = Pool_Kind<W>::make(index, r, group.worker_count);
+        worker->Set_Parallel(polling.parallel);
         ++group.worker_count;
         group.threads.append(thread);
         group.workers.append(worker);
@@ -200,6 +208,26 @@ void Worker_Pool::Clear_Done_Flags() {
     tcp.done_flags.clear();
     rtu.done_flags.clear();
     probe.done_flags.clear();
+}
+
+void Worker_Pool::Start_Worker(Worker_Kind kind, int k) {
+    switch (kind) {
+    case Worker_Kind::Direct:
+        startWorker(tcp, k);
+        break;
+    case Worker_Kind::Gateway:
+        startWorker(rtu, k);
+        break;
+    case Worker_Kind::Probe:
+        startWorker(probe, k);
+        break;
+    }
+}
+
+void Worker_Pool::Lay_Out_Done_Flags() {
+    tcp.done_flags.fill(1, tcp.workers.size());
+    rtu.done_flags.fill(1, rtu.workers.size());
+    probe.done_flags.fill(1, probe.workers.size());
 }
 
 void Worker_Pool::Ask_Stop() {
@@ -265,7 +293,7 @@ void Worker_Pool::Cut_Loose(Connection_Group<W> &g, int k, const Device_Registry
     QObject::disconnect(oldThread, nullptr, this, nullptr);
     // Should it ever wake up, it finishes instead of polling beside its replacement.
     old->start_flag = 0;
-    old->stop_flag = true;
+    old->Request_Stop();
     // Queued to the main thread, so any late report already posted is dropped before the delete.
     // As in the normal close, the deletion is posted before the quit: posted after it, it could
     // reach a thread whose loop has already ended and never run.
@@ -278,6 +306,7 @@ void Worker_Pool::Cut_Loose(Connection_Group<W> &g, int k, const Device_Registry
 
     const int i = old->device_index;
     W *w = Pool_Kind<W>::make(i, registry[i], k);
+    w->Set_Parallel(polling.parallel);
     auto *t = new QThread();
     g.workers[k] = w;
     g.threads[k] = t;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Device_Registry.h"
+#include "base/Polling_Mode.h"
 #include "supervision/Connection_Group.h"
 
 #include <QObject>
@@ -32,6 +33,18 @@ public:
     Connection_Group<Worker_PROBE> probe;
     // No gateway worker of the sweep is outstanding; set again by each gateway result.
     bool rtu_free = true;
+
+    // The mode the workers are built for; set before they are created (a change of the setting
+    // acts when every worker is rebuilt).
+    void Set_Polling(const Polling_Mode &mode) { polling = mode; }
+    const Polling_Mode &Polling() const { return polling; }
+    bool Parallel() const { return polling.parallel; }
+    // The worker is asked for one sweep; its done flag goes to 0 (parallel polling: the flags
+    // of the sweep are laid out first, see Lay_Out_Done_Flags).
+    void Start_Worker(Worker_Kind kind, int kindIndex);
+    // Parallel polling starts the workers in any order: one flag per worker, 1 (nothing
+    // outstanding), before the first start of a sweep.
+    void Lay_Out_Done_Flags();
 
     // The worker and thread for registry index `index`, by the record's model; an unknown model
     // gets none. The thread is started.
@@ -87,4 +100,5 @@ private:
     void End_Abandoned();
 
     QVector<QPair<QPointer<QObject>, QPointer<QThread>>> abandoned; // replaced, still ending
+    Polling_Mode polling;
 };

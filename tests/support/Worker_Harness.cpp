@@ -51,7 +51,7 @@ bool Worker_Harness::results(int n, int timeoutMs) {
 Worker_Harness::~Worker_Harness() {
     if (!worker)
         return;
-    worker->stop_flag = true;
+    worker->Request_Stop();
     TestSupport::Wait_For([&] { return events.contains("finished"); }, 10000);
     thread.quit();
     thread.wait();
