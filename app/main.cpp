@@ -65,10 +65,11 @@ int main(int argc, char *argv[]) {
     // A signal or the end of the desktop session closes the program in order, without the
     // question; Qt's own session handling would close the window through it and cancel the logout.
     Signal_Watcher signals_;
-    QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, &w, &MainWindow::System_Close);
+    QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, &w,
+                     [&w](int number) { w.System_Close(QStringLiteral("signal %1").arg(number)); });
     QGuiApplication::setFallbackSessionManagementEnabled(false);
     QObject::connect(&a, &QGuiApplication::commitDataRequest, &w,
-                     [&w](QSessionManager &) { w.System_Close(); });
+                     [&w](QSessionManager &) { w.System_Close(QStringLiteral("session end")); });
     // Quit by any other way (the session manager's last word): what is pending is written first.
     QObject::connect(&a, &QCoreApplication::aboutToQuit, &w, &MainWindow::Write_Pending_Now);
     w.dialog_1_Partenza->show();

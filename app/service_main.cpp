@@ -220,7 +220,7 @@ int main(int argc, char *argv[]) {
                      [] { qInfo().noquote() << "workers stopped, every sample and event written"; });
     QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, &supervisor, [&supervisor](int number) {
         qInfo().noquote() << QStringLiteral("signal %1: closing in order").arg(number);
-        supervisor.System_Close();
+        supervisor.System_Close(QStringLiteral("signal %1").arg(number));
     });
 
     supervisor.Open_Site();

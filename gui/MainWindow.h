@@ -108,7 +108,7 @@ public:
     bool Bool_Chiusura_Approvata = false; // close accepted without a question
     // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
     // the process exits with 0.
-    void System_Close();
+    void System_Close(const QString &how = QStringLiteral("signal"));
     // The process quits without the orderly close: the pending samples and events are written at
     // once, without the progress dialog.
     void Write_Pending_Now();

@@ -55,9 +55,9 @@ void MainWindow::Chiusura_Approvata() {
     close();
 }
 
-void MainWindow::System_Close() {
+void MainWindow::System_Close(const QString &how) {
     if (supervision->System_Closing() || Bool_Chiusura_Approvata)
         return;
     dialog_1_Partenza->Timer_Start_Up.stop(); // a start-up under way goes no further
-    supervision->System_Close();
+    supervision->System_Close(how);
 }

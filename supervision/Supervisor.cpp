@@ -12,6 +12,8 @@
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
 #include "storage/Admin_Password.h"
+#include "storage/Audit_Actions.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Config_Messages.h"
 #include "storage/Database_Schema.h"
 #include "storage/History_Loader.h"
@@ -21,6 +23,7 @@
 #include "storage/Settings_Store.h"
 #include "supervision/Sample_Header.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QSqlError>
@@ -42,6 +45,7 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     connect(&writer, &Writing_Pass_Driver::Progress, this, &Supervisor::Writing_Pass_Progress);
     connect(&writer, &Writing_Pass_Driver::Outcome, this, &Supervisor::Writing_Outcome);
     connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
+        Flush_Audit(); // rows that waited for the pass's transaction
         emit Writing_Pass_Ended();
         cycle.Writing_Pass_Finished();
     });
@@ -145,6 +149,9 @@ void Supervisor::Open_Site() {
     Database_Schema::Load_Devices(query, site.registry, Clock::nowSecs());
     Verify_Month_Tables();
     database.Close();
+    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStart,
+                  QCoreApplication::applicationName(), QString(), QCoreApplication::applicationVersion(),
+                  QString()});
 }
 
 void Supervisor::Write_Default_Settings() {
@@ -315,16 +322,20 @@ void Supervisor::Release_Hold() {
 }
 
 void Supervisor::Close() {
+    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
+                  QCoreApplication::applicationName(), QString(), QStringLiteral("user"), QString()});
     Ask_Services_To_End();
     cycle.Begin_Close(1000);
     Show_Wait();
 }
 
-bool Supervisor::System_Close() {
+bool Supervisor::System_Close(const QString &how) {
     if (system_close || cycle.Close_Approved())
         return false;
     system_close = true;
     database.quiet = true;
+    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
+                  QCoreApplication::applicationName(), QString(), how, QString()});
     qDebug().noquote() << "-----------------------   System_Close";
     Ask_Services_To_End();
     if (cycle.Begin_System_Close())
@@ -336,6 +347,59 @@ void Supervisor::Write_Pending_Now() {
     if (cycle.Close_Approved())
         return; // the orderly close wrote everything
     writer.Write_Now();
+    Flush_Audit();
+}
+
+bool Supervisor::Record_Audit(const Audit_Entry &entry) {
+    Audit_Entry e = entry;
+    if (!e.at.isValid())
+        e.at = Clock::now(); // when it happened, not when it could be written
+    audit_pending.append(e);
+    return Flush_Audit();
+}
+
+bool Supervisor::Flush_Audit() {
+    if (audit_pending.isEmpty())
+        return true;
+    QSqlDatabase &db = database.db;
+    if (!db.isValid() || database.path.isEmpty() || writer.pass.In_Transaction())
+        return false;
+    const bool wasOpen = db.isOpen();
+    // No box of its own: whatever keeps the database from opening warns where it is met.
+    if (!wasOpen && !db.open())
+        return false;
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(Recording_Pass::kBusyTimeoutMs));
+    QVector<Audit_Row> rows;
+    bool ok = db.transaction();
+    if (ok) {
+        QSqlQuery query(db);
+        for (const Audit_Entry &e : qAsConst(audit_pending)) {
+            Audit_Row row;
+            if (!Audit_Trail::Append(query, e, &row)) {
+                qDebug().noquote() << "audit trail: row not written:" << query.lastError().text();
+                ok = false;
+                break;
+            }
+            rows.append(row);
+        }
+        query.finish();
+        if (ok && !db.commit())
+            ok = false;
+        if (!ok)
+            db.rollback();
+    }
+    if (!wasOpen)
+        database.Close();
+    if (!ok)
+        return false;
+    audit_pending.clear();
+    Announce_Audit(rows);
+    return true;
+}
+
+void Supervisor::Announce_Audit(const QVector<Audit_Row> &rows) {
+    for (const Audit_Row &row : rows)
+        emit Audit_Appended(row);
 }
 
 void Supervisor::Silence() {

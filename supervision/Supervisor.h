@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Audit_Entry.h"
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
 #include "supervision/Monitoring_Pause.h"
@@ -91,7 +92,8 @@ public:
     void Close();
     // A signal or the session's end: the same close without a question, whatever the cycle is
     // doing, and the event loop ends with 0. False when it was already under way.
-    bool System_Close();
+    // `how` goes into the audit trail's "program stop" ("signal 15", "session end").
+    bool System_Close(const QString &how = QStringLiteral("signal"));
     bool System_Closing() const { return system_close; }
     // The process quits without the orderly close: what is pending is written at once.
     void Write_Pending_Now();
@@ -128,6 +130,17 @@ public:
     void Show_Wait();
     // The sound, the mail and the report workers are asked to end.
     void Ask_Services_To_End();
+
+    // ---- Audit trail ----------------------------------------------------------------------
+    // One audit row for something that changes nothing else, in a transaction of its own (a change
+    // appends its row with Audit_Trail::Append inside its own transaction instead). While the
+    // database cannot take it (not opened yet, a writing pass holds its transaction, a lock held
+    // elsewhere) the row waits, with its time, and goes with the next one or after the pass.
+    // False when it waits.
+    bool Record_Audit(const Audit_Entry &entry);
+    // Rows appended by a caller's own transaction, announced once it committed.
+    void Announce_Audit(const QVector<Audit_Row> &rows);
+    int Audit_Waiting() const { return audit_pending.size(); }
 
     // The worker results, as the pool relays them (any of the three worker kinds).
     template <typename Worker> void On_Data(Worker *w) {
@@ -177,9 +190,12 @@ signals:
     void Close_Approved();
     // `done` of `total` devices have their history in (start-up loading).
     void History_Progress(int done, int total);
+    // An audit row committed.
+    void Audit_Appended(Audit_Row row);
 
 private:
     void Write_Default_Settings();
+    bool Flush_Audit();
     // Opens the database and starts the loader threads (`ready` told of each device read).
     void Start_History_Reading(std::function<void(int)> ready);
     // Device `index` with the series the loader read (or read here) and its events.
@@ -205,6 +221,7 @@ private:
     std::shared_ptr<History_Loader> history_loader;
     int history_done = 0;
     int history_round = 0; // arrivals of an earlier loading are dropped
+    QVector<Audit_Entry> audit_pending;
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
     QPointer<QThread> thread_EMAIL;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/Audit_Entry.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// The append-only record of what was done on the site (table Audit_Trail). Each row's HASH is the
+// SHA-256 of its PREV_HASH and its other fields (Encode), and PREV_HASH is the HASH of the row before
+// (64 zeros for the first), so a row changed, inserted or taken out breaks the chain from there on.
+// Two triggers refuse UPDATE and DELETE.
+class Audit_Trail {
+public:
+    static const char *const kCreateTable;
+    static const char *const kCreateNoUpdate;
+    static const char *const kCreateNoDelete;
+
+    struct Verification {
+        bool intact = false;
+        qint64 count = 0;
+        QString last_hash;       // of the last row read (the genesis hash when there is none)
+        qint64 first_bad_id = 0; // 0: no row is bad (see `problem`)
+        bool guards_missing = false;
+        QString problem; // empty when intact
+    };
+
+    struct Filter {
+        QDateTime from; // invalid: no bound
+        QDateTime to;   // exclusive; invalid: no bound
+        QString who;    // empty: anyone
+        QString action; // empty: any
+    };
+
+    // PREV_HASH of the first row.
+    static QString Genesis_Hash();
+    // The AT text: ISO 8601 to the second with the UTC offset ("2026-03-29T03:00:00+02:00").
+    static QString At_Text(const QDateTime &at);
+    // The hashed bytes: PREV_HASH, ID in decimal, AT, WHO, ACTION, OBJECT, OLD_VALUE, NEW_VALUE,
+    // REASON, each as its UTF-8 bytes after their count as a 4-byte big-endian number.
+    static QByteArray Encode(const Audit_Row &row);
+    // Lower-case hex SHA-256 of Encode(row).
+    static QString Hash(const Audit_Row &row);
+
+    // Creates the table with its two triggers when the table is missing. False when it cannot be
+    // read afterwards.
+    static bool Ensure_Table(QSqlQuery &query);
+    static bool Guards_Present(QSqlQuery &query);
+    // Puts back a trigger that was dropped.
+    static bool Restore_Guards(QSqlQuery &query);
+
+    // Appends one row inside the caller's open transaction (never begins or commits one); false,
+    // with the query's error, when it could not: the caller then rolls back its change too.
+    static bool Append(QSqlQuery &query, const Audit_Entry &entry, Audit_Row *written = nullptr);
+
+    // Reads the whole chain in order and checks every link.
+    static Verification Verify(QSqlDatabase &db);
+    // The rows that pass the filter, oldest first.
+    static QVector<Audit_Row> Rows(QSqlDatabase &db, const Filter &filter);
+    // The operators and the actions found in the trail, sorted (for the filter's lists).
+    static QStringList Distinct(QSqlDatabase &db, const char *column);
+};

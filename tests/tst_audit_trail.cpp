@@ -1,0 +1,262 @@
+// test-layer: core
+// The audit trail: rows chained by their hashes in a real database file, the triggers that refuse
+// changes, and the check that finds the first record someone changed, removed or slipped in.
+#include "storage/Audit_Actions.h"
+#include "storage/Audit_Trail.h"
+#include "storage/Database_Schema.h"
+#include "supervision/Supervisor.h"
+#include "tests/support/Sqlite_Fixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const char *const kConnection = "audit_test";
+
+// A database file with the fixed tables and five audit rows.
+struct Trail_File {
+    QTemporaryDir dir;
+    QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+
+    Trail_File(int rows = 5) {
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        QSqlDatabase db = open();
+        QSqlQuery q(db);
+        Database_Schema::Check_Fixed_Tables(q);
+        db.transaction();
+        for (int i = 1; i <= rows; ++i)
+            Audit_Trail::Append(q, {QDateTime(QDate(2026, 3, 1), QTime(10, i)), "admin",
+                                    Audit_Actions::kSettingChanged, "NOME_CENTRALE",
+                                    QString("Lab %1").arg(i - 1), QString("Lab %1").arg(i), QString()});
+        db.commit();
+    }
+    ~Trail_File() {
+        QSqlDatabase::database(kConnection, false).close();
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+    QSqlDatabase open() {
+        QSqlDatabase db = QSqlDatabase::contains(kConnection)
+                              ? QSqlDatabase::database(kConnection, false)
+                              : QSqlDatabase::addDatabase("QSQLITE", kConnection);
+        db.setDatabaseName(path);
+        db.open();
+        return db;
+    }
+    Audit_Trail::Verification verify() {
+        QSqlDatabase db = open();
+        return Audit_Trail::Verify(db);
+    }
+};
+
+const char *const kDropGuards = "DROP TRIGGER Audit_Trail_No_Update; DROP TRIGGER Audit_Trail_No_Delete;";
+} // namespace
+
+class Tst_Audit_Trail : public QObject {
+    Q_OBJECT
+private slots:
+    // The documented encoding, checked against a hash computed apart from the program (Python's
+    // hashlib over the same length-prefixed fields).
+    void hashFollowsTheDocumentedEncoding() {
+        Audit_Row r;
+        r.prev_hash = Audit_Trail::Genesis_Hash();
+        r.id = 1;
+        r.at = "2026-12-21T15:04:05+01:00";
+        r.who = "admin";
+        r.action = "setting changed";
+        r.object = "NOME_CENTRALE";
+        r.old_value = "Lab A";
+        r.new_value = QString::fromUtf8("Labor \xc3\x84");
+        r.reason = "typo";
+        QCOMPARE(Audit_Trail::Hash(r),
+                 QString("0bce34499502d2b02047b760c5966426d9e1eefafacc3e0659e00c9e396c22a4"));
+        // A field's bytes moved to its neighbour is another row: the length prefix tells them apart.
+        Audit_Row moved = r;
+        moved.old_value = "Lab";
+        moved.new_value = QString::fromUtf8(" ALabor \xc3\x84");
+        QVERIFY(Audit_Trail::Hash(moved) != Audit_Trail::Hash(r));
+    }
+
+    void timeCarriesItsOffset_data() {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTC") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC)
+                             << "2026-01-02T03:04:05+00:00";
+        QTest::newRow("east") << QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 7200)
+                              << "2026-07-01T12:00:00+02:00";
+        QTest::newRow("west") << QDateTime(QDate(2026, 7, 1), QTime(23, 30), Qt::OffsetFromUTC, -5 * 3600)
+                              << "2026-07-01T23:30:00-05:00";
+    }
+    void timeCarriesItsOffset() {
+        QFETCH(QDateTime, at);
+        QFETCH(QString, text);
+        QCOMPARE(Audit_Trail::At_Text(at), text);
+        QCOMPARE(QDateTime::fromString(text, Qt::ISODate).toMSecsSinceEpoch() / 1000,
+                 at.toMSecsSinceEpoch() / 1000);
+    }
+
+    void chainIsIntactAndGuarded() {
+        Trail_File f;
+        const auto v = f.verify();
+        QVERIFY2(v.intact, qPrintable(v.problem));
+        QCOMPARE(v.count, qint64(5));
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            f.path, "SELECT ID, PREV_HASH, HASH, OLD_VALUE, NEW_VALUE FROM Audit_Trail ORDER BY ID");
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0][1], Audit_Trail::Genesis_Hash());
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(rows[i][1], rows[i - 1][2]);
+        QCOMPARE(v.last_hash, rows[4][2]);
+        QCOMPARE(rows[2][3], QString("Lab 2"));
+        QCOMPARE(rows[2][4], QString("Lab 3"));
+
+        QString error;
+        QVERIFY(!Sqlite_Fixture::Exec(f.path, "UPDATE Audit_Trail SET NEW_VALUE = 'x' WHERE ID = 2", &error));
+        QVERIFY2(error.contains("cannot be changed"), qPrintable(error));
+        QVERIFY(!Sqlite_Fixture::Exec(f.path, "DELETE FROM Audit_Trail WHERE ID = 5", &error));
+        QVERIFY2(error.contains("cannot be removed"), qPrintable(error));
+        QVERIFY(f.verify().intact);
+    }
+
+    // Each way of tampering, done with plain sqlite3 behind the program's back.
+    void tamperingIsFoundAtTheFirstBadRecord_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<qint64>("badId");
+        QTest::newRow("value edited")
+            << QString(kDropGuards) + "UPDATE Audit_Trail SET NEW_VALUE = 'Lab 9' WHERE ID = 3;" << qint64(3);
+        QTest::newRow("time edited")
+            << QString(kDropGuards) + "UPDATE Audit_Trail SET AT = '2026-03-01T09:00:00+00:00' WHERE ID = 4;"
+            << qint64(4);
+        QTest::newRow("row removed from the middle")
+            << QString(kDropGuards) + "DELETE FROM Audit_Trail WHERE ID = 3;" << qint64(4);
+        QTest::newRow("first row removed")
+            << QString(kDropGuards) + "DELETE FROM Audit_Trail WHERE ID = 1;" << qint64(2);
+        // The slipped-in row copies its neighbour's hash as the link; the next one no longer follows.
+        QTest::newRow("row inserted in the middle")
+            << QString(kDropGuards) + "UPDATE Audit_Trail SET ID = ID + 100 WHERE ID >= 3; UPDATE "
+                                      "Audit_Trail SET ID = ID - 99 WHERE ID >= 100;"
+                                      "INSERT INTO Audit_Trail SELECT 3, AT, WHO, ACTION, OBJECT, OLD_VALUE, "
+                                      "'Lab 7', REASON, HASH, HASH FROM Audit_Trail WHERE ID = 2;"
+            << qint64(3);
+        QTest::newRow("row added at the end")
+            << QString("INSERT INTO Audit_Trail SELECT 6, AT, WHO, ACTION, OBJECT, "
+                       "'', 'x', REASON, HASH, HASH FROM Audit_Trail WHERE ID = 5;")
+            << qint64(6);
+        QTest::newRow("triggers dropped only") << QString(kDropGuards) << qint64(0);
+    }
+    void tamperingIsFoundAtTheFirstBadRecord() {
+        QFETCH(QString, sql);
+        QFETCH(qint64, badId);
+        Trail_File f;
+        QString error;
+        QVERIFY2(Sqlite_Fixture::Exec(f.path, sql, &error), qPrintable(error));
+        const auto v = f.verify();
+        QVERIFY(!v.intact);
+        QCOMPARE(v.first_bad_id, badId);
+        QVERIFY(!v.problem.isEmpty());
+        if (badId == 0)
+            QVERIFY(v.guards_missing);
+    }
+
+    // A correctly hashed row slipped into the middle still breaks the link of the row after it.
+    void insertedRowWithItsOwnHashBreaksTheNextLink() {
+        Trail_File f;
+        QVERIFY(Sqlite_Fixture::Exec(f.path, QString(kDropGuards) +
+                                                 "UPDATE Audit_Trail SET ID = ID + 100 WHERE ID >= 3;"
+                                                 "UPDATE Audit_Trail SET ID = ID - 99 WHERE ID >= 100;"));
+        Audit_Row forged;
+        forged.id = 3;
+        forged.at = "2026-03-01T10:02:30+00:00";
+        forged.who = "admin";
+        forged.action = "setting changed";
+        forged.prev_hash =
+            Sqlite_Fixture::Rows(f.path, "SELECT HASH FROM Audit_Trail WHERE ID = 2").value(0).value(0);
+        forged.hash = Audit_Trail::Hash(forged);
+        QVERIFY(Sqlite_Fixture::Exec(
+            f.path,
+            QString("INSERT INTO Audit_Trail VALUES (3, '%1', 'admin', 'setting changed', '', '', '', '', "
+                    "'%2', '%3')")
+                .arg(forged.at, forged.prev_hash, forged.hash)));
+        QCOMPARE(f.verify().first_bad_id, qint64(4));
+    }
+
+    // The table appears in a database from before it, with its triggers, and an empty chain is intact.
+    void existingDatabaseGainsTheTable() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        QVERIFY(!Sqlite_Fixture::Tables(path).contains("Audit_Trail"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            Database_Schema::Check_Fixed_Tables(q);
+            QVERIFY(Audit_Trail::Guards_Present(q));
+            const auto v = Audit_Trail::Verify(db);
+            QVERIFY(v.intact);
+            QCOMPARE(v.count, qint64(0));
+            QCOMPARE(v.last_hash, Audit_Trail::Genesis_Hash());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnection);
+        QVERIFY(Sqlite_Fixture::Tables(path).contains("Audit_Trail"));
+    }
+
+    // Record_Audit: a row of its own once the site is open; one that comes while a writing pass
+    // holds its transaction waits for the pass and keeps the time it happened.
+    void supervisorRecordsAndWaitsForTheWritingPass() {
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        Sqlite_Fixture::Exec(
+            path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
+                  "INSERT INTO Refrigerator VALUES (1, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);");
+        {
+            Supervisor sup;
+            QSignalSpy appended(&sup, &Supervisor::Audit_Appended);
+            const Audit_Entry early{QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC),
+                                    "system",
+                                    "clock jump",
+                                    "wall clock",
+                                    "a",
+                                    "b",
+                                    "before the site was opened"};
+            QVERIFY(!sup.Record_Audit(early)); // no database yet: it waits
+            sup.Open_Site();
+            QCOMPARE(appended.count(), 2); // the early one, then the program start
+            QCOMPARE(appended.at(0).at(0).value<Audit_Row>().at, QString("2026-02-01T08:00:00+00:00"));
+            QCOMPARE(appended.at(1).at(0).value<Audit_Row>().action, QString(Audit_Actions::kProgramStart));
+
+            QVERIFY(sup.Database().Open("test"));
+            Recording_Pass &pass = sup.Writer().pass;
+            pass.Begin();
+            pass.available = true;
+            sup.Data().registry[0].pending_events.append("1.2.2026 - 08:00 - test");
+            QVERIFY(pass.Write_Device(sup.Database().db, 0, sup.Data().registry[0]));
+            QVERIFY(pass.In_Transaction());
+            QVERIFY(!sup.Record_Audit(
+                {QDateTime(), "admin", Audit_Actions::kAdminAccessGranted, "", "", "", ""}));
+            QCOMPARE(sup.Audit_Waiting(), 1);
+            QVERIFY(pass.Finish(sup.Database().db, sup.Data().registry));
+            QVERIFY(
+                sup.Record_Audit({QDateTime(), "system", Audit_Actions::kProgramStop, "", "", "user", ""}));
+            QCOMPARE(sup.Audit_Waiting(), 0);
+            sup.Database().Close();
+        }
+        QDir::setCurrent(old);
+        const QList<QStringList> rows =
+            Sqlite_Fixture::Rows(path, "SELECT ACTION, WHO FROM Audit_Trail ORDER BY ID");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[2], (QStringList{"admin access granted", "admin"}));
+        QCOMPARE(rows[3][0], QString("program stop"));
+    }
+};
+
+QTEST_GUILESS_MAIN(Tst_Audit_Trail)
+#include "tst_audit_trail.moc"
