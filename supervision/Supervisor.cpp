@@ -45,7 +45,8 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     connect(&writer, &Writing_Pass_Driver::Progress, this, &Supervisor::Writing_Pass_Progress);
     connect(&writer, &Writing_Pass_Driver::Outcome, this, &Supervisor::Writing_Outcome);
     connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
-        Flush_Audit(); // rows that waited for the pass's transaction
+        if (!writer.pass.Failed())
+            Flush_Audit(); // rows that waited for the pass's transaction
         emit Writing_Pass_Ended();
         cycle.Writing_Pass_Finished();
     });
@@ -322,8 +323,9 @@ void Supervisor::Release_Hold() {
 }
 
 void Supervisor::Close() {
-    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
-                  QCoreApplication::applicationName(), QString(), QStringLiteral("user"), QString()});
+    // Written with the close's own writing pass, never holding the close up on a locked file.
+    Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
+                 QCoreApplication::applicationName(), QString(), QStringLiteral("user"), QString()});
     Ask_Services_To_End();
     cycle.Begin_Close(1000);
     Show_Wait();
@@ -334,8 +336,8 @@ bool Supervisor::System_Close(const QString &how) {
         return false;
     system_close = true;
     database.quiet = true;
-    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
-                  QCoreApplication::applicationName(), QString(), how, QString()});
+    Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStop,
+                 QCoreApplication::applicationName(), QString(), how, QString()});
     qDebug().noquote() << "-----------------------   System_Close";
     Ask_Services_To_End();
     if (cycle.Begin_System_Close())
@@ -351,11 +353,15 @@ void Supervisor::Write_Pending_Now() {
 }
 
 bool Supervisor::Record_Audit(const Audit_Entry &entry) {
+    Queue_Audit(entry);
+    return Flush_Audit();
+}
+
+void Supervisor::Queue_Audit(const Audit_Entry &entry) {
     Audit_Entry e = entry;
     if (!e.at.isValid())
         e.at = Clock::now(); // when it happened, not when it could be written
     audit_pending.append(e);
-    return Flush_Audit();
 }
 
 bool Supervisor::Flush_Audit() {

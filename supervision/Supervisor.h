@@ -196,6 +196,8 @@ signals:
 private:
     void Write_Default_Settings();
     bool Flush_Audit();
+    // Kept for the next write without trying now.
+    void Queue_Audit(const Audit_Entry &entry);
     // Opens the database and starts the loader threads (`ready` told of each device read).
     void Start_History_Reading(std::function<void(int)> ready);
     // Device `index` with the series the loader read (or read here) and its events.

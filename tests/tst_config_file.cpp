@@ -772,8 +772,8 @@ private slots:
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Rooms"), QList<QStringList>{{"0"}});
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Refrigerator"),
                  QList<QStringList>{{"0"}});
-        QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
-                 (QStringList{"Alarm_Log", "Alarm_Rules", "Refrigerator", "Rooms", "Settings"}));
+        QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail",
+                                                                "Refrigerator", "Rooms", "Settings"}));
         QVERIFY(w->Room_List.isEmpty());
         QVERIFY(w->Room_Position_Map.isEmpty());
         QVERIFY(w->device_registry.isEmpty());

@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(QFileInfo(dbPath()).permissions() &
                      (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
                  QFileDevice::Permissions());
-        QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
-                 (QStringList{"Alarm_Log", "Alarm_Rules", "Refrigerator", "Rooms", "Settings"}));
+        QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail",
+                                                                "Refrigerator", "Rooms", "Settings"}));
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT name FROM pragma_table_info('Refrigerator')").size(),
                  10);
 
