@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     MainWindow w;
     w.Costruisci_Interfaccia();
     w.Supervision().Data().cycle_time = now;
-    w.Room_List.append(Room_Entry{1, "Bench", 3});
+    w.Supervision().Data().rooms.append(Room_Entry{1, "Bench", 3});
     w.TREE->addTopLevelItem(new QTreeWidgetItem(QStringList{"Bench"}));
 
     Refrigerator_Record d;
@@ -68,8 +68,8 @@ int main(int argc, char **argv) {
     }
     for (int i = 0; i < 200; ++i)
         d.event_log << QString("event %1").arg(i);
-    w.device_registry.append(d, 0);
-    w.device_registry[0] = d;
+    w.Supervision().Data().registry.append(d, 0);
+    w.Supervision().Data().registry[0] = d;
     w.Indice_Frigo_Selezionato = 0;
     w.resize(1300, 680);
     w.show();
@@ -166,8 +166,9 @@ int main(int argc, char **argv) {
     QVector<double> wideWindow;
     for (int r = 0; r < kWideRuns; ++r) {
         t.start();
-        const Window_Points p = Points_In_Window(
-            w.device_registry[0], {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
+        const Window_Points p =
+            Points_In_Window(w.Supervision().Data().registry[0],
+                             {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
         wideWindow.append(t.nsecsElapsed() / 1e6);
     }
     const double mw = median(wide), mwb = median(wideBare);
@@ -183,7 +184,7 @@ int main(int argc, char **argv) {
     // Appending one reading to the long series against appending to a plain vector with room:
     // rounds of a million appends each, alternating, medians of seven.
     const int kAppends = 1000000;
-    Chart_Series &series = w.device_registry[0].chart_temp_a;
+    Chart_Series &series = w.Supervision().Data().registry[0].chart_temp_a;
     QVector<double> seriesNs, plainNs;
     qint64 at = now.toSecsSinceEpoch();
     for (int round = 0; round < 7; ++round) {
@@ -219,7 +220,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < kReadings; ++i)
         w.Ricezione_Dati_Thread_RTU(gateway);
     std::printf("an accepted reading through the gateway handler (series of %d points): %.1f us\n",
-                w.device_registry[0].chart_temp_a.size(), reading.nsecsElapsed() / 1e3 / kReadings);
+                w.Supervision().Data().registry[0].chart_temp_a.size(),
+                reading.nsecsElapsed() / 1e3 / kReadings);
 
     // A COMBINED device with 24 months of a sample every 30 s in each of its four series, the
     // window set to all of them. Each sweep appends a reading to every series, moves the clock on
@@ -247,8 +249,8 @@ int main(int argc, char **argv) {
         c.chart_temp_b.append(at, double(float(-180 + (i % 89) / 5) / 10.0f));
         c.chart_door_b.append(at, i % 55 == 0 ? 1 : 0);
     }
-    w.device_registry.append(c, 0);
-    w.device_registry[1] = c;
+    w.Supervision().Data().registry.append(c, 0);
+    w.Supervision().Data().registry[1] = c;
     c = Refrigerator_Record(); // the registry holds the only copy, as in the program
     w.Plot_Points = Window_Points();
     w.Indice_Frigo_Selezionato = 1;
@@ -265,7 +267,7 @@ int main(int argc, char **argv) {
     for (int r = 0; r < kRuns; ++r) {
         longNow += kStep;
         w.Supervision().Data().cycle_time = QDateTime::fromSecsSinceEpoch(longNow);
-        Refrigerator_Record &e = w.device_registry[1];
+        Refrigerator_Record &e = w.Supervision().Data().registry[1];
         e.chart_temp_a.append(longNow, 4.5);
         e.chart_door_a.append(longNow, 0);
         e.chart_temp_b.append(longNow, -18.5);
@@ -295,8 +297,9 @@ int main(int argc, char **argv) {
     const int kUnreducedRuns = 3;
     for (int r = 0; r < kUnreducedRuns; ++r) {
         t.start();
-        const Window_Points all = Points_In_Window(
-            w.device_registry[1], {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
+        const Window_Points all =
+            Points_In_Window(w.Supervision().Data().registry[1],
+                             {w.Inizio_Grafico.toSecsSinceEpoch(), w.Fine_Grafico.toSecsSinceEpoch()});
         const QVector<double> *const allKeys[] = {&all.time_temp_a, &all.time_door_a, &all.time_temp_b,
                                                   &all.time_door_b};
         const QVector<double> *const allValues[] = {&all.temp_a, &all.door_a, &all.temp_b, &all.door_b};

@@ -80,6 +80,13 @@ class MainWindow : public QMainWindow {
     bool &Bool_Allarme_Attivo = supervision->Data().status.alarm_active;
     bool &Bool_Suono_Richiesto = supervision->Data().status.sound_wanted;
     bool &Bool_Suono_Tacitato = supervision->Data().status.sound_silenced;
+    // What the screens show: the supervision's site (registry, rooms) and settings (keys 1 to 15
+    // as saved; 16 to 19 in the live settings), from outside through Supervision().Data().
+    Device_Registry &device_registry = supervision->Data().registry;
+    QVector<Room_Entry> &Room_List = supervision->Data().rooms;
+    QHash<qint32, int> &Room_Position_Map = supervision->Data().room_positions;
+    Settings_Values &settings = supervision->Data().settings.values;
+    int &language_index = supervision->Data().settings.language_index;
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -104,7 +111,6 @@ public:
     QTimer *Timer_Print = nullptr;
 
     const QStringList Nomi_Modello{"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
-    int &language_index = supervision->Data().settings.language_index;
     bool Bool_Chiusura_Approvata = false; // close accepted without a question
     // A signal or the desktop session's end: the orderly close, whatever the cycle is doing, then
     // the process exits with 0.
@@ -114,17 +120,11 @@ public:
     void Write_Pending_Now();
     QString Testo(int base) const; // Message_Table entry in the current language
 
-    // ---- What the screens show: views into the supervision's site (its registry and rooms) ---
-    Device_Registry &device_registry = supervision->Data().registry;
-    QVector<Room_Entry> &Room_List = supervision->Data().rooms;
-    QHash<qint32, int> &Room_Position_Map = supervision->Data().room_positions;
+    // ---- Start-up step counters ------------------------------------------------------------
     int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
     bool Caricamento_Dispositivi_Finito = false;
     bool Caricamento_Avviato = false; // step 4 has started the history loading
     int Contatore_Worker = 0;         // start-up step 6
-
-    // ---- Settings: keys 1 to 15 as saved; 16 to 19 in the supervision's live settings -------
-    Settings_Values &settings = supervision->Data().settings.values;
 
     // ---- Database (through the supervision's connection) -----------------------------------
     // Opens the connection and checks that the file is a database; on failure shows the database

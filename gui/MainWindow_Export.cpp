@@ -26,7 +26,8 @@ template <typename F> void exportFile(MainWindow &m, Language_Text::Triple &kind
         return;
     }
     const QString proposed = File_Naming::Proposed(
-        m.device_registry[m.Indice_Frigo_Selezionato].name, Language_Text::Pick(kind, m.language_index),
+        m.Supervision().Data().registry[m.Indice_Frigo_Selezionato].name,
+        Language_Text::Pick(kind, m.Supervision().Data().language()),
         QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m.Finestra_Follow.window_start)),
         QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m.Finestra_Follow.window_end)), "csv");
     const QString name = File_Naming::With_Extension(
@@ -40,9 +41,9 @@ template <typename F> void exportFile(MainWindow &m, Language_Text::Triple &kind
         User_Prompt::Information(&m, QObject::tr("Unable to open file"), file.errorString(), QMessageBox::Ok);
         return;
     }
-    const Refrigerator_Record &d = m.device_registry[m.Indice_Frigo_Selezionato];
+    const Refrigerator_Record &d = m.Supervision().Data().registry[m.Indice_Frigo_Selezionato];
     Export_Lines::Header h;
-    h.site_name = m.settings.nome_centrale;
+    h.site_name = m.Supervision().Data().settings.values.nome_centrale;
     h.now = Clock::now();
     h.model = d.model;
     h.room_name = m.Nome_Stanza(d.room_id);
@@ -59,7 +60,7 @@ template <typename F> void exportFile(MainWindow &m, Language_Text::Triple &kind
 
     QTextStream out(&file);
     out.setCodec("UTF-8");
-    for (const QString &line : Export_Lines::Header_Lines(h, m.language_index))
+    for (const QString &line : Export_Lines::Header_Lines(h, m.Supervision().Data().language()))
         out << line << '\n';
     writeBody(out, d);
     out.flush();
@@ -68,7 +69,7 @@ template <typename F> void exportFile(MainWindow &m, Language_Text::Triple &kind
                                  QMessageBox::Ok);
         return;
     }
-    m.Mostra_Esito_Azione(Window_Texts::Pick(Window_Texts::EXPORTED_TO, m.language_index)
+    m.Mostra_Esito_Azione(Window_Texts::Pick(Window_Texts::EXPORTED_TO, m.Supervision().Data().language())
                               .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())));
 }
 } // namespace

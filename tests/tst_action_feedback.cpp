@@ -173,24 +173,24 @@ private slots:
             w.Dialog_Room_accepted();
         }
         QVERIFY(User_Prompt::Shown().isEmpty());
-        QCOMPARE(w.Room_List.size(), 2);
+        QCOMPARE(w.Supervision().Data().rooms.size(), 2);
         User_Prompt::Queue_Answer(QMessageBox::No);
         w.dialog_add_Room->Nome_Room = " lab";
         w.Dialog_Room_accepted();
-        QCOMPARE(w.Room_List.size(), 2);
+        QCOMPARE(w.Supervision().Data().rooms.size(), 2);
         QCOMPARE(User_Prompt::Shown(),
                  QStringList{QString::fromUtf8(
                      "Gleicher Name|Ein anderer Raum heißt bereits \"lab\".\nTrotzdem fortfahren?")});
         User_Prompt::Queue_Answer(QMessageBox::Yes);
         w.Dialog_Room_accepted();
-        QCOMPARE(w.Room_List.size(), 3);
+        QCOMPARE(w.Supervision().Data().rooms.size(), 3);
         // Renaming Store to Lab asks; renaming it to its own name does not.
         User_Prompt::Clear_Shown();
         User_Prompt::Queue_Answer(QMessageBox::No);
         w.dialog_Modify_Room->Indice_Room = 1;
         w.dialog_Modify_Room->Nuovo_Nome = "LAB";
         w.Dialog_Modify_Room_accepted();
-        QCOMPARE(w.Room_List[1].name, QString("Store"));
+        QCOMPARE(w.Supervision().Data().rooms[1].name, QString("Store"));
         QCOMPARE(User_Prompt::Shown().size(), 1);
         w.dialog_Modify_Room->Nuovo_Nome = "Store ";
         w.Dialog_Modify_Room_accepted();

@@ -53,15 +53,18 @@ using Drive_Result = Dialog_Driver::Result;
 
 QStringList roomList(const MainWindow &w) {
     QStringList out;
-    for (const Room_Entry &r : w.Room_List)
-        out << QString("%1:%2@%3").arg(r.id).arg(r.name).arg(w.Room_Position_Map.value(r.id, -1));
+    for (const Room_Entry &r : w.Supervision().Data().rooms)
+        out << QString("%1:%2@%3")
+                   .arg(r.id)
+                   .arg(r.name)
+                   .arg(w.Supervision().Data().room_positions.value(r.id, -1));
     return out;
 }
 
 QStringList registryRows(const MainWindow &w) {
     QStringList out;
-    for (int i = 0; i < w.device_registry.size(); ++i) {
-        const Refrigerator_Record &d = w.device_registry[i];
+    for (int i = 0; i < w.Supervision().Data().registry.size(); ++i) {
+        const Refrigerator_Record &d = w.Supervision().Data().registry[i];
         out << QString("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12")
                    .arg(d.id)
                    .arg(d.name, d.description, d.ip_address)
@@ -71,8 +74,8 @@ QStringList registryRows(const MainWindow &w) {
                    .arg(double(d.high_limit))
                    .arg(double(d.low_limit))
                    .arg(d.door_alarm_enabled)
-                   .arg(w.device_registry.device_seen[i])
-                   .arg(w.device_registry.device_last_contact[i]);
+                   .arg(w.Supervision().Data().registry.device_seen[i])
+                   .arg(w.Supervision().Data().registry.device_last_contact[i]);
     }
     return out;
 }
@@ -383,10 +386,10 @@ void TestAdmin::deviceFormRules() {
 
 void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     startWith(nullptr);
-    QVERIFY(mw->Room_List.isEmpty());
+    QVERIFY(mw->Supervision().Data().rooms.isEmpty());
 
     // Blanks only: warning in the language, the dialog stays open with the blanks, nothing stored.
-    mw->language_index = 1;
+    mw->Supervision().Data().settings.language_index = 1;
     User_Prompt::Clear_Shown();
     QString left;
     Drive_Result r =
@@ -405,7 +408,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
     QCOMPARE(fileRows(db, "SELECT * FROM Rooms"), QStringList{});
 
     // Padded names are kept as typed; the rooms are ordered as the table returns them.
-    mw->language_index = 0;
+    mw->Supervision().Data().settings.language_index = 0;
     for (const char *name : {"  Cold A  ", "Cold B", "Cold <b>C</b>"}) {
         r = Dialog_Driver::Run<Dialog_add_Room>([&] { mw->Lanch_Dialogo_room(); },
                                                 [&](Dialog_add_Room *d) {
@@ -444,7 +447,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
                                                    d->pushButton_RemoveRoom->click();
                                                });
     QVERIFY(r.shown && r.stayed_open);
-    QCOMPARE(mw->Room_List.size(), 3);
+    QCOMPARE(mw->Supervision().Data().rooms.size(), 3);
     User_Prompt::Queue_Answer(QMessageBox::Yes);
     r = Dialog_Driver::Run<Dialog_remove_Room>([&] { mw->Lanch_Dialogo_Remove_Room(); },
                                                [&](Dialog_remove_Room *d) {
@@ -472,7 +475,7 @@ void TestAdmin::roomsAddRenameRemoveSurviveRestart() {
 
 void TestAdmin::nothingToWorkOnWarns() {
     startWith(nullptr);
-    mw->language_index = 2;
+    mw->Supervision().Data().settings.language_index = 2;
     User_Prompt::Clear_Shown();
     // None of these may open a dialog: an open one would block here.
     mw->Lanch_Dialogo_Remove_Room();
@@ -511,10 +514,11 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
           QString("Log_Editor_1"), month("Temperatura", 2, 1), QString("Log_Editor_2")})
         QVERIFY2(tables.contains(t), qPrintable(t));
     QVERIFY(!tables.contains(month("Porta", 2, 1)));
-    QCOMPARE(mw->device_registry.size(), 2);
-    QCOMPARE(mw->device_registry[1].event_log.size(), 1);
-    QVERIFY(mw->device_registry[1].event_log[0].endsWith(" - Start UP Monitoring"));
-    QCOMPARE(mw->device_registry[1].pending_events, mw->device_registry[1].event_log);
+    QCOMPARE(mw->Supervision().Data().registry.size(), 2);
+    QCOMPARE(mw->Supervision().Data().registry[1].event_log.size(), 1);
+    QVERIFY(mw->Supervision().Data().registry[1].event_log[0].endsWith(" - Start UP Monitoring"));
+    QCOMPARE(mw->Supervision().Data().registry[1].pending_events,
+             mw->Supervision().Data().registry[1].event_log);
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
              (QStringList{"Room", "  First|combined|COMBINED", "  Probe|probe|PROBE"}));
 
@@ -556,14 +560,14 @@ void TestAdmin::newDeviceIdsAndTablesWithReusedId() {
     QCOMPARE(fileRows(db, "SELECT COUNT(*) FROM " + month("Temperatura", 2, 1)), QStringList{"0"});
     QCOMPARE(fileRows(db, "SELECT COUNT(*) FROM Log_Editor_2"), QStringList{"0"});
     QVERIFY(!Sqlite_Fixture::Tables(db).contains("Temperatura_2_1_6_2015"));
-    QCOMPARE(mw->device_registry[1].event_log.size(), 1);
+    QCOMPARE(mw->Supervision().Data().registry[1].event_log.size(), 1);
 
     // After a restart the devices are loaded as they were added.
     const QStringList tree = Screen_Fixture::Tree_Rows(mw->TREE);
     start();
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE), tree);
-    QCOMPARE(mw->device_registry.size(), 2);
-    QCOMPARE(mw->device_registry[1].id, 2);
+    QCOMPARE(mw->Supervision().Data().registry.size(), 2);
+    QCOMPARE(mw->Supervision().Data().registry[1].id, 2);
 }
 
 // After a device with the last ID that can name tables (from a file) the next ID is the lowest
@@ -587,9 +591,9 @@ void TestAdmin::removingRoomTakesItsDevicesOnly() {
                                              "AUTOINCREMENT, DATE TEXT NOT NULL, VALUE INTEGER NOT NULL);")
                                          .arg(id)));
     // The remaining devices keep their flags and times.
-    mw->device_registry.device_seen[1] = false;
-    mw->device_registry.device_last_contact[1] = 111;
-    mw->device_registry.device_last_contact[3] = 444;
+    mw->Supervision().Data().registry.device_seen[1] = false;
+    mw->Supervision().Data().registry.device_last_contact[1] = 111;
+    mw->Supervision().Data().registry.device_last_contact[3] = 444;
     const QStringList keep{registryRows(*mw)[1], registryRows(*mw)[3]};
 
     const Drive_Result r = Dialog_Driver::Run<Dialog_remove_Room>(
@@ -745,20 +749,20 @@ void TestAdmin::addDialogValidation() {
     if (outcome.contains("|d|") || outcome.startsWith("O'Hara")) {
         QCOMPARE(shown, QString());
         QCOMPARE(rows, QStringList{outcome});
-        QCOMPARE(mw->device_registry.size(), 1);
-        QCOMPARE(mw->device_registry[0].ip_address, outcome.section('|', 2, 2));
+        QCOMPARE(mw->Supervision().Data().registry.size(), 1);
+        QCOMPARE(mw->Supervision().Data().registry[0].ip_address, outcome.section('|', 2, 2));
     } else {
         QCOMPARE(shown, outcome);
         QCOMPARE(rows, QStringList{});
-        QVERIFY(mw->device_registry.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry.isEmpty());
     }
     QCOMPARE(fileRows(db, "SELECT COUNT(*) FROM Rooms"), QStringList{"1"});
 }
 
 void TestAdmin::modifyDeviceKeepsModelAndRoom() {
     startWith(kSite);
-    mw->device_registry[3].last_temp_a = -18.5f;
-    mw->device_registry.device_last_contact[3] = 777;
+    mw->Supervision().Data().registry[3].last_temp_a = -18.5f;
+    mw->Supervision().Data().registry.device_last_contact[3] = 777;
 
     // An empty name: the modify dialog's own message and title, nothing changed.
     User_Prompt::Clear_Shown();
@@ -805,7 +809,7 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
     QCOMPARE(fileRows(db, "SELECT * FROM Refrigerator WHERE ID = 4"),
              QStringList{"4|Bus 9|<i>behind</i> gateway|10.0.0.1|5|3|9|0.0|0.0|0"});
     QCOMPARE(registryRows(*mw)[3], QString("4|Bus 9|<i>behind</i> gateway|10.0.0.1|5|3|9|0|0|0|1|777"));
-    QCOMPARE(mw->device_registry[3].last_temp_a, -18.5f);
+    QCOMPARE(mw->Supervision().Data().registry[3].last_temp_a, -18.5f);
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
              (QStringList{"North", "  N1|n one|STANDARD", "  N2|n two|PROBE", "South", "  S1|s one|COMBINED",
                           "  Bus 9|<i>behind</i> gateway|RTU"}));
@@ -822,8 +826,8 @@ void TestAdmin::modifyDeviceKeepsModelAndRoom() {
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(fileRows(db, "SELECT PROBE_HIGH, PROBE_LOW, FRI_MODEL, IDROOM FROM Refrigerator WHERE ID = 3"),
              QStringList{"9.5|-1.3|4|2"});
-    QCOMPARE(mw->device_registry[2].high_limit, 9.5f);
-    QCOMPARE(mw->device_registry[2].low_limit, -1.25f);
+    QCOMPARE(mw->Supervision().Data().registry[2].high_limit, 9.5f);
+    QCOMPARE(mw->Supervision().Data().registry[2].low_limit, -1.25f);
 }
 
 void TestAdmin::removeDeviceDialogFollowsRoom() {
@@ -847,10 +851,10 @@ void TestAdmin::removeDeviceDialogFollowsRoom() {
     QCOMPARE(fileRows(db, "SELECT ID FROM Refrigerator ORDER BY ID"), (QStringList{"1", "3", "4"}));
     QCOMPARE(Screen_Fixture::Tree_Rows(mw->TREE),
              (QStringList{"North", "  N1|n one|STANDARD", "  N2|n two|PROBE", "South", "  S2|s two|RTU"}));
-    QCOMPARE(mw->device_registry.size(), 3);
-    QCOMPARE(mw->device_registry.device_seen.size(), 3);
-    QCOMPARE(mw->device_registry.device_last_contact.size(), 3);
-    QCOMPARE(mw->device_registry[2].id, 4);
+    QCOMPARE(mw->Supervision().Data().registry.size(), 3);
+    QCOMPARE(mw->Supervision().Data().registry.device_seen.size(), 3);
+    QCOMPARE(mw->Supervision().Data().registry.device_last_contact.size(), 3);
+    QCOMPARE(mw->Supervision().Data().registry[2].id, 4);
 }
 
 // ---- Questions and dialogs on the screen ---------------------------------------------------
@@ -924,7 +928,7 @@ void TestAdmin::enterNeverConfirms() {
 void TestAdmin::deviceScreenAfterRemoval() {
     startWith(kSite);
     auto show = [&](qint32 id) {
-        mw->Indice_Frigo_Selezionato = mw->device_registry.index_of(id);
+        mw->Indice_Frigo_Selezionato = mw->Supervision().Data().registry.index_of(id);
         mw->Mostra_Schermata_Frigo();
         QCOMPARE(mw->stackedWidget->currentIndex(), 2);
     };
@@ -942,7 +946,7 @@ void TestAdmin::deviceScreenAfterRemoval() {
     show(3);
     removeDevice(0, 0); // N1
     QCOMPARE(mw->stackedWidget->currentIndex(), 2);
-    QCOMPARE(mw->device_registry[mw->Indice_Frigo_Selezionato].id, 3);
+    QCOMPARE(mw->Supervision().Data().registry[mw->Indice_Frigo_Selezionato].id, 3);
     QCOMPARE(mw->label_Titolo_Frigo->text(), QString("N2"));
     // Its own device goes: the logo.
     removeDevice(0, 0); // N2
@@ -956,7 +960,7 @@ void TestAdmin::deviceScreenAfterRemoval() {
         [](Dialog_remove_Room *d) { d->pushButton_RemoveRoom->click(); });
     QVERIFY(r.shown && !r.stayed_open);
     QCOMPARE(mw->stackedWidget->currentIndex(), 2);
-    QCOMPARE(mw->device_registry[mw->Indice_Frigo_Selezionato].id, 4);
+    QCOMPARE(mw->Supervision().Data().registry[mw->Indice_Frigo_Selezionato].id, 4);
 }
 
 void TestAdmin::dialogsStayAboveAdminSettings_data() {

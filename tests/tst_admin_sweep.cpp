@@ -75,7 +75,7 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
     auto w = std::make_unique<MainWindow>();
     Run_Start_Up(*w);
     QVERIFY(w->isVisible());
-    QVERIFY(w->device_registry.isEmpty());
+    QVERIFY(w->Supervision().Data().registry.isEmpty());
 
     struct New_Device {
         int model;
@@ -131,7 +131,7 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
                            "  Bus unit|added|RTU",
                            "  Probe|added|PROBE"};
     QCOMPARE(Screen_Fixture::Tree_Rows(w->TREE), tree);
-    QCOMPARE(w->device_registry.size(), 5);
+    QCOMPARE(w->Supervision().Data().registry.size(), 5);
 
     // The next sweep polls each of them: every direct controller, the unit behind the gateway,
     // the probe.
@@ -149,9 +149,9 @@ void TestAdminSweep::addedDevicesArePolledAndStay() {
         QVERIFY2(!sim.Requests(host).isEmpty(), host);
     QVERIFY2(!sim.Requests("127.0.0.84").filter(QRegularExpression("^17 ")).isEmpty(),
              qPrintable(sim.Lines().join('\n')));
-    for (const Refrigerator_Record &d : w->device_registry.devices)
+    for (const Refrigerator_Record &d : w->Supervision().Data().registry.devices)
         QVERIFY2(d.status == STATE_NORMAL, qPrintable(d.name + QString::number(d.status)));
-    QCOMPARE(w->device_registry[4].low_limit, -20.5f);
+    QCOMPARE(w->Supervision().Data().registry[4].low_limit, -20.5f);
 
     // Restart: the same room and devices come back from the file.
     w.reset();

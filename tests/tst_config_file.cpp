@@ -284,15 +284,16 @@ QByteArray fileHash(const QString &path) {
 
 // Everything a load could touch in memory, as text.
 QStringList memoryState(const MainWindow &w) {
-    QStringList s = roomTexts(w.Room_List) + deviceTexts(w.device_registry.devices) + treeTexts(w.TREE);
-    const Settings_Values &v = w.settings;
+    QStringList s = roomTexts(w.Supervision().Data().rooms) +
+                    deviceTexts(w.Supervision().Data().registry.devices) + treeTexts(w.TREE);
+    const Settings_Values &v = w.Supervision().Data().settings.values;
     s << v.nome_centrale << v.password_admin << v.smtp_password << v.email_1_adress
-      << QString::number(w.language_index)
+      << QString::number(w.Supervision().Data().settings.language_index)
       << QString::number(w.Supervision().Data().settings.live.daily_report)
       << w.Supervision().Data().settings.live.report_time_1.toString() << w.windowTitle()
       << QString::number(w.Supervision().Cycle().Rebuild_Pending())
       << QString::number(w.Supervision().Data().status.alarm_active);
-    for (const Refrigerator_Record &d : w.device_registry.devices)
+    for (const Refrigerator_Record &d : w.Supervision().Data().registry.devices)
         s << d.event_log.join(";") << d.pending_events.join(";");
     return s;
 }
@@ -347,7 +348,7 @@ class Config_File_Test : public QObject {
         QVERIFY(Sqlite_Fixture::Create_Current_Database(dbPath(), 1, hashOf("secret")));
         QVERIFY(Sqlite_Fixture::Exec(dbPath(), kSite));
         w = start();
-        QCOMPARE(w->device_registry.size(), 3);
+        QCOMPARE(w->Supervision().Data().registry.size(), 3);
         // Recorded data of this month, and an event.
         QVERIFY(Sqlite_Fixture::Exec(dbPath(),
                                      "INSERT INTO Temperatura_3_1_3_2026 (DATE, VALUE) VALUES "
@@ -392,16 +393,16 @@ private slots:
     void savedFileEqualsTheFieldTable() {
         auto w = start();
         const Config_Contents site = otherSite();
-        w->settings = site.settings;
-        w->language_index = site.settings.language_index;
+        w->Supervision().Data().settings.values = site.settings;
+        w->Supervision().Data().settings.language_index = site.settings.language_index;
         w->Supervision().Data().settings.live = site.admin;
-        w->Room_List = site.rooms;
-        w->device_registry.clear();
+        w->Supervision().Data().rooms = site.rooms;
+        w->Supervision().Data().registry.clear();
         for (const Refrigerator_Record &d : site.devices)
-            w->device_registry.append(d, 0);
+            w->Supervision().Data().registry.append(d, 0);
         // Live values and history are not part of the file.
-        w->device_registry[0].last_temp_a = 4.5f;
-        w->device_registry[0].event_log << "an event";
+        w->Supervision().Data().registry[0].last_temp_a = 4.5f;
+        w->Supervision().Data().registry[0].event_log << "an event";
 
         // An older file that allowed everyone to read it is replaced and closed to others.
         QVERIFY(writeFile(cfgPath(), "old"));
@@ -432,7 +433,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        const QStringList devicesBefore = deviceTexts(w->device_registry.devices);
+        const QStringList devicesBefore = deviceTexts(w->Supervision().Data().registry.devices);
         File_Prompt::Set_Automatic(false);
         const QString path = dir->filePath("through the dialog.cfg");
         const QString shown =
@@ -443,14 +444,14 @@ private slots:
             QCOMPARE(answer.seen, QStringList{shown + "save"});
         }
         QVERIFY(QFile::exists(path));
-        w->device_registry[0].name = "changed since";
+        w->Supervision().Data().registry[0].name = "changed since";
         {
             File_Dialog_Answer answer(path);
             w->Load_Configuration_MAIN();
             QCOMPARE(answer.seen, QStringList{shown + "open"});
         }
         QCOMPARE(User_Prompt::Shown(), QStringList());
-        QCOMPARE(deviceTexts(w->device_registry.devices), devicesBefore);
+        QCOMPARE(deviceTexts(w->Supervision().Data().registry.devices), devicesBefore);
     }
 
     // As the administrator does it: settings, admin password, Save cfg File, Load cfg File, each
@@ -487,14 +488,16 @@ private slots:
         Run_Start_Up(w);
         QVERIFY(w.isVisible());
         const auto polled = [&w] {
-            return w.device_registry.size() == 2 && w.device_registry[0].status == STATE_NORMAL &&
-                   w.device_registry[1].status == STATE_NORMAL;
+            return w.Supervision().Data().registry.size() == 2 &&
+                   w.Supervision().Data().registry[0].status == STATE_NORMAL &&
+                   w.Supervision().Data().registry[1].status == STATE_NORMAL;
         };
-        QVERIFY2(
-            TestSupport::Wait_For(polled, 30000),
-            qPrintable(QString("%1 %2").arg(w.device_registry[0].status).arg(w.device_registry[1].status)));
-        const QStringList devicesBefore = deviceTexts(w.device_registry.devices);
-        const QStringList roomsBefore = roomTexts(w.Room_List);
+        QVERIFY2(TestSupport::Wait_For(polled, 30000),
+                 qPrintable(QString("%1 %2")
+                                .arg(w.Supervision().Data().registry[0].status)
+                                .arg(w.Supervision().Data().registry[1].status)));
+        const QStringList devicesBefore = deviceTexts(w.Supervision().Data().registry.devices);
+        const QStringList roomsBefore = roomTexts(w.Supervision().Data().rooms);
         const auto fixedRows = [this] {
             return Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms") +
                    Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Refrigerator");
@@ -550,8 +553,8 @@ private slots:
             TestSupport::Wait_For([&] { return loaded && !w.dialog_Settings_Admin->isVisible(); }, 60000));
         QVERIFY(TestSupport::Wait_For(
             [&] {
-                return polled() && !w.device_registry[0].chart_temp_a.isEmpty() &&
-                       !w.device_registry[1].chart_temp_a.isEmpty();
+                return polled() && !w.Supervision().Data().registry[0].chart_temp_a.isEmpty() &&
+                       !w.Supervision().Data().registry[1].chart_temp_a.isEmpty();
             },
             30000));
         person.stop();
@@ -567,13 +570,14 @@ private slots:
                          "erases 0 stored rows of history. A copy of the database is kept beside it before "
                          "anything changes.\nDo you want to continue?"}));
         QVERIFY(sim.Requests("127.0.0.82").size() > requestsBefore);
-        QCOMPARE(deviceTexts(w.device_registry.devices), devicesBefore);
-        QCOMPARE(roomTexts(w.Room_List), roomsBefore);
+        QCOMPARE(deviceTexts(w.Supervision().Data().registry.devices), devicesBefore);
+        QCOMPARE(roomTexts(w.Supervision().Data().rooms), roomsBefore);
         QCOMPARE(fixedRows(), rowsBefore);
         // The loaded site starts its events afresh; closing the admin settings resumes monitoring.
-        QCOMPARE(w.device_registry[0].event_log.size(), 2);
-        QVERIFY(w.device_registry[0].event_log[0].endsWith(" - Start UP Monitoring"));
-        QVERIFY(w.device_registry[0].event_log[1].contains(" - Monitoring resumed (paused since "));
+        QCOMPARE(w.Supervision().Data().registry[0].event_log.size(), 2);
+        QVERIFY(w.Supervision().Data().registry[0].event_log[0].endsWith(" - Start UP Monitoring"));
+        QVERIFY(
+            w.Supervision().Data().registry[0].event_log[1].contains(" - Monitoring resumed (paused since "));
         QVERIFY(w.close());
         QVERIFY(TestSupport::Wait_For([&] { return !w.isVisible(); }, 30000));
     }
@@ -599,8 +603,8 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        const QStringList roomsBefore = roomTexts(w->Room_List);
-        const QStringList devicesBefore = deviceTexts(w->device_registry.devices);
+        const QStringList roomsBefore = roomTexts(w->Supervision().Data().rooms);
+        const QStringList devicesBefore = deviceTexts(w->Supervision().Data().registry.devices);
         const QStringList treeBefore = treeTexts(w->TREE);
         const auto settingsRows = [this] {
             return Sqlite_Fixture::Rows(dbPath(), "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings");
@@ -617,8 +621,8 @@ private slots:
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
 
-        QCOMPARE(roomTexts(w->Room_List), roomsBefore);
-        QCOMPARE(deviceTexts(w->device_registry.devices), devicesBefore);
+        QCOMPARE(roomTexts(w->Supervision().Data().rooms), roomsBefore);
+        QCOMPARE(deviceTexts(w->Supervision().Data().registry.devices), devicesBefore);
         QCOMPARE(treeTexts(w->TREE), treeBefore);
         QCOMPARE(fixedRows(), fixedRowsBefore);
         QCOMPARE(settingsRows(), settingsBefore);
@@ -635,21 +639,22 @@ private slots:
                  QList<QStringList>{{"0"}});
         const QString startUp = Recording_History::Start_Up_Event(now);
         QCOMPARE(startUp, QString("15.3.2026 - 10:20 - Start UP Monitoring"));
-        for (const Refrigerator_Record &d : w->device_registry.devices) {
+        for (const Refrigerator_Record &d : w->Supervision().Data().registry.devices) {
             QCOMPARE(d.event_log, QStringList{startUp});
             QCOMPARE(d.pending_events, QStringList{startUp});
         }
-        QCOMPARE(w->device_registry.device_seen.size(), 3);
-        QCOMPARE(w->device_registry.device_last_contact.size(), 3);
+        QCOMPARE(w->Supervision().Data().registry.device_seen.size(), 3);
+        QCOMPARE(w->Supervision().Data().registry.device_last_contact.size(), 3);
 
         // The next start reads the same site, the blood bank's door alarm still off.
         w.reset();
         auto again = start();
-        QCOMPARE(roomTexts(again->Room_List), roomsBefore);
-        QCOMPARE(deviceTexts(again->device_registry.devices), devicesBefore);
-        QCOMPARE(again->device_registry[2].id, 10);
-        QVERIFY(!again->device_registry[2].door_alarm_enabled);
-        QVERIFY(Admin_Password::Matches(again->settings.password_admin, "secret"));
+        QCOMPARE(roomTexts(again->Supervision().Data().rooms), roomsBefore);
+        QCOMPARE(deviceTexts(again->Supervision().Data().registry.devices), devicesBefore);
+        QCOMPARE(again->Supervision().Data().registry[2].id, 10);
+        QVERIFY(!again->Supervision().Data().registry[2].door_alarm_enabled);
+        QVERIFY(
+            Admin_Password::Matches(again->Supervision().Data().settings.values.password_admin, "secret"));
     }
 
     void loadReplacesTheSiteAndForgetsOldDevicesHistory() {
@@ -658,7 +663,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // An alarm of the old site stands.
-        w->device_registry[0].status = STATE_ALARM;
+        w->Supervision().Data().registry[0].status = STATE_ALARM;
         w->Aggiorna_Stato_Albero();
         QVERIFY(w->Supervision().Data().status.alarm_active);
         const Config_Contents site = otherSite();
@@ -666,7 +671,7 @@ private slots:
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
         QVERIFY(!w->Supervision().Data().status.alarm_active);
-        QCOMPARE(w->Room_List[0].state, int(STATE_NOT_CONNECTED));
+        QCOMPARE(w->Supervision().Data().rooms[0].state, int(STATE_NOT_CONNECTED));
 
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Rooms"),
                  (QList<QStringList>{{"7", "Freezers"}, {"9", "Gateway room"}}));
@@ -701,17 +706,17 @@ private slots:
         QCOMPARE(setting("PASSWORD_ADMIN").value(0), site.settings.password_admin);
 
         // Memory, tree and title follow.
-        QCOMPARE(ids(w->device_registry), (QStringList{"10", "11"}));
-        QCOMPARE(w->device_registry[1].name, QString("Unit"));
-        QCOMPARE(w->Room_Position_Map, (QHash<qint32, int>{{7, 0}, {9, 1}}));
+        QCOMPARE(ids(w->Supervision().Data().registry), (QStringList{"10", "11"}));
+        QCOMPARE(w->Supervision().Data().registry[1].name, QString("Unit"));
+        QCOMPARE(w->Supervision().Data().room_positions, (QHash<qint32, int>{{7, 0}, {9, 1}}));
         QCOMPARE(treeTexts(w->TREE), (QStringList{"Freezers", "  Combined|about Combined|COMBINED",
                                                   "Gateway room", "  Unit|about Unit|RTU"}));
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Kühlhaus Süd"));
-        QCOMPARE(w->language_index, 2);
+        QCOMPARE(w->Supervision().Data().settings.language_index, 2);
         QCOMPARE(w->TREE->headerItem()->text(1), QString("Beschreibung"));
         QVERIFY(w->Supervision().Data().settings.live.send_offline_email);
         QCOMPARE(w->Supervision().Data().settings.live.report_time_1, QTime(6, 45));
-        QCOMPARE(w->settings.email_3_adress, QString(""));
+        QCOMPARE(w->Supervision().Data().settings.values.email_3_adress, QString(""));
     }
 
     void passwordFromTheFileNeverLocksOut_data() {
@@ -739,7 +744,7 @@ private slots:
                 .value(0)
                 .value(0);
         QVERIFY(Admin_Password::Is_Hashed(stored));
-        QCOMPARE(w->settings.password_admin, stored);
+        QCOMPARE(w->Supervision().Data().settings.values.password_admin, stored);
         if (Admin_Password::Is_Hashed(inFile))
             QCOMPARE(stored, inFile);
 
@@ -774,10 +779,10 @@ private slots:
                  QList<QStringList>{{"0"}});
         QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail",
                                                                 "Refrigerator", "Rooms", "Settings"}));
-        QVERIFY(w->Room_List.isEmpty());
-        QVERIFY(w->Room_Position_Map.isEmpty());
-        QVERIFY(w->device_registry.isEmpty());
-        QVERIFY(w->device_registry.device_seen.isEmpty());
+        QVERIFY(w->Supervision().Data().rooms.isEmpty());
+        QVERIFY(w->Supervision().Data().room_positions.isEmpty());
+        QVERIFY(w->Supervision().Data().registry.isEmpty());
+        QVERIFY(w->Supervision().Data().registry.device_seen.isEmpty());
         QCOMPARE(w->TREE->topLevelItemCount(), 0);
     }
 
@@ -828,7 +833,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->language_index = 0; // the boxes in English
+        w->Supervision().Data().settings.language_index = 0; // the boxes in English
         const QStringList memoryBefore = memoryState(*w);
         const QByteArray dbBefore = fileHash(dbPath());
         for (const Case &c : cases) {
@@ -1055,7 +1060,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->language_index = 0; // the boxes in English
+        w->Supervision().Data().settings.language_index = 0; // the boxes in English
         const QStringList memoryBefore = memoryState(*w);
         const QByteArray dbBefore = fileHash(dbPath());
         for (const Case &c : cases) {
@@ -1077,8 +1082,8 @@ private slots:
         User_Prompt::Clear_Shown();
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
-        QCOMPARE(w->settings.nome_centrale.size(), 10000);
-        QCOMPARE(ids(w->device_registry), (QStringList{"2147483646", "11"}));
+        QCOMPARE(w->Supervision().Data().settings.values.nome_centrale.size(), 10000);
+        QCOMPARE(ids(w->Supervision().Data().registry), (QStringList{"2147483646", "11"}));
     }
 
     // What Save writes carries a checksum: one flipped byte in a name is refused, while a file
@@ -1088,7 +1093,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->language_index = 0;
+        w->Supervision().Data().settings.language_index = 0;
         File_Prompt::Queue_Name(cfgPath());
         w->Save_configuration_MAIN();
         QFile f(cfgPath());
@@ -1115,10 +1120,10 @@ private slots:
         User_Prompt::Clear_Shown();
         const int trailer = 4 + 14 + 4 + 32;
         QVERIFY(writeFile(cfgPath(), saved.left(saved.size() - trailer)));
-        w->device_registry[0].name = "changed since";
+        w->Supervision().Data().registry[0].name = "changed since";
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());
-        QCOMPARE(w->device_registry[0].name, QString("Fridge"));
+        QCOMPARE(w->Supervision().Data().registry[0].name, QString("Fridge"));
     }
 
     // Before a load the question names what goes; the load keeps the database as it was beside it,
@@ -1128,7 +1133,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->dialog_Settings_Admin->Prepara_Dialogo(w->settings, 0);
+        w->dialog_Settings_Admin->Prepara_Dialogo(w->Supervision().Data().settings.values, 0);
         User_Prompt::Queue_Answer(QMessageBox::No);
         QSignalSpy loads(w->dialog_Settings_Admin, &Dialog_Settings_Admin::Load_Configuration_Admin);
         w->dialog_Settings_Admin->pushButton_Load_config->click();
@@ -1180,7 +1185,8 @@ private slots:
         QCOMPARE(w->Supervision().Data().settings.live.report_time_2, QTime(20, 0));
         w.reset();
         auto again = start();
-        QCOMPARE(again->settings.nome_centrale, QString::fromUtf8("Kühlhaus Süd"));
+        QCOMPARE(again->Supervision().Data().settings.values.nome_centrale,
+                 QString::fromUtf8("Kühlhaus Süd"));
         QCOMPARE(again->Supervision().Data().settings.live.report_time_1, QTime(8, 0));
     }
 
@@ -1191,7 +1197,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->language_index = 0;
+        w->Supervision().Data().settings.language_index = 0;
         const QStringList memoryBefore = memoryState(*w);
         const QByteArray dbBefore = fileHash(dbPath());
         QVERIFY(writeFile(cfgPath(), goldenFile(otherSite()).trailer().bytes));
@@ -1233,7 +1239,7 @@ private slots:
         startOnSite(w);
         if (QTest::currentTestFailed())
             return;
-        w->language_index = 0;
+        w->Supervision().Data().settings.language_index = 0;
         const QString path = mountPoint + "/site.cfg";
         File_Prompt::Queue_Name(path);
         w->Save_configuration_MAIN();
@@ -1247,7 +1253,7 @@ private slots:
         }
         filler.close();
 
-        w->settings.nome_centrale = "A new name";
+        w->Supervision().Data().settings.values.nome_centrale = "A new name";
         File_Prompt::Queue_Name(path);
         w->Save_configuration_MAIN();
         QCOMPARE(User_Prompt::Shown().size(), 1);
@@ -1264,14 +1270,14 @@ private slots:
     // the success message says that it could not be made private.
     void saveWherePermissionsCannotBeChanged() {
         auto w = start();
-        w->language_index = 0;
+        w->Supervision().Data().settings.language_index = 0;
         const QString box = "Configuration Saved|The configuration has been saved in " + cfgPath() +
                             ", but this file system does not allow making the file private to its owner. It "
                             "holds the SMTP password and the admin password's hash: keep it in a safe place.";
         // A new file, then one that is there already.
         for (const QString &site : {QString("First"), QString("Second")}) {
             User_Prompt::Clear_Shown();
-            w->settings.nome_centrale = site;
+            w->Supervision().Data().settings.values.nome_centrale = site;
             refuseChmod = true;
             File_Prompt::Queue_Name(cfgPath());
             w->Save_configuration_MAIN();
@@ -1288,8 +1294,8 @@ private slots:
     // and the save says at once what to correct.
     void saveOfAConfigurationALoadWouldRefuseSaysSo() {
         auto w = start();
-        w->language_index = 0;
-        w->settings.smtp_server_port = 0;
+        w->Supervision().Data().settings.language_index = 0;
+        w->Supervision().Data().settings.values.smtp_server_port = 0;
         File_Prompt::Queue_Name(cfgPath());
         w->Save_configuration_MAIN();
         QCOMPARE(

@@ -676,8 +676,8 @@ void TestDailyReport::reportMailed() {
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 10)));
     Site site(language);
     MainWindow &w = *site.w;
-    QCOMPARE(w.settings.language_index, language);
-    Settings_Values &s = w.settings;
+    QCOMPARE(w.Supervision().Data().settings.values.language_index, language);
+    Settings_Values &s = w.Supervision().Data().settings.values;
     s.nome_centrale = siteName;
     s.smtp_server_name = QStringLiteral("127.0.0.1");
     s.smtp_server_port = server.Port();
@@ -696,8 +696,8 @@ void TestDailyReport::reportMailed() {
     latest.time = QDateTime(TODAY, QTime(8, 0, 5));
     latest.temp_a = 11.5f;
     latest.valid_a = true;
-    QCOMPARE(w.device_registry[0].name, ODD_NAME);
-    w.device_registry[0].pending_measurements.append(latest);
+    QCOMPARE(w.Supervision().Data().registry[0].name, ODD_NAME);
+    w.Supervision().Data().registry[0].pending_measurements.append(latest);
 
     w.Action_Report_Clicked();
     QVERIFY(site.reportFiles().isEmpty()); // gone as soon as it is handed over
@@ -843,8 +843,8 @@ void TestDailyReport::fileThatCannotBeWrittenGivesNoMail() {
     auto *label = site.w->findChild<QLabel *>("label_Esito_Report");
     QVERIFY(label);
     QCOMPARE(label->text(), text);
-    QCOMPARE(site.w->device_registry.size(), 5);
-    for (const Refrigerator_Record &d : site.w->device_registry.devices) {
+    QCOMPARE(site.w->Supervision().Data().registry.size(), 5);
+    for (const Refrigerator_Record &d : site.w->Supervision().Data().registry.devices) {
         QCOMPARE(d.event_log.last(), "21.12.2026 - 08:00 - " + text);
         QCOMPARE(d.pending_events.last(), d.event_log.last());
     }
@@ -860,7 +860,7 @@ void TestDailyReport::reportNotSentSaysSo() {
     Clock::Set_Test_Time(QDateTime(TODAY, QTime(8, 0, 10)));
     Site site(1);
     MainWindow &w = *site.w;
-    Settings_Values &s = w.settings;
+    Settings_Values &s = w.Supervision().Data().settings.values;
     s.smtp_server_name = QStringLiteral("127.0.0.1");
     s.smtp_server_port = Free_Port(); // nobody listens there
     s.smtp_type_connection = 0;
@@ -883,9 +883,10 @@ void TestDailyReport::reportNotSentSaysSo() {
     QVERIFY2(text.contains("Report a lab@cold.test non riuscito: Connessione rifiutata da 127.0.0.1:" +
                            QString::number(s.smtp_server_port)),
              qPrintable(text));
-    QVERIFY2(w.device_registry[0].event_log.last().startsWith("21.12.2026 - 08:00 - "),
-             qPrintable(w.device_registry[0].event_log.last()));
-    QVERIFY(w.device_registry[0].event_log.last().contains("Report a lab@cold.test non riuscito"));
+    QVERIFY2(w.Supervision().Data().registry[0].event_log.last().startsWith("21.12.2026 - 08:00 - "),
+             qPrintable(w.Supervision().Data().registry[0].event_log.last()));
+    QVERIFY(
+        w.Supervision().Data().registry[0].event_log.last().contains("Report a lab@cold.test non riuscito"));
 }
 
 void TestDailyReport::databaseBoxDoesNotHoldTheCycle() {

@@ -462,7 +462,7 @@ void TestDeviceScreen::openingProbe() {
 }
 
 void TestDeviceScreen::rtuShowsNoLimits() {
-    w->language_index = 1;
+    w->Supervision().Data().settings.language_index = 1;
     open(sample(3, 2, 2, 0));
     QCOMPARE(Legend_Names(w->Grafico_1), (QStringList{"Temperatura", "Stato Porta"}));
     QCOMPARE(w->Grafico_1->graph(3)->dataCount(), 0);
@@ -647,10 +647,10 @@ void TestDeviceScreen::eventListNewestFirst() {
     open(d);
     QCOMPARE(w->textEdit_Eventi->toPlainText(), QString("third\nsecond\nfirst"));
     QCOMPARE(w->textEdit_Eventi->textCursor().position(), 0);
-    w->device_registry[w->Indice_Frigo_Selezionato].event_log << "fourth";
+    w->Supervision().Data().registry[w->Indice_Frigo_Selezionato].event_log << "fourth";
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
     QCOMPARE(w->textEdit_Eventi->toPlainText(), QString("fourth\nthird\nsecond\nfirst"));
-    w->device_registry[w->Indice_Frigo_Selezionato].event_log.clear();
+    w->Supervision().Data().registry[w->Indice_Frigo_Selezionato].event_log.clear();
     w->Aggiorna_dati_Schermata_Frigo_Attuale();
     QCOMPARE(w->textEdit_Eventi->toPlainText(), QString());
 }

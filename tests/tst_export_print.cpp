@@ -157,7 +157,7 @@ void TestExportPrint::init() {
     w->Supervision().Cycle().Set_State(Cycle_State(0));
     w->Supervision().Data().cycle_time = NOW;
     w->Supervision().Data().month_in_use = NOW.date();
-    w->settings.nome_centrale = "North Depot";
+    w->Supervision().Data().settings.values.nome_centrale = "North Depot";
     Add_Room(*w, 1, "Lab");
     Add_Room(*w, 2, "Store");
 }
@@ -205,7 +205,7 @@ void TestExportPrint::startIdleCycle() {
 void TestExportPrint::choiceDialog() {
     open(MODEL_STANDARD);
     Dialog_Choose_Export *d = w->dialog_Choose_Export;
-    w->language_index = 2;
+    w->Supervision().Data().settings.language_index = 2;
     w->Button_Nav_Export_MAIN();
     QVERIFY(d->isVisible());
     QVERIFY(!d->isModal());
@@ -227,7 +227,7 @@ void TestExportPrint::choiceDialog() {
              QStringList{"Save CorvalentiMS Data|Fridge Daten 2026-03-10 06.00 - 2026-03-10 "
                          "12.30.csv|Data File (*.csv);;All Files (*)"});
 
-    w->language_index = 0;
+    w->Supervision().Data().settings.language_index = 0;
     w->Button_Nav_Export_MAIN();
     QCOMPARE(d->pushButton_Event->text(), QString("Events"));
     QCOMPARE(d->windowTitle(), QString("Export"));
@@ -261,7 +261,7 @@ void TestExportPrint::dataExportStandardReadByCsv() {
     QCOMPARE(rows.last(), (QStringList{"10", "3", "2026", "12", "00", "4.0", "Open"}));
 
     // The same window as a probe: no door column, hours without a leading zero.
-    w->device_registry[w->Indice_Frigo_Selezionato].model = MODEL_PROBE;
+    w->Supervision().Data().registry[w->Indice_Frigo_Selezionato].model = MODEL_PROBE;
     w->Mostra_Schermata_Frigo();
     File_Prompt::Queue_Name(path);
     w->Export_Dati_Frigo();
@@ -272,11 +272,11 @@ void TestExportPrint::dataExportStandardReadByCsv() {
 }
 
 void TestExportPrint::dataExportCombinedAndUtf8() {
-    w->language_index = 2;
-    w->settings.nome_centrale = "Kühlhaus Süd";
+    w->Supervision().Data().settings.language_index = 2;
+    w->Supervision().Data().settings.values.nome_centrale = "Kühlhaus Süd";
     const int i = open(MODEL_COMBINED);
     // Compartment B holds two more points than A in the window.
-    Refrigerator_Record &d = w->device_registry[i];
+    Refrigerator_Record &d = w->Supervision().Data().registry[i];
     for (int k = 0; k < 2; ++k) {
         d.chart_temp_b.append(NOW.toSecsSinceEpoch() + 60 * (k + 1), -20);
         d.chart_door_b.append(NOW.toSecsSinceEpoch() + 60 * (k + 1), 2);
@@ -306,7 +306,8 @@ void TestExportPrint::dataExportCombinedAndUtf8() {
 void TestExportPrint::eventExportNewestFirstWholeLog() {
     open(MODEL_RTU);
     // The events reach far outside the chart window: all of them are written.
-    w->device_registry[w->Indice_Frigo_Selezionato].event_log.prepend("01.01.2025 08:00 FAILURE PROBE S1");
+    w->Supervision().Data().registry[w->Indice_Frigo_Selezionato].event_log.prepend(
+        "01.01.2025 08:00 FAILURE PROBE S1");
     const QString path = dir.filePath("events.csv");
     File_Prompt::Queue_Name(path);
     w->Export_Eventi_Frigo();
@@ -323,11 +324,12 @@ void TestExportPrint::eventExportNewestFirstWholeLog() {
 // Names and event texts with the separator, a quote, a line break or a formula's first sign, read
 // back by a csv reader: each stays one field of its own line, and no field starts a formula.
 void TestExportPrint::hostileNamesStayInTheirFields() {
-    w->settings.nome_centrale = "=HYPERLINK(\"http://x.test\";\"open\")";
-    w->Room_List[1].name = "Store;\nNorth";
+    w->Supervision().Data().settings.values.nome_centrale = "=HYPERLINK(\"http://x.test\";\"open\")";
+    w->Supervision().Data().rooms[1].name = "Store;\nNorth";
     const int i = open(MODEL_STANDARD);
-    w->device_registry[i].name = "@Fridge \"A\"";
-    w->device_registry[i].event_log = QStringList{"-1 tab;split", "+cmd", "10.03.2026 11:30 MAINS FAILURE"};
+    w->Supervision().Data().registry[i].name = "@Fridge \"A\"";
+    w->Supervision().Data().registry[i].event_log =
+        QStringList{"-1 tab;split", "+cmd", "10.03.2026 11:30 MAINS FAILURE"};
     const QString data = dir.filePath("data.csv");
     const QString events = dir.filePath("events.csv");
     File_Prompt::Queue_Name(data);
@@ -488,7 +490,7 @@ void TestExportPrint::longWindowPlottedByColumnsExportedWhole() {
     QCOMPARE(temperature->data()->keyRange(found).lower, double(end - 30 * qint64(n - 1)));
     QCOMPARE(temperature->data()->keyRange(found).upper, double(end));
     // The value range is the one of every point.
-    const Refrigerator_Record &d = w->device_registry[w->Indice_Frigo_Selezionato];
+    const Refrigerator_Record &d = w->Supervision().Data().registry[w->Indice_Frigo_Selezionato];
     const Window_Points all = Points_In_Window(d, {end - 30 * qint64(n - 1), end});
     QCOMPARE(all.temp_a.size(), n);
     const Value_Range range = Calcola_Range_Y(d, true, all.temp_a, all.temp_b);
@@ -598,7 +600,7 @@ void TestExportPrint::printRangeLimit_data() {
 void TestExportPrint::printRangeLimit() {
     QFETCH(qint64, length);
     QFETCH(bool, allowed);
-    w->language_index = 1;
+    w->Supervision().Data().settings.language_index = 1;
     open(MODEL_STANDARD);
     w->Fine_Grafico = NOW.addSecs(1800);
     w->Inizio_Grafico = w->Fine_Grafico.addSecs(-length);

@@ -90,8 +90,8 @@ void TestMailAlarmSweep::alarmMailWithinTheNextSweep() {
 
     MainWindow mw;
     mw.Costruisci_Interfaccia();
-    mw.language_index = language;
-    Settings_Values &s = mw.settings;
+    mw.Supervision().Data().settings.language_index = language;
+    Settings_Values &s = mw.Supervision().Data().settings.values;
     s.nome_centrale = QStringLiteral("Hospital North");
     s.language_index = language;
     s.smtp_server_name = QStringLiteral("127.0.0.1");

@@ -61,7 +61,7 @@ void TestMailMain::initTestCase() {
 
     mw = new MainWindow();
     // Saved settings: what alarm mails use.
-    Settings_Values &s = mw->settings;
+    Settings_Values &s = mw->Supervision().Data().settings.values;
     s.nome_centrale = QStringLiteral("Blood Bank East");
     s.smtp_server_name = QStringLiteral("127.0.0.1");
     s.smtp_server_port = plain.Port();
@@ -105,9 +105,9 @@ void TestMailMain::alarmBatch() {
     QFETCH(QStringList, texts);
     QFETCH(QString, subject);
     QFETCH(QStringList, body);
-    mw->settings.language_index = language;
+    mw->Supervision().Data().settings.values.language_index = language;
     // Values being edited in the admin dialog do not reach alarm mails.
-    mw->dialog_Settings_Admin->values = mw->settings;
+    mw->dialog_Settings_Admin->values = mw->Supervision().Data().settings.values;
     mw->dialog_Settings_Admin->values.smtp_server_port = Free_Port();
 
     mw->Prepara_Worker_EMAIL(texts);
@@ -150,13 +150,13 @@ void TestMailMain::testMailThroughTheDialog() {
 
     // Not saved: the admin dialog's values as typed; the saved settings point elsewhere.
     Settings_Values &admin = mw->dialog_Settings_Admin->values;
-    admin = mw->settings;
+    admin = mw->Supervision().Data().settings.values;
     admin.language_index = language;
     admin.nome_centrale = QStringLiteral("Lab West");
     admin.smtp_server_port = server.Port();
     admin.smtp_type_connection = useStartTls ? 2 : 0;
     admin.smtp_password = password;
-    mw->settings.smtp_server_port = Free_Port();
+    mw->Supervision().Data().settings.values.smtp_server_port = Free_Port();
 
     const char *const titles[3] = {"Send Test E-Mail", "Invio E-Mail di Test", "Test-E-Mail Senden"};
     const char *const waits[3] = {"Please wait...", "Attendere prego...", "Warten Sie mal..."};
@@ -249,14 +249,14 @@ void TestMailMain::outcomesKeepTheLastFailurePerRecipient() {
 // A recipient the server refuses: the status bar says so with the reason, every device's events
 // get it with the time, and the admin settings show it beside that recipient only.
 void TestMailMain::failedAlarmMailIsShownAndRecorded() {
-    Settings_Values &s = mw->settings;
+    Settings_Values &s = mw->Supervision().Data().settings.values;
     s.language_index = 0;
     s.smtp_server_port = plain.Port();
     s.email_1_adress = QStringLiteral("refused.one@cold.test");
     Refrigerator_Record fridge;
     fridge.id = 7;
     fridge.name = QStringLiteral("Fridge 7");
-    mw->device_registry.append(fridge, 0);
+    mw->Supervision().Data().registry.append(fridge, 0);
     const int before = plain.Deliveries().size();
     mw->Prepara_Worker_EMAIL({"alarm text"});
     QVERIFY(plain.Wait_Deliveries(before + 1, 20000));
@@ -267,7 +267,8 @@ void TestMailMain::failedAlarmMailIsShownAndRecorded() {
                        "refused.one@cold.test refused by the server (550 5.1.1 No such user)");
     QCOMPARE(status->text(), expected);
     QVERIFY(status->isVisibleTo(mw));
-    const Refrigerator_Record &d = mw->device_registry[mw->device_registry.size() - 1];
+    const Refrigerator_Record &d =
+        mw->Supervision().Data().registry[mw->Supervision().Data().registry.size() - 1];
     QVERIFY(d.event_log.contains(expected));
     QVERIFY(d.pending_events.contains(expected));
     seen = plain.Deliveries().size();
@@ -298,14 +299,14 @@ void TestMailMain::failedAlarmMailIsShownAndRecorded() {
 }
 
 void TestMailMain::soundFailureShownOnce() {
-    mw->language_index = 1;
+    mw->Supervision().Data().settings.language_index = 1;
     mw->Suono_Non_Riproducibile();
     mw->Suono_Non_Riproducibile();
     const QList<QLabel *> labels = mw->findChildren<QLabel *>("label_Suono");
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first()->text(),
              QString::fromUtf8("Il suono d'allarme non può essere riprodotto (nessuna uscita audio?)"));
-    mw->language_index = 0;
+    mw->Supervision().Data().settings.language_index = 0;
 }
 
 QTEST_MAIN(TestMailMain)

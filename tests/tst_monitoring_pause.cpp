@@ -102,11 +102,11 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, paused);
         QFETCH(QString, resumed);
-        w->language_index = language;
+        w->Supervision().Data().settings.language_index = language;
         const QDateTime start(QDate(2026, 12, 21), QTime(9, 5));
         Clock::Set_Test_Time(start, 1.0);
         QCOMPARE(w->windowTitle(), QString("Depot"));
-        const int eventsBefore = w->device_registry[0].event_log.size();
+        const int eventsBefore = w->Supervision().Data().registry[0].event_log.size();
 
         QString label, title;
         when("Dialog_Settings_User", [&](QWidget *d) {
@@ -120,12 +120,12 @@ private slots:
         QCOMPARE(title, "Depot - " + paused);
         QVERIFY(!pausedShown());
         QCOMPARE(w->windowTitle(), QString("Depot"));
-        const QStringList events = w->device_registry[0].event_log.mid(eventsBefore);
+        const QStringList events = w->Supervision().Data().registry[0].event_log.mid(eventsBefore);
         QCOMPARE(events.size(), 2);
         QCOMPARE(events[0], "21.12.2026 - 09:05 - " + paused);
         QCOMPARE(events[1], "21.12.2026 - 09:08 - " + resumed + "09:05:00)");
         // They reach the database with the next writing pass.
-        QVERIFY(w->device_registry[0].pending_events.endsWith(events[1]));
+        QVERIFY(w->Supervision().Data().registry[0].pending_events.endsWith(events[1]));
         Clock::Reset();
     }
 
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(settingsThenRunning());
         QVERIFY(shown);
         QVERIFY(!pausedShown());
-        QVERIFY(w->device_registry[0].event_log.last().contains("Monitoring resumed"));
+        QVERIFY(w->Supervision().Data().registry[0].event_log.last().contains("Monitoring resumed"));
     }
 
     void idleUserDialogWarnsThenClosesAndPollingResumes() {
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(roomShown);
         QVERIFY(!w->dialog_Settings_Admin->isVisible());
         QVERIFY(!pausedShown());
-        QCOMPARE(w->Room_List.size(), 1); // nothing was added
+        QCOMPARE(w->Supervision().Data().rooms.size(), 1); // nothing was added
     }
 };
 

@@ -141,7 +141,7 @@ void TestOverview::treeRowsAndDots() {
     }
     const int roomStates[] = {2, 0, 3, 3, 1};
     for (int r = 0; r < 5; ++r) {
-        QCOMPARE(w->Room_List[r].state, roomStates[r]);
+        QCOMPARE(w->Supervision().Data().rooms[r].state, roomStates[r]);
         QVERIFY(showsDot(w->TREE->topLevelItem(r)->icon(0), roomStates[r]));
         QCOMPARE(w->TREE->topLevelItem(r)->background(0).style(), Qt::NoBrush); // room rows keep theirs
     }
@@ -150,9 +150,9 @@ void TestOverview::treeRowsAndDots() {
 
     // The alarm clears: the room turns orange, the alarm flags and the silence are reset.
     w->Supervision().Data().status.sound_silenced = true;
-    w->device_registry[0].status = 1;
+    w->Supervision().Data().registry[0].status = 1;
     w->Aggiorna_Stato_Albero();
-    QCOMPARE(w->Room_List[0].state, 0);
+    QCOMPARE(w->Supervision().Data().rooms[0].state, 0);
     QCOMPARE(w->TREE->topLevelItem(0)->child(0)->background(1).color(), QColor(Qt::white));
     QVERIFY(!w->Supervision().Data().status.alarm_active);
     QVERIFY(!w->Supervision().Data().status.sound_wanted);
@@ -168,8 +168,8 @@ void TestOverview::alarmOfADeviceWithoutRoomStillAlerts() {
     w->Aggiorna_Stato_Albero();
     QVERIFY(w->Supervision().Data().status.alarm_active);
     QVERIFY(w->Supervision().Data().status.sound_wanted);
-    QCOMPARE(w->Room_List[0].state, 1); // the room itself is fine
-    w->device_registry[1].status = 1;
+    QCOMPARE(w->Supervision().Data().rooms[0].state, 1); // the room itself is fine
+    w->Supervision().Data().registry[1].status = 1;
     w->Aggiorna_Stato_Albero();
     QVERIFY(!w->Supervision().Data().status.alarm_active);
 }
@@ -183,7 +183,7 @@ void TestOverview::buttonPoolGrowsAndHides() {
     Add_Device(*w, Device("T0", 2, 0, 1));
     Add_Device(*w, Device("T1", 2, 3, 0));
     Add_Device(*w, Device("T2", 2, 4, 2));
-    w->device_registry[6].mb_address = 7;
+    w->Supervision().Data().registry[6].mb_address = 7;
 
     w->Mostra_Schermata_Room(1, "Five", 1);
     QCOMPARE(w->stackedWidget->currentIndex(), 1);
@@ -216,7 +216,7 @@ void TestOverview::buttonPoolGrowsAndHides() {
     QCOMPARE(w->ID_Room_Attuale, 2);
     QCOMPARE(w->Indice_Room_Attuale, 1);
 
-    w->language_index = 1;
+    w->Supervision().Data().settings.language_index = 1;
     w->Mostra_Schermata_Room(3, "None", 3);
     QCOMPARE(w->label_Titolo_Room->text(), QString("None  -  Nessun Frigorifero Attivo"));
     QVERIFY(visibleButtons(*w).isEmpty());
@@ -237,23 +237,23 @@ void TestOverview::roomScreenRefreshFollowsStates() {
     Add_Device(*w, Device("a", 1, 0, 1));
     Add_Device(*w, Device("b", 1, 0, 1));
     w->Aggiorna_Stato_Albero();
-    w->Mostra_Schermata_Room(1, "Lab", w->Room_List[0].state);
+    w->Mostra_Schermata_Room(1, "Lab", w->Supervision().Data().rooms[0].state);
     QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(1));
 
-    w->device_registry[1].status = 2;
-    w->device_registry[0].name = "renamed";
+    w->Supervision().Data().registry[1].status = 2;
+    w->Supervision().Data().registry[0].name = "renamed";
     w->Aggiorna_Schermate_Fine_Giro(); // end of a sweep while the room screen is shown
     QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
     QCOMPARE(w->Pool_Bottoni[0]->styleSheet(), Overview_Rules::Stile_Bottone(1));
     QVERIFY(labelShowsDot(w->label_Bollino_Room, 2, 40));
     // Name, model and address wait for the next opening; the live line follows the sweep.
     QCOMPARE(w->Pool_Bottoni[0]->text(), QString::fromUtf8("a\nBASE - 127.0.0.1\n0.0 °C - Connected"));
-    w->device_registry[1].last_temp_a = 9.5f;
+    w->Supervision().Data().registry[1].last_temp_a = 9.5f;
     w->Aggiorna_Schermate_Fine_Giro();
     QCOMPARE(w->Pool_Bottoni[1]->text(),
              QString::fromUtf8("b\nBASE - 127.0.0.1\n9.5 °C - Connected - ALARM"));
 
-    w->device_registry[1].status = 9; // a code the overview does not know keeps the colours
+    w->Supervision().Data().registry[1].status = 9; // a code the overview does not know keeps the colours
     w->Aggiorna_Bollino_Room();
     QCOMPARE(w->Pool_Bottoni[1]->styleSheet(), Overview_Rules::Stile_Bottone(2));
 }
@@ -287,7 +287,7 @@ void TestOverview::buttonLiveLine() {
     d.last_temp_a = 4.2f;
     d.last_temp_b = -18.5f;
     Add_Device(*w, d);
-    w->language_index = language;
+    w->Supervision().Data().settings.language_index = language;
     w->Mostra_Schermata_Room(1, "Lab", status);
     QCOMPARE(w->Pool_Bottoni[0]->text().section('\n', 2), line);
     QCOMPARE(w->Pool_Bottoni[0]->accessibleName().section('\n', 2), line);
@@ -327,7 +327,7 @@ void TestOverview::blinkSequence() {
         w->Slot_Lampeggio_allarmi();
         QCOMPARE(w->toolBar->styleSheet(), QString(e));
     }
-    w->device_registry[0].status = 1;
+    w->Supervision().Data().registry[0].status = 1;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->toolBar->styleSheet(), QString(WHITE));
     // White is set once: later steps leave the toolbar alone.
@@ -336,7 +336,7 @@ void TestOverview::blinkSequence() {
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->toolBar->styleSheet(), QString("marker"));
     // The next alarm starts with bright red again.
-    w->device_registry[0].status = 2;
+    w->Supervision().Data().registry[0].status = 2;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->toolBar->styleSheet(), QString(BRIGHT_RED));
 }
@@ -348,7 +348,7 @@ void TestOverview::noAlarmStopsPlayingSound() {
     w->worker_SOUND->sound_command = 0;
     w->Aggiorna_Stato_Albero();
     QVERIFY(w->worker_SOUND->sound_command != 2); // the alarm still stands
-    w->device_registry[0].status = 1;
+    w->Supervision().Data().registry[0].status = 1;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(w->worker_SOUND->sound_command.load(), 2);
     w->worker_SOUND->sound_playing = false;
@@ -360,7 +360,7 @@ void TestOverview::noAlarmStopsPlayingSound() {
 void TestOverview::silencedAlarmStaysQuietUntilTheAlarmEnds() {
     Add_Room(*w, 1, "Lab");
     Add_Device(*w, Device("a", 1, 0, 2));
-    w->settings.sound_active = 1;
+    w->Supervision().Data().settings.values.sound_active = 1;
     Worker_SOUND *sound = w->worker_SOUND;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(sound->sound_command.load(), 1); // play
@@ -371,17 +371,17 @@ void TestOverview::silencedAlarmStaysQuietUntilTheAlarmEnds() {
     sound->sound_command = 0;
     w->Aggiorna_Stato_Albero(); // the alarm still stands, but it was silenced
     QCOMPARE(sound->sound_command.load(), 0);
-    w->device_registry[0].status = 1;
+    w->Supervision().Data().registry[0].status = 1;
     w->Aggiorna_Stato_Albero(); // no alarm left: the silence is forgotten
-    w->device_registry[0].status = 2;
+    w->Supervision().Data().registry[0].status = 2;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(sound->sound_command.load(), 1);
 
-    w->settings.sound_active = 0; // sound off: the toolbar still blinks, no sound
+    w->Supervision().Data().settings.values.sound_active = 0; // sound off: the toolbar still blinks, no sound
     sound->sound_command = 0;
-    w->device_registry[0].status = 1;
+    w->Supervision().Data().registry[0].status = 1;
     w->Aggiorna_Stato_Albero();
-    w->device_registry[0].status = 2;
+    w->Supervision().Data().registry[0].status = 2;
     w->Aggiorna_Stato_Albero();
     QCOMPARE(sound->sound_command.load(), 0);
     QCOMPARE(w->toolBar->styleSheet(), QString(BRIGHT_RED));
@@ -438,7 +438,7 @@ void TestOverview::headerAndCloseTexts() {
     QFETCH(QStringList, header);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    w->language_index = language;
+    w->Supervision().Data().settings.language_index = language;
     w->Supervision().Data().settings.live.daily_report = language == 1;
     w->Aggiorna_Intestazione_Albero();
     QTreeWidgetItem *h = w->TREE->headerItem();

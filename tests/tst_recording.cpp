@@ -118,11 +118,11 @@ class TestRecording : public QObject {
         mw->Supervision().Database().db.setDatabaseName(path);
         mw->Supervision().Data().cycle_time = kNow;
         for (const Refrigerator_Record &d : devices)
-            mw->device_registry.append(d, 0);
+            mw->Supervision().Data().registry.append(d, 0);
         // The constructor's stub fills in only the configuration; keep the pending lists given.
         for (int i = 0; i < devices.size(); ++i) {
-            mw->device_registry[i].pending_measurements = devices[i].pending_measurements;
-            mw->device_registry[i].pending_events = devices[i].pending_events;
+            mw->Supervision().Data().registry[i].pending_measurements = devices[i].pending_measurements;
+            mw->Supervision().Data().registry[i].pending_events = devices[i].pending_events;
         }
     }
 
@@ -360,14 +360,14 @@ private slots:
             QVERIFY(raw.exec(
                 "INSERT INTO Temperatura_1_1_3_2024 (DATE,VALUE) VALUES ('2024-03-15 10:00:00', 1.5)"));
         }
-        mw->language_index = 1;
+        mw->Supervision().Data().settings.language_index = 1;
         runPass();
 
         QCOMPARE(User_Prompt::Shown(), QStringList());
         QCOMPARE(mw->dialog_Attesa_Update->label_Testo->text(),
                  QString("Attendere Termine Aggiornamento Database"));
         QCOMPARE(mw->dialog_Attesa_Update->progressBar_Attesa->value(), 5 * 100 / 6);
-        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+        for (const Refrigerator_Record &d : mw->Supervision().Data().registry.devices) {
             QVERIFY(d.pending_measurements.isEmpty());
             QVERIFY(d.pending_events.isEmpty());
         }
@@ -419,20 +419,20 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].startsWith(
             "Corvalenti SS - Update_Data_DB_SingoloElementoVettore|Errore Apertura DB ----  "));
-        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 3);
-        QStringList events = mw->device_registry[0].pending_events;
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_measurements.size(), 3);
+        QStringList events = mw->Supervision().Data().registry[0].pending_events;
         QCOMPARE(events.size(), 2);
         QCOMPARE(events[0], QString("alarm 'one'"));
         QVERIFY2(isFailureEvent(events[1]), qPrintable(events[1]));
-        QCOMPARE(mw->device_registry[0].event_log, QStringList{events[1]});
-        QCOMPARE(mw->device_registry[1].pending_measurements.size(), 3);
-        events = mw->device_registry[1].pending_events;
+        QCOMPARE(mw->Supervision().Data().registry[0].event_log, QStringList{events[1]});
+        QCOMPARE(mw->Supervision().Data().registry[1].pending_measurements.size(), 3);
+        events = mw->Supervision().Data().registry[1].pending_events;
         QCOMPARE(events.mid(0, 2), (QStringList{"alarm two", "alarm three"}));
         QVERIFY(events.size() == 3 && isFailureEvent(events[2]));
         const QString failure = events[2];
         QCOMPARE(statusText(), failure.mid(failure.indexOf("Data not")));
 
-        mw->device_registry[1].pending_events << "alarm four";
+        mw->Supervision().Data().registry[1].pending_events << "alarm four";
         mw->Supervision().Database().db.setDatabaseName(good);
         runPass();
         QCOMPARE(User_Prompt::Shown().size(), 1);
@@ -443,8 +443,8 @@ private slots:
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_2_1_3_2024"), QStringList{"3"});
         QCOMPARE(raw.rows("SELECT DESCRIPTION FROM Log_Editor_2"),
                  (QStringList{"alarm two", "alarm three", failure, "alarm four"}));
-        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
-        QVERIFY(mw->device_registry[1].pending_events.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry[0].pending_measurements.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry[1].pending_events.isEmpty());
     }
 
     // The commit at the end of the pass fails (another connection is still reading): every
@@ -464,21 +464,22 @@ private slots:
         QCOMPARE(sqlite3_step(held), SQLITE_ROW); // a read in progress keeps its shared lock
 
         runPass();
-        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 2);
-        QCOMPARE(mw->device_registry[0].pending_measurements[0].temp_a, 1.0f);
-        QCOMPARE(mw->device_registry[0].pending_events.value(0), QString("first"));
-        QVERIFY(isFailureEvent(mw->device_registry[0].pending_events.value(1)));
-        QCOMPARE(mw->device_registry[1].pending_measurements.size(), 1);
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_measurements.size(), 2);
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_measurements[0].temp_a, 1.0f);
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_events.value(0), QString("first"));
+        QVERIFY(isFailureEvent(mw->Supervision().Data().registry[0].pending_events.value(1)));
+        QCOMPARE(mw->Supervision().Data().registry[1].pending_measurements.size(), 1);
         QVERIFY(!reader.exists("Temperatura_1_1_3_2024"));
 
         sqlite3_finalize(held);
-        mw->device_registry[0].pending_measurements << sample(kNow.addSecs(-30), 4.0f, 0, 0, 0, true, false);
+        mw->Supervision().Data().registry[0].pending_measurements
+            << sample(kNow.addSecs(-30), 4.0f, 0, 0, 0, true, false);
         runPass();
         QCOMPARE(reader.rows("SELECT VALUE FROM Temperatura_1_1_3_2024"), (QStringList{"1.0", "2.0", "4.0"}));
         const QStringList stored = reader.rows("SELECT DESCRIPTION FROM Log_Editor_1");
         QVERIFY(stored.size() == 2 && stored[0] == "first" && isFailureEvent(stored[1]));
         QCOMPARE(reader.rows("SELECT VALUE FROM Porta_2_1_3_2024"), QStringList{"1"});
-        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry[0].pending_measurements.isEmpty());
     }
 
     // A statement that fails leaves nothing of that device in the file and keeps its lists; the
@@ -499,11 +500,11 @@ private slots:
         Raw raw(path);
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_3_2024"), QStringList{"0"});
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Log_Editor_1"), QStringList{"0"});
-        QCOMPARE(mw->device_registry[0].pending_measurements.size(), 1);
-        QCOMPARE(mw->device_registry[0].pending_events.value(0), QString("kept"));
-        QVERIFY(isFailureEvent(mw->device_registry[0].pending_events.value(1)));
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_measurements.size(), 1);
+        QCOMPARE(mw->Supervision().Data().registry[0].pending_events.value(0), QString("kept"));
+        QVERIFY(isFailureEvent(mw->Supervision().Data().registry[0].pending_events.value(1)));
         QCOMPARE(raw.rows("SELECT VALUE FROM Temperatura_2_1_3_2024"), QStringList{"4.0"});
-        QVERIFY(mw->device_registry[1].pending_measurements.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry[1].pending_measurements.isEmpty());
     }
 
     // Rows after now go, 50 IDs per statement; rows up to the current minute, rows of other months'
@@ -626,7 +627,7 @@ private slots:
         mw->Supervision().Data().cycle_time = QDateTime(QDate(2024, 4, 1), QTime(0, 0, 5));
         runPass(QDate(2024, 4, 1));
         QCOMPARE(User_Prompt::Shown(), QStringList());
-        QVERIFY(mw->device_registry[0].pending_measurements.isEmpty());
+        QVERIFY(mw->Supervision().Data().registry[0].pending_measurements.isEmpty());
         mw->Esecuzione_Pulizia_Nuove_Tabelle();
         QCOMPARE(User_Prompt::Shown(), QStringList());
         mw->Chiudi_Database();
@@ -645,7 +646,7 @@ private slots:
         QVERIFY(raw.exists("Log_Editor_1") && raw.exists("Log_Editor_2"));
 
         // A later pass of the new month empties nothing.
-        mw->device_registry[1].pending_measurements
+        mw->Supervision().Data().registry[1].pending_measurements
             << sample(firstOfApril.addSecs(60), 3.0f, 2.0f, 0, 0, true, true);
         runPass();
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM Temperatura_1_1_4_2024"), QStringList{"1"});
@@ -738,7 +739,7 @@ private slots:
         mw->Chiudi_Database();
         QCOMPARE(User_Prompt::Shown(), QStringList());
 
-        const Refrigerator_Record &d = mw->device_registry[0];
+        const Refrigerator_Record &d = mw->Supervision().Data().registry[0];
         const int expected = 40 + 7 + 30 + 25;
         const QVector<double> timesA = d.chart_temp_a.times(), valuesA = d.chart_temp_a.values();
         QCOMPARE(valuesA.size(), expected);
@@ -762,7 +763,7 @@ private slots:
         QCOMPARE(d.event_log, (QStringList{"first", "it's second", startUp}));
         QCOMPARE(d.pending_events, QStringList{startUp});
 
-        const Refrigerator_Record &p = mw->device_registry[1];
+        const Refrigerator_Record &p = mw->Supervision().Data().registry[1];
         QCOMPARE(p.chart_temp_a.size(), expected);
         QVERIFY(p.chart_door_a.isEmpty());
         QVERIFY(p.chart_temp_b.isEmpty());
@@ -774,8 +775,8 @@ private slots:
         mw->Caricamento_Dati_Frigoriferi(1);
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Caricamento_Dati_Frigoriferi|"));
-        QCOMPARE(mw->device_registry[0].chart_temp_a.size(), expected);
-        QCOMPARE(mw->device_registry[1].event_log, QStringList{startUp});
+        QCOMPARE(mw->Supervision().Data().registry[0].chart_temp_a.size(), expected);
+        QCOMPARE(mw->Supervision().Data().registry[1].event_log, QStringList{startUp});
     }
 
     // The start-up loading never holds the window: the series are read on loader threads and each
@@ -830,9 +831,11 @@ private slots:
         QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
         QCOMPARE(progress, (QVector<int>{1, 2, 3, 4}));
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(mw->device_registry[i].chart_temp_a.size(), 2 * (perMonth / 31 * 28) + 14 * 2880);
-            QCOMPARE(mw->device_registry[i].chart_door_a.size(), mw->device_registry[i].chart_temp_a.size());
-            QCOMPARE(mw->device_registry[i].event_log.size(), 1); // the start-up event
+            QCOMPARE(mw->Supervision().Data().registry[i].chart_temp_a.size(),
+                     2 * (perMonth / 31 * 28) + 14 * 2880);
+            QCOMPARE(mw->Supervision().Data().registry[i].chart_door_a.size(),
+                     mw->Supervision().Data().registry[i].chart_temp_a.size());
+            QCOMPARE(mw->Supervision().Data().registry[i].event_log.size(), 1); // the start-up event
         }
         mw->Chiudi_Database();
     }
@@ -953,7 +956,7 @@ private slots:
         // (two when even reading the schema has to wait).
         QVERIFY2(passMs < 3500, qPrintable(QString::number(passMs)));
         QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
-        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+        for (const Refrigerator_Record &d : mw->Supervision().Data().registry.devices) {
             QCOMPARE(d.pending_measurements.size(), 1);
             QCOMPARE(d.pending_events.size(), 2);
             QVERIFY(isFailureEvent(d.pending_events[1]));
@@ -1011,7 +1014,7 @@ private slots:
         filler.close();
 
         runPass();
-        for (const Refrigerator_Record &d : mw->device_registry.devices) {
+        for (const Refrigerator_Record &d : mw->Supervision().Data().registry.devices) {
             QCOMPARE(d.pending_measurements.size(), 20);
             QVERIFY(isFailureEvent(d.pending_events.value(0)));
         }
@@ -1026,7 +1029,7 @@ private slots:
             QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM Temperatura_%1_1_3_2024").arg(id)),
                      QStringList{"20"});
             QCOMPARE(raw.rows(QString("SELECT COUNT(*) FROM Porta_%1_1_3_2024").arg(id)), QStringList{"20"});
-            QVERIFY(mw->device_registry[id - 1].pending_measurements.isEmpty());
+            QVERIFY(mw->Supervision().Data().registry[id - 1].pending_measurements.isEmpty());
         }
         mw->Chiudi_Database();
     }

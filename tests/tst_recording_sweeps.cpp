@@ -105,7 +105,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     MainWindow w;
     Run_Start_Up(w);
     QVERIFY(w.isVisible());
-    QCOMPARE(w.device_registry.size(), 4);
+    QCOMPARE(w.Supervision().Data().registry.size(), 4);
 
     // The twentieth sweep ends in the periodic write, after which the next sweep begins.
     QVERIFY(Wait_For(
@@ -125,7 +125,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
     // Everything taken so far is in the file: the samples of twenty sweeps, or fewer for a
     // device whose reply failed in a sweep.
     for (int i = 0; i < 4; ++i) {
-        const Refrigerator_Record &d = w.device_registry[i];
+        const Refrigerator_Record &d = w.Supervision().Data().registry[i];
         const int taken = d.chart_temp_a.size() - d.pending_measurements.size();
         QVERIFY2(taken > 10 && taken <= 20, qPrintable(QString::number(taken)));
         QCOMPARE(column(db, "SELECT COUNT(*) FROM " + table("Temperatura", d.id, 1)),
@@ -134,7 +134,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
 
     // Two more sweeps, whose samples only the close can write.
     QVERIFY(Wait_For([&] { return w.Supervision().Cycle().Sweeps() >= 2; }, 30000));
-    for (const Refrigerator_Record &d : w.device_registry.devices)
+    for (const Refrigerator_Record &d : w.Supervision().Data().registry.devices)
         QVERIFY(!d.pending_measurements.isEmpty());
 
     // Close: the cycle stops the workers, writes what the last sweeps gathered and closes.
@@ -153,7 +153,7 @@ void TestRecordingSweeps::twentySweepsAndCloseLeaveEverySample() {
                                    {3, 9, "-10.0", "", "", ""}};
     const QStringList tables = Sqlite_Fixture::Tables(db);
     for (const Expect &e : expected) {
-        const Refrigerator_Record &d = w.device_registry[e.index];
+        const Refrigerator_Record &d = w.Supervision().Data().registry[e.index];
         QVERIFY(d.pending_measurements.isEmpty());
         QVERIFY(d.pending_events.isEmpty());
         // Every sample of the run, in order, with the time it was taken.

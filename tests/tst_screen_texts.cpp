@@ -122,7 +122,7 @@ void TestScreenTexts::cleanup() {
 }
 
 void TestScreenTexts::showAt(int language) {
-    w->language_index = language;
+    w->Supervision().Data().settings.language_index = language;
     w->Aggiorna_Intestazione_Albero();
     w->show();
     w->resize(1300, 680);

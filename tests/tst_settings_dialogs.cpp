@@ -233,8 +233,8 @@ private slots:
         QCOMPARE(languageTexts,
                  (QStringList{"Language: ENG", "Lingua: ITA", "Sprache: DEU", "Language: ENG"}));
         QCOMPARE(saveTexts, (QStringList{"Save", "Salvare", "Speichern", "Save"}));
-        QCOMPARE(w->language_index, 0);
-        QCOMPARE(w->settings.sound_active, 1);
+        QCOMPARE(w->Supervision().Data().settings.language_index, 0);
+        QCOMPARE(w->Supervision().Data().settings.values.sound_active, 1);
         QCOMPARE(w->windowTitle(), QString("Test Site"));
         QCOMPARE(settingsRows(), before);
         QVERIFY(!w->dialog_Settings_Admin->isVisible());
@@ -259,7 +259,7 @@ private slots:
         expected[2][2] = "0";
         QCOMPARE(settingsRows(), expected);
         QCOMPARE(w->windowTitle(), QString("Cold Store 'North'"));
-        QCOMPARE(w->language_index, 1);
+        QCOMPARE(w->Supervision().Data().settings.language_index, 1);
         QCOMPARE(w->TREE->headerItem()->text(0), QString("Nome"));
         QVERIFY(addressStyles.value(0).contains("#C40000")); // disabled address: red
         QVERIFY(User_Prompt::Shown().isEmpty());
@@ -314,14 +314,14 @@ private slots:
             QVERIFY(!adminTimerActive);
             QVERIFY(!userStillOpen);
         }
-        QCOMPARE(w->language_index, 0);
+        QCOMPARE(w->Supervision().Data().settings.language_index, 0);
         QVERIFY(User_Prompt::Shown().isEmpty());
     }
 
     // OK of the admin dialog writes every key, from the fields, the toggles and the language
     // carried over from the user dialog; the password field never shows the stored hash.
     void adminOkStoresAllKeys() {
-        const QString hashBefore = w->settings.password_admin;
+        const QString hashBefore = w->Supervision().Data().settings.values.password_admin;
         QVERIFY(Admin_Password::Is_Hashed(hashBefore));
         QString passwordShown, placeholder;
         toAdminDialog(1); // Italian, chosen in the user dialog
@@ -355,7 +355,7 @@ private slots:
             {"NOME_CENTRALE", "Ward 7", "0"},
             {"LANGUAGE", "---", "1"},
             {"SOUND_ACTIVE", "---", "0"},
-            {"PASSWORD_ADMIN", w->settings.password_admin, "0"},
+            {"PASSWORD_ADMIN", w->Supervision().Data().settings.values.password_admin, "0"},
             {"EMAIL_1_ACTIVE", "---", "0"},
             {"EMAIL_1_ADRESS", "a@example.com", "0"},
             {"EMAIL_2_ACTIVE", "---", "1"},
@@ -379,7 +379,7 @@ private slots:
         QVERIFY(Admin_Password::Matches(stored, "N3w-Admin!"));
         QCOMPARE(w->windowTitle(), QString("Ward 7"));
         QVERIFY(w->action_Report->isVisible());
-        QCOMPARE(w->language_index, 1);
+        QCOMPARE(w->Supervision().Data().settings.language_index, 1);
     }
 
     // An empty password field keeps the stored hash; port "abc" and "70000" store 0.
@@ -499,14 +499,14 @@ private slots:
         runSettingsPath();
         QVERIFY(w->Supervision().Data().settings.live.daily_report);
         QCOMPARE(settingsRows(), before);
-        QCOMPARE(w->settings.nome_centrale, QString("Test Site"));
+        QCOMPARE(w->Supervision().Data().settings.values.nome_centrale, QString("Test Site"));
     }
 
     // The room, device and configuration buttons hand their work on (here to nobody: the main
     // window's slots would open their own dialogs).
     void adminButtonsEmitTheirSignals() {
         Dialog_Settings_Admin a;
-        a.Prepara_Dialogo(w->settings, 0);
+        a.Prepara_Dialogo(w->Supervision().Data().settings.values, 0);
         const QList<QPair<const char *, const char *>> table{
             {"pushButton_Add_Room", SIGNAL(Admin_Setting_Add_Room())},
             {"pushButton_Remove_Room", SIGNAL(Admin_Setting_Remove_Room())},
@@ -577,13 +577,13 @@ private slots:
         QCOMPARE(v.smtp_server_port, 2526);
         QCOMPARE(v.smtp_server_name, QString("typed.cold.test"));
         QCOMPARE(v.smtp_type_connection, 0);
-        QCOMPARE(w->settings.smtp_server_port, 565); // not saved
+        QCOMPARE(w->Supervision().Data().settings.values.smtp_server_port, 565); // not saved
     }
 
     // Assistive technology: entry fields are named by their captions, buttons by their texts,
     // every window has a title.
     void everyControlIsNamed() {
-        w->dialog_Settings_Admin->Prepara_Dialogo(w->settings, 0);
+        w->dialog_Settings_Admin->Prepara_Dialogo(w->Supervision().Data().settings.values, 0);
         w->Prepara_Dialog_Settings_User();
         QWidget *dialogs[3] = {w->dialog_Settings_User, w->dialog_Settings_User->psw_dialog,
                                w->dialog_Settings_Admin};

@@ -58,7 +58,7 @@ void TestSiteLanguage::qtTextsDatesAndToolbarFollowTheLanguage() {
     QFETCH(QStringList, actions);
 
     w->dateEdit_Inizio->setDate(QDate(2026, 12, 21));
-    w->language_index = language;
+    w->Supervision().Data().settings.language_index = language;
     w->Aggiorna_Intestazione_Albero();
 
     // The close question's buttons, as the program asks it.

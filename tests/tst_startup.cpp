@@ -120,10 +120,10 @@ private slots:
         {
             MainWindow w;
             w.Ciclo_Partenza(1);
-            QCOMPARE(w.language_index, 1);
+            QCOMPARE(w.Supervision().Data().settings.language_index, 1);
             QCOMPARE(w.windowTitle(), QString("Corvalenti Monitoring System"));
-            QVERIFY(w.device_registry.isEmpty());
-            QVERIFY(w.Room_List.isEmpty());
+            QVERIFY(w.Supervision().Data().registry.isEmpty());
+            QVERIFY(w.Supervision().Data().rooms.isEmpty());
         }
         QCOMPARE(answer.shown, 1);
         QVERIFY(QFileInfo::exists(dbPath()));
@@ -168,7 +168,7 @@ private slots:
         {
             MainWindow w;
             w.Ciclo_Partenza(1);
-            QCOMPARE(w.language_index, 1);
+            QCOMPARE(w.Supervision().Data().settings.language_index, 1);
         }
         QCOMPARE(answer.shown, 1);
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Settings").value(0).value(0),
@@ -181,7 +181,7 @@ private slots:
         MainWindow w;
         w.Ciclo_Partenza(1);
         QCOMPARE(answer.shown, 1);
-        QCOMPARE(w.language_index, 0);
+        QCOMPARE(w.Supervision().Data().settings.language_index, 0);
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME='LANGUAGE'"),
                  (QList<QStringList>{{"0"}}));
     }
@@ -213,17 +213,18 @@ private slots:
             MainWindow w;
             w.Ciclo_Partenza(1);
             QCOMPARE(answer.shown, 0);
-            QCOMPARE(w.language_index, 2);
-            QCOMPARE(w.device_registry.size(), 2);
-            QVERIFY(w.device_registry[0].door_alarm_enabled);
-            QVERIFY(w.device_registry[1].door_alarm_enabled);
-            QCOMPARE(w.device_registry[1].mb_address, 17);
+            QCOMPARE(w.Supervision().Data().settings.language_index, 2);
+            QCOMPARE(w.Supervision().Data().registry.size(), 2);
+            QVERIFY(w.Supervision().Data().registry[0].door_alarm_enabled);
+            QVERIFY(w.Supervision().Data().registry[1].door_alarm_enabled);
+            QCOMPARE(w.Supervision().Data().registry[1].mb_address, 17);
             QVERIFY(!w.Supervision().Data().settings.live.send_offline_email);
             QVERIFY(!w.Supervision().Data().settings.live.daily_report);
             QVERIFY(!w.Supervision().Data().settings.live.time1_enabled);
             // Rows just added take effect at the next start.
             QVERIFY(!w.Supervision().Data().settings.live.report_time_1.isValid());
-            QVERIFY(Admin_Password::Matches(w.settings.password_admin, "old secret"));
+            QVERIFY(
+                Admin_Password::Matches(w.Supervision().Data().settings.values.password_admin, "old secret"));
         }
         qInstallMessageHandler(nullptr);
         QVERIFY(capturedLog.contains("ALTER TABLE Refrigerator ADD DOOR_ALARM INTEGER NOT NULL DEFAULT 1;"));
@@ -261,8 +262,8 @@ private slots:
         QVERIFY2(shown[0].startsWith("Corvalenti SS - Verifica_Iniziale_DB|Errore Apertura DB ----  "),
                  qPrintable(shown[0]));
         QVERIFY(shown[0].endsWith(" \n"));
-        QVERIFY(w.device_registry.isEmpty());
-        QVERIFY(w.Room_List.isEmpty());
+        QVERIFY(w.Supervision().Data().registry.isEmpty());
+        QVERIFY(w.Supervision().Data().rooms.isEmpty());
         QCOMPARE(w.TREE->topLevelItemCount(), 0);
     }
 
@@ -318,8 +319,8 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].startsWith("Corvalenti SS - Verifica_Iniziale_DB|Errore Apertura DB ----  "),
                  qPrintable(shown[0]));
-        QVERIFY(w.device_registry.isEmpty());
-        QVERIFY(w.Room_List.isEmpty());
+        QVERIFY(w.Supervision().Data().registry.isEmpty());
+        QVERIFY(w.Supervision().Data().rooms.isEmpty());
         QCOMPARE(QFile::permissions(dbPath()) & 0x7077, mode);
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QVERIFY(readAll(dbPath()) == bytes);
@@ -342,28 +343,28 @@ private slots:
         QVERIFY(Sqlite_Fixture::Exec(dbPath(), kRoomsAndDevices));
         MainWindow w;
         w.Ciclo_Partenza(1);
-        QCOMPARE(w.Room_List.size(), 2);
-        QCOMPARE(w.Room_List[0].id, 2);
-        QCOMPARE(w.Room_List[0].name, QString("Cold room A"));
+        QCOMPARE(w.Supervision().Data().rooms.size(), 2);
+        QCOMPARE(w.Supervision().Data().rooms[0].id, 2);
+        QCOMPARE(w.Supervision().Data().rooms[0].name, QString("Cold room A"));
         // Step 1 ends with the overview refresh: a room whose devices have not answered yet is
         // "not connected".
-        QCOMPARE(w.Room_List[0].state, 0);
-        QCOMPARE(w.Room_List[1].id, 5);
-        QCOMPARE(w.Room_Position_Map.value(5), 1);
-        QCOMPARE(w.Room_Position_Map.value(2), 0);
+        QCOMPARE(w.Supervision().Data().rooms[0].state, 0);
+        QCOMPARE(w.Supervision().Data().rooms[1].id, 5);
+        QCOMPARE(w.Supervision().Data().room_positions.value(5), 1);
+        QCOMPARE(w.Supervision().Data().room_positions.value(2), 0);
 
         QStringList names;
-        for (const Refrigerator_Record &r : w.device_registry.devices)
+        for (const Refrigerator_Record &r : w.Supervision().Data().registry.devices)
             names << r.name;
         QCOMPARE(names, (QStringList{"Blood", "Lost", "Probe", "Fridge 1"}));
-        QCOMPARE(w.device_registry.device_seen, (QVector<bool>{true, true, true, true}));
-        QCOMPARE(w.device_registry.device_last_contact.size(), 4);
-        const Refrigerator_Record &probe = w.device_registry[2];
+        QCOMPARE(w.Supervision().Data().registry.device_seen, (QVector<bool>{true, true, true, true}));
+        QCOMPARE(w.Supervision().Data().registry.device_last_contact.size(), 4);
+        const Refrigerator_Record &probe = w.Supervision().Data().registry[2];
         QCOMPARE(probe.model, 4);
         QCOMPARE(probe.high_limit, 8.5f);
         QCOMPARE(probe.low_limit, 2.5f);
-        QVERIFY(!w.device_registry[0].door_alarm_enabled);
-        QCOMPARE(w.device_registry[0].status, 0);
+        QVERIFY(!w.Supervision().Data().registry[0].door_alarm_enabled);
+        QCOMPARE(w.Supervision().Data().registry[0].status, 0);
 
         // Tree: rooms in list order, devices under their room in registry order; "Lost" has no item.
         QCOMPARE(w.TREE->topLevelItemCount(), 2);
@@ -392,7 +393,7 @@ private slots:
             w.dialog_Settings_User->sound_active = 0;
             w.Dialog_Settings_User_Accepted();
             QCOMPARE(w.windowTitle(), site);
-            QCOMPARE(w.language_index, 2);
+            QCOMPARE(w.Supervision().Data().settings.language_index, 2);
             QCOMPARE(int(w.Supervision().Cycle().State()), 0);
             QVERIFY(w.Supervision().Cycle().Rebuild_Pending());
             QCOMPARE(w.TREE->headerItem()->text(1), QString("Beschreibung"));
@@ -400,11 +401,11 @@ private slots:
         QVERIFY(Sqlite_Fixture::Tables(dbPath()).contains("Rooms"));
         MainWindow w;
         w.Ciclo_Partenza(1);
-        QCOMPARE(w.settings.nome_centrale, site);
-        QCOMPARE(w.settings.sound_active, 0);
-        QCOMPARE(w.language_index, 2);
+        QCOMPARE(w.Supervision().Data().settings.values.nome_centrale, site);
+        QCOMPARE(w.Supervision().Data().settings.values.sound_active, 0);
+        QCOMPARE(w.Supervision().Data().settings.language_index, 2);
         // Only keys 1 to 3 changed.
-        QCOMPARE(w.settings.email_1_adress, QString("a@example.com"));
+        QCOMPARE(w.Supervision().Data().settings.values.email_1_adress, QString("a@example.com"));
     }
 
     void adminSettingsWriteAllKeysAndHashThePassword() {
@@ -413,7 +414,7 @@ private slots:
         {
             MainWindow w;
             w.Ciclo_Partenza(1);
-            Settings_Values v = w.settings;
+            Settings_Values v = w.Supervision().Data().settings.values;
             v.nome_centrale = "Ward 3";
             v.password_admin = "n3w-Admin!";
             v.smtp_password = "Smtp-Secret-42";
@@ -427,7 +428,7 @@ private slots:
             w.Supervision().Data().settings.live.time1_enabled = true;
             w.Supervision().Data().settings.live.report_time_1 = QTime(6, 30);
             w.Dialog_Settings_Admin_Accepted();
-            QVERIFY(Admin_Password::Is_Hashed(w.settings.password_admin));
+            QVERIFY(Admin_Password::Is_Hashed(w.Supervision().Data().settings.values.password_admin));
         }
         qInstallMessageHandler(nullptr);
         for (const QString &line : capturedLog) {
@@ -454,7 +455,7 @@ private slots:
 
         MainWindow w;
         w.Ciclo_Partenza(1);
-        QCOMPARE(w.settings.smtp_password, QString("Smtp-Secret-42"));
+        QCOMPARE(w.Supervision().Data().settings.values.smtp_password, QString("Smtp-Secret-42"));
         QVERIFY(w.Supervision().Data().settings.live.report_is_pdf);
         QCOMPARE(w.Supervision().Data().settings.live.report_time_1, QTime(6, 30));
     }
@@ -466,8 +467,8 @@ private slots:
                                      "('SMTP_SERVER_PORT', '---', 587);"));
         MainWindow w;
         w.Ciclo_Partenza(1);
-        QCOMPARE(w.settings.smtp_server_port, 587);
-        w.dialog_Settings_Admin->values = w.settings;
+        QCOMPARE(w.Supervision().Data().settings.values.smtp_server_port, 587);
+        w.dialog_Settings_Admin->values = w.Supervision().Data().settings.values;
         w.dialog_Settings_Admin->values.smtp_server_port = 25;
         w.Dialog_Settings_Admin_Accepted();
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(),
@@ -494,7 +495,7 @@ private slots:
         MainWindow w;
         w.Ciclo_Partenza(1);
         User_Prompt::Clear_Shown();
-        const Settings_Values before = w.settings;
+        const Settings_Values before = w.Supervision().Data().settings.values;
         const auto rows = [this] {
             return Sqlite_Fixture::Rows(dbPath(), "SELECT * FROM Settings ORDER BY ID");
         };
@@ -511,7 +512,7 @@ private slots:
             QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         if (admin) {
-            Settings_Values v = w.settings;
+            Settings_Values v = w.Supervision().Data().settings.values;
             v.nome_centrale = "Ward 3";
             v.smtp_server_port = 2525;
             v.sound_active = 0;
@@ -538,10 +539,10 @@ private slots:
             QVERIFY2(box.contains("refused by the test") && !box.contains(Config_Messages::Database_Busy(0)),
                      qPrintable(box));
         QCOMPARE(rows(), rowsBefore);
-        QCOMPARE(w.settings.nome_centrale, before.nome_centrale);
-        QCOMPARE(w.settings.smtp_server_port, before.smtp_server_port);
-        QCOMPARE(w.settings.sound_active, before.sound_active);
-        QCOMPARE(w.language_index, before.language_index);
+        QCOMPARE(w.Supervision().Data().settings.values.nome_centrale, before.nome_centrale);
+        QCOMPARE(w.Supervision().Data().settings.values.smtp_server_port, before.smtp_server_port);
+        QCOMPARE(w.Supervision().Data().settings.values.sound_active, before.sound_active);
+        QCOMPARE(w.Supervision().Data().settings.language_index, before.language_index);
         QCOMPARE(w.windowTitle(), before.nome_centrale);
         QCOMPARE(int(w.Supervision().Cycle().State()), 0); // the cycle restarts all the same
     }
@@ -556,7 +557,7 @@ private slots:
         QVERIFY(QDir().mkdir(dbPath()));
         w.dialog_Settings_User->site_name = "Changed";
         w.Dialog_Settings_User_Accepted();
-        QCOMPARE(w.settings.nome_centrale, QString("Test Site"));
+        QCOMPARE(w.Supervision().Data().settings.values.nome_centrale, QString("Test Site"));
         QCOMPARE(w.windowTitle(), QString("Test Site"));
         QCOMPARE(User_Prompt::Shown().size(), 1);
         QVERIFY(User_Prompt::Shown()[0].startsWith("Corvalenti SS - Dialog_Settings_User_Accepted|"));
@@ -606,10 +607,10 @@ private slots:
         MainWindow w;
         w.Ciclo_Partenza(1);
         QCOMPARE(answer.shown, 1);
-        QCOMPARE(w.language_index, 2);
-        QCOMPARE(w.settings.smtp_server_port, 565);
+        QCOMPARE(w.Supervision().Data().settings.language_index, 2);
+        QCOMPARE(w.Supervision().Data().settings.values.smtp_server_port, 565);
         QCOMPARE(w.windowTitle(), QString("Corvalenti Monitoring System"));
-        QVERIFY(Admin_Password::Matches(w.settings.password_admin, "tvqrx"));
+        QVERIFY(Admin_Password::Matches(w.Supervision().Data().settings.values.password_admin, "tvqrx"));
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Settings").value(0).value(0),
                  QString("19"));
     }

@@ -303,10 +303,10 @@ void TestWorkers::mainWindowCreatesWiresAndClosesWorkers() {
         r.model = models[i];
         r.ip_address = "127.0.0.27";
         r.mb_address = i == 5 ? 300 : 5;
-        mw.device_registry.append(r, 0);
+        mw.Supervision().Data().registry.append(r, 0);
     }
     mw.Reset_Gruppi();
-    for (int i = 0; i < mw.device_registry.size(); ++i)
+    for (int i = 0; i < mw.Supervision().Data().registry.size(); ++i)
         mw.Crea_Worker(i);
 
     QCOMPARE(mw.Supervision().Pool().tcp.worker_count, 3);
@@ -361,17 +361,17 @@ void TestWorkers::demoDatabaseMatchesSimulator() {
         db.setDatabaseName(dbPath);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(Database_Schema::Load_Devices(q, mw.device_registry, 0));
+        QVERIFY(Database_Schema::Load_Devices(q, mw.Supervision().Data().registry, 0));
         db.close();
     }
     QSqlDatabase::removeDatabase("demo");
     QVector<int> models;
-    for (const Refrigerator_Record &r : mw.device_registry.devices)
+    for (const Refrigerator_Record &r : mw.Supervision().Data().registry.devices)
         models << r.model;
     QCOMPARE(models, (QVector<int>{0, 1, 2, 0, 3, 3, 3, 4}));
 
     mw.Reset_Gruppi();
-    for (int i = 0; i < mw.device_registry.size(); ++i)
+    for (int i = 0; i < mw.Supervision().Data().registry.size(); ++i)
         mw.Crea_Worker(i);
     int data = 0, errors = 0;
     for (Worker_TCP *w : mw.Supervision().Pool().tcp.workers) {

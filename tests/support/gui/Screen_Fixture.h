@@ -9,19 +9,19 @@
 namespace Screen_Fixture {
 
 inline void Add_Room(MainWindow &w, qint32 id, const QString &name) {
-    w.Room_List.append(Room_Entry{id, name, 3});
-    w.Room_Position_Map = Build_Room_Position_Map(w.Room_List);
+    w.Supervision().Data().rooms.append(Room_Entry{id, name, 3});
+    w.Supervision().Data().room_positions = Build_Room_Position_Map(w.Supervision().Data().rooms);
     auto *item = new QTreeWidgetItem(QStringList{name});
     w.TREE->addTopLevelItem(item);
 }
 
 // Appends the device to the registry and its row under its room; returns its registry index.
 inline int Add_Device(MainWindow &w, const Refrigerator_Record &d) {
-    w.device_registry.append(d, 0);
-    const int i = w.device_registry.size() - 1;
-    w.device_registry[i] = d; // live values too, as the data handlers would have left them
-    for (int r = 0; r < w.Room_List.size(); ++r) {
-        if (w.Room_List[r].id != d.room_id)
+    w.Supervision().Data().registry.append(d, 0);
+    const int i = w.Supervision().Data().registry.size() - 1;
+    w.Supervision().Data().registry[i] = d; // live values too, as the data handlers would have left them
+    for (int r = 0; r < w.Supervision().Data().rooms.size(); ++r) {
+        if (w.Supervision().Data().rooms[r].id != d.room_id)
             continue;
         const QString model =
             d.model >= 0 && d.model < w.Nomi_Modello.size() ? w.Nomi_Modello[d.model] : QString();
