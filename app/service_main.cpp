@@ -9,6 +9,7 @@
 #include "supervision/Signal_Watcher.h"
 #include "supervision/Site_Check.h"
 #include "supervision/Site_Lock.h"
+#include "supervision/Site_Start_Up.h"
 #include "supervision/Supervisor.h"
 
 #include <QCommandLineParser>
@@ -186,12 +187,9 @@ int main(int argc, char *argv[]) {
     Supervisor supervisor;
     // No one to ask: a database without settings was refused above, so nothing is chosen here.
     supervisor.Set_Language_Question([] { return -1; });
-    bool openFailed = false;
-    QObject::connect(&supervisor, &Supervisor::Warning,
-                     [&openFailed](const QString &title, const QString &text) {
-                         openFailed = true; // only meaningful while the site is opened
-                         qWarning().noquote() << title + ": " + text.trimmed();
-                     });
+    QObject::connect(&supervisor, &Supervisor::Warning, [](const QString &title, const QString &text) {
+        qWarning().noquote() << title + ": " + text.trimmed();
+    });
     QObject::connect(&supervisor, &Supervisor::Warning_Without_Waiting,
                      [](const QString &title, const QString &text) {
                          qWarning().noquote() << title + ": " + text.trimmed();
@@ -223,13 +221,6 @@ int main(int argc, char *argv[]) {
         supervisor.System_Close(QStringLiteral("signal %1").arg(number));
     });
 
-    supervisor.Open_Site();
-    if (openFailed) {
-        qCritical().noquote() << "the site in" << dataDir << "cannot be run";
-        return kSiteUnusable;
-    }
-    openFailed = false;
-    supervisor.Start_Mail_Services();
     QObject::connect(supervisor.Mail_Worker(), &Mail_Worker::Delivery_Ended, &supervisor,
                      [](int i, const QString &to, int result, const QString &why) {
                          logMailOutcome("alarm or offline", i, to, result, why);
@@ -238,15 +229,14 @@ int main(int argc, char *argv[]) {
                      [](int i, const QString &to, int result, const QString &why) {
                          logMailOutcome("report", i, to, result, why);
                      });
-    // The stored history feeds only the window's charts and is not read here; the start of the
-    // monitoring goes into every device's events as in the desktop program.
-    for (int i = 0; i < supervisor.Data().registry.size(); ++i)
-        supervisor.Record_Start_Up(i);
-    supervisor.Reset_Workers();
+    // The desktop program's start-up, all at once; the stored history feeds only the window's
+    // charts and is not read here.
+    Site_Start_Up startUp(supervisor, Site_Start_Up::View(), false);
+    if (!startUp.Run_All()) {
+        qCritical().noquote() << "the site in" << dataDir << "cannot be run";
+        return kSiteUnusable;
+    }
     const int devices = supervisor.Data().registry.size();
-    for (int i = 0; i < devices; ++i)
-        supervisor.Create_Worker(i);
-    supervisor.Start_Cycle(Clock::Period(2000));
     qInfo().noquote() << QStringLiteral("supervising the site \"%1\" in %2: %3 devices")
                              .arg(supervisor.Data().settings.values.nome_centrale, dataDir)
                              .arg(devices);

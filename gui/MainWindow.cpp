@@ -36,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     dialog_Settings_Admin = new Dialog_Settings_Admin();
     dialog_Settings_Admin->Use_Live_Settings(&supervision->Data().settings.live);
     Crea_Dialoghi_Amministrazione();
+    start_up = std::make_unique<Site_Start_Up>(*supervision, Vista_Partenza(), true);
 
     device_registry.clear();
     Reset_Gruppi();
@@ -164,98 +165,52 @@ QString MainWindow::Testo(int base) const {
     return Message_Table::text(base, language_index);
 }
 
+// The start-up sequence is the supervision's (Site_Start_Up); the window builds itself, shows each
+// step's text in the start-up dialog, starts its sound and at the end shows itself. The dialog's
+// timer runs the next step after the sequence's pause.
 void MainWindow::Ciclo_Partenza(int step) {
     if (supervision->System_Closing())
         return; // ended during the start-up: no further step
-    int next = 0;
-    switch (step) {
-    case 0:
-        language_index = 0;
-        next = 600;
-        break;
-    case 1:
-        Costruisci_Interfaccia();
-        Verifica_Iniziale_DB();
-        Stato_Sito.Clear();
-        Bool_Fase_Lampeggio = true;
-        Aggiorna_Stato_Albero();
-        setWindowTitle(settings.nome_centrale);
-        next = 800;
-        break;
-    case 2:
-        supervision->Start_Mail_Services();
-        dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::STARTING_THREAD_1));
-        next = 800;
-        break;
-    case 3:
-        thread_SOUND->start(QThread::InheritPriority);
-        dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::STARTING_THREAD_2));
-        Contatore_Caricamento_Dispositivi = 0;
-        Caricamento_Dispositivi_Finito = false;
-        next = 800;
-        break;
-    case 4:
-        // Every device's history is read on loader threads; each arrives on its own (see
-        // Dispositivi_Caricati) and the last one runs this step again.
-        if (!Caricamento_Avviato) {
-            Caricamento_Avviato = true;
-            supervision->Begin_History_Loading();
-        }
-        if (supervision->History_Done() < device_registry.size())
-            return;
-        Contatore_Caricamento_Dispositivi = device_registry.size();
-        Caricamento_Avviato = false;
-        Caricamento_Dispositivi_Finito = true;
-        Chiudi_Database();
-        next = 500;
-        break;
-    case 5:
-        Aggiorna_Intestazione_Albero();
-        Reset_Gruppi();
-        Contatore_Worker = 0;
-        dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::CREATING_VECTOR_CONNECTION));
-        next = 800;
-        break;
-    case 6:
-        if (Contatore_Worker < device_registry.size()) {
-            Crea_Worker(Contatore_Worker);
-            ++Contatore_Worker;
-            dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::CREATING_VECTOR_CONNECTION) +
-                                             QString::asprintf(" %i", Contatore_Worker));
-        }
-        if (Contatore_Worker < device_registry.size()) {
-            dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(400));
-            return; // step 6 again
-        }
-        next = 400;
-        break;
-    case 7:
-        dialog_1_Partenza->hide();
-        show();
-        if (TREE)
-            TREE->expandAll();
-        supervision->Start_Cycle(2000);
-        return; // the sequence ends
-    case 50:
+    if (step == 50) {
         dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::PROGRAM_ALREADY_RUNNING));
         qDebug().noquote() << Testo(Message_Table::PROGRAM_ALREADY_RUNNING);
         Bool_Chiusura_Approvata = true;
         dialog_1_Partenza->close();
         close();
         return;
-    default:
-        return;
     }
-    dialog_1_Partenza->Step_Start_Up = step + 1;
-    dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next));
+    const Site_Start_Up::Next next = start_up->Run(step);
+    if (next.wait || next.done)
+        return;
+    dialog_1_Partenza->Step_Start_Up = next.step;
+    dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next.delay_ms));
+}
+
+Site_Start_Up::View MainWindow::Vista_Partenza() {
+    Site_Start_Up::View v;
+    v.build = [this] { Costruisci_Interfaccia(); };
+    v.site_opened = [this] {
+        Riempi_Albero();
+        Bool_Fase_Lampeggio = true;
+        setWindowTitle(settings.nome_centrale);
+    };
+    v.text = [this](const QString &text) { dialog_1_Partenza->Imposta_Testo(text); };
+    v.start_sound = [this] { thread_SOUND->start(QThread::InheritPriority); };
+    v.workers_reset = [this] { Aggiorna_Intestazione_Albero(); };
+    v.running = [this] {
+        dialog_1_Partenza->hide();
+        show();
+        if (TREE)
+            TREE->expandAll();
+    };
+    return v;
 }
 
 void MainWindow::Dispositivi_Caricati(int done, int total) {
-    Contatore_Caricamento_Dispositivi = done;
     if (done > 0)
         dialog_1_Partenza->Imposta_Testo(Testo(Message_Table::LOADING_DEVICE) +
                                          QString::asprintf(" %i", done));
-    if (done == total && dialog_1_Partenza->Step_Start_Up == 4)
+    if (done == total && dialog_1_Partenza->Step_Start_Up == int(Site_Start_Up::Step::History))
         dialog_1_Partenza->Timer_Start_Up.start(0);
 }
 

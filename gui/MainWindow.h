@@ -5,6 +5,7 @@
 #include "gui/Chart_Window.h"
 #include "gui/Graph_Feed.h"
 #include "gui/Panel_View.h"
+#include "supervision/Site_Start_Up.h"
 #include "supervision/Supervisor.h"
 
 #include <QDate>
@@ -119,12 +120,6 @@ public:
     // once, without the progress dialog.
     void Write_Pending_Now();
     QString Testo(int base) const; // Message_Table entry in the current language
-
-    // ---- Start-up step counters ------------------------------------------------------------
-    int Contatore_Caricamento_Dispositivi = 0; // start-up step 4
-    bool Caricamento_Dispositivi_Finito = false;
-    bool Caricamento_Avviato = false; // step 4 has started the history loading
-    int Contatore_Worker = 0;         // start-up step 6
 
     // ---- Database (through the supervision's connection) -----------------------------------
     // Opens the connection and checks that the file is a database; on failure shows the database
@@ -397,4 +392,7 @@ protected:
 
 private:
     void Stop_Sound_Thread();
+    Site_Start_Up::View Vista_Partenza(); // what the window shows around the start-up steps
+
+    std::unique_ptr<Site_Start_Up> start_up;
 };

@@ -104,7 +104,7 @@ QString Supervisor::Text(int base) const {
 
 // ---- Start-up ------------------------------------------------------------------------------
 
-void Supervisor::Open_Site() {
+bool Supervisor::Open_Site() {
     site.cycle_time = Clock::now();
     site.month_in_use = site.cycle_time.date();
     database.path = Database_Schema::Database_Path();
@@ -118,7 +118,7 @@ void Supervisor::Open_Site() {
     db.setDatabaseName(database.path);
     if (!db.open()) {
         database.Warn("Verifica_Iniziale_DB", db.lastError().text());
-        return;
+        return false;
     }
     // A file that is not a database (other bytes, cut short, a zeroed header) opens all the same;
     // it is reported and left exactly as it is: nothing is created in it or written to it.
@@ -126,7 +126,7 @@ void Supervisor::Open_Site() {
     if (probe.isValid()) {
         db.close();
         database.Warn("Verifica_Iniziale_DB", probe.text());
-        return;
+        return false;
     }
     QSqlQuery &query = database.query;
     query = QSqlQuery(db);
@@ -135,7 +135,7 @@ void Supervisor::Open_Site() {
         const QString why = query.lastError().text();
         database.Close();
         database.Warn("Verifica_Iniziale_DB", why);
-        return;
+        return false;
     }
     Database_Schema::Restrict_Permissions(database.path);
 
@@ -153,6 +153,7 @@ void Supervisor::Open_Site() {
     Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStart,
                   QCoreApplication::applicationName(), QString(), QCoreApplication::applicationVersion(),
                   QString()});
+    return true;
 }
 
 void Supervisor::Write_Default_Settings() {

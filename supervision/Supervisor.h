@@ -58,8 +58,8 @@ public:
     // program is ending): the defaults are not written.
     void Set_Language_Question(std::function<int()> ask) { ask_language = std::move(ask); }
     // Opens and checks the database file in the working directory, reads the settings, rooms and
-    // devices and makes this month's tables. Warns (and loads nothing more) when it cannot.
-    void Open_Site();
+    // devices and makes this month's tables. Warns (and loads nothing more) when it cannot: false.
+    bool Open_Site();
     void Start_Mail_Services();
     // Device `index`'s stored series and events (index 0 starts reading them all at once).
     void Load_History(int index);
