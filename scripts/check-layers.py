@@ -13,7 +13,7 @@ import re
 import subprocess
 import sys
 
-CORE = ["base", "acquisition", "storage", "notify", "gateway", "supervision"]
+CORE = ["base", "acquisition", "storage", "notify", "gateway", "supervision", "ingest"]
 UPPER = ["gui", "app"]
 WIDGET_MODULES = {"QtWidgets", "QtPrintSupport", "QtMultimedia", "QtMultimediaWidgets"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -17,6 +17,7 @@
 #include "storage/Config_Messages.h"
 #include "storage/Database_Schema.h"
 #include "storage/History_Loader.h"
+#include "storage/Publishing_Settings.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Tables.h"
 #include "storage/Report_Queries.h"
@@ -50,6 +51,15 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
         emit Writing_Pass_Ended();
         cycle.Writing_Pass_Finished();
     });
+    // Publishing follows the sweeps and never holds them back.
+    connect(this, &Supervisor::Reading_Accepted, this, [this](int i) { publisher.Reading_Accepted(i); });
+    connect(this, &Supervisor::Device_Unreachable, this, [this](int i) { publisher.Device_Unreachable(i); });
+    connect(this, &Supervisor::Sweep_Ended, this,
+            [this] { publisher.Sweep_Ended(site.registry, site.rooms, site.cycle_time); });
+    connect(this, &Supervisor::Close_Approved, this, [this] { publisher.Stop(); });
+    connect(&publisher, &Site_Publisher::Connection_Changed, this, &Supervisor::Publishing_Changed);
+    connect(&publisher, &Site_Publisher::Outbox_Near_Full, this,
+            [this](const QString &text) { Outbox_Near_Full(text); });
 
     // Service threads, in the order e-mail, report.
     thread_EMAIL = new QThread();
@@ -149,11 +159,25 @@ bool Supervisor::Open_Site() {
     site.room_positions = Build_Room_Position_Map(site.rooms);
     Database_Schema::Load_Devices(query, site.registry, Clock::nowSecs());
     Verify_Month_Tables();
+    publishing = Publishing_Settings::Read(query);
+    outbox_days = Publishing_Settings::Outbox_Days(query);
     database.Close();
+    Start_Publishing();
     Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStart,
                   QCoreApplication::applicationName(), QString(), QCoreApplication::applicationVersion(),
                   QString()});
     return true;
+}
+
+void Supervisor::Start_Publishing() {
+    if (!publisher.Configure(publishing, site.settings.values.nome_centrale, database.path, outbox_days))
+        emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), publisher.Problem());
+}
+
+void Supervisor::Outbox_Near_Full(const QString &text) {
+    qDebug().noquote() << "---" << text;
+    emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), text);
+    Hand_Over_Mail({Sample_Header(Clock::now()) + text});
 }
 
 void Supervisor::Write_Default_Settings() {
@@ -493,6 +517,35 @@ bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
     }
     qDebug().noquote() << QString::asprintf("Parallel_Polling:  %i  %i", mode.parallel ? 1 : 0,
                                             mode.connections);
+    return true;
+}
+
+bool Supervisor::Apply_Publishing_Settings(const Publishing_Values &v, int outboxDays) {
+    if (v == publishing && outboxDays == outbox_days)
+        return false;
+    if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    QSqlError error;
+    bool stored = database.db.transaction();
+    if (stored) {
+        stored = Publishing_Settings::Write(database.query, v, &error) &&
+                 Publishing_Settings::Write_Outbox_Days(database.query, outboxDays, &error);
+        database.query.finish();
+        stored = stored ? database.db.commit() : (database.db.rollback(), false);
+        if (!stored && !error.isValid())
+            error = database.db.lastError();
+    } else {
+        error = database.db.lastError();
+    }
+    database.Close();
+    if (!stored) {
+        database.Warn("Dialog_Settings_Admin_Accepted",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    publishing = v;
+    outbox_days = outboxDays;
+    Start_Publishing();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "supervision/Report_Tally.h"
 #include "supervision/Site_Administration.h"
 #include "supervision/Site_Database.h"
+#include "supervision/Site_Publisher.h"
 #include "supervision/Site_State.h"
 #include "supervision/Supervision_Cycle.h"
 #include "supervision/Worker_Pool.h"
@@ -47,6 +48,9 @@ public:
     Report_Schedule &Schedule() { return report_schedule; }
     // Room, device and configuration-file changes.
     Site_Administration &Administration() { return administration; }
+    Site_Publisher &Publisher() { return publisher; }
+    const Publishing_Values &Publishing() const { return publishing; }
+    int Outbox_Days() const { return outbox_days; }
     Worker_EMAIL *Mail_Worker() const;
     Worker_REPORT *Report_Worker() const;
     QThread *Mail_Thread() const { return thread_EMAIL; }
@@ -107,6 +111,9 @@ public:
     // The polling mode of the admin settings, stored (unchanged: nothing written); the workers
     // take it when the cycle rebuilds them.
     bool Apply_Polling(const Polling_Mode &mode);
+    // The publishing settings and the outbox bound, in one transaction; publishing restarts with
+    // them once stored. False (with the database warning) when they could not be stored.
+    bool Apply_Publishing_Settings(const Publishing_Values &values, int outboxDays);
     // One delivery of an alarm or report mail: a failure goes among every device's events and
     // Mail_Outcome says what the status bar shows.
     void Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,
@@ -186,6 +193,8 @@ signals:
     void Report_Feedback(QString text);
     // Monitoring stopped for the settings (true, with the text to show) or running again.
     void Monitoring_Pause_Changed(bool paused, QString text);
+    // Publishing reached its broker (true) or lost it, with why.
+    void Publishing_Changed(bool connected, QString why);
     // Every worker stopped and every sample written: the program may end.
     void Close_Approved();
     // `done` of `total` devices have their history in (start-up loading).
@@ -198,6 +207,8 @@ private:
     bool Flush_Audit();
     // Kept for the next write without trying now.
     void Queue_Audit(const Audit_Entry &entry);
+    void Start_Publishing();
+    void Outbox_Near_Full(const QString &text);
     // Opens the database and starts the loader threads (`ready` told of each device read).
     void Start_History_Reading(std::function<void(int)> ready);
     // Device `index` with the series the loader read (or read here) and its events.
@@ -209,6 +220,9 @@ private:
     Worker_Pool pool;
     Reading_Handler handler;
     Writing_Pass_Driver writer;
+    Site_Publisher publisher;
+    Publishing_Values publishing;
+    int outbox_days = 7;
     QTimer *cycle_timer;
     Supervision_Cycle cycle;
     Report_Schedule report_schedule;

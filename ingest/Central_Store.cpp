@@ -1,0 +1,341 @@
+#include "ingest/Central_Store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <libpq-fe.h>
+
+namespace {
+// A parameter: its text, or SQL NULL.
+struct Param {
+    QByteArray text;
+    bool null = false;
+};
+
+Param textOf(const QJsonObject &o, const char *key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty()))
+        return {QByteArray(), true};
+    if (v.isDouble())
+        return {QByteArray::number(v.toDouble(), 'g', 10), false};
+    if (v.isBool())
+        return {v.toBool() ? "true" : "false", false};
+    if (v.isString())
+        return {v.toString().toUtf8(), false};
+    return {QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact), false};
+}
+
+Param number(qint64 n) {
+    return {QByteArray::number(n), false};
+}
+
+Param text(const QString &s) {
+    return {s.toUtf8(), false};
+}
+
+Param json(const QJsonObject &o) {
+    return {QJsonDocument(o).toJson(QJsonDocument::Compact), false};
+}
+} // namespace
+
+const char *Central_Store::Schema_Sql() {
+    return R"SQL(
+CREATE TABLE IF NOT EXISTS sites (
+    site_id text PRIMARY KEY,
+    site_name text,
+    online boolean NOT NULL DEFAULT false,
+    status_at timestamptz,
+    last_message_at timestamptz
+);
+CREATE TABLE IF NOT EXISTS devices (
+    site_id text NOT NULL REFERENCES sites,
+    device_id integer NOT NULL,
+    name text,
+    room text,
+    model text,
+    state jsonb,
+    state_at timestamptz,
+    PRIMARY KEY (site_id, device_id)
+);
+CREATE TABLE IF NOT EXISTS readings (
+    site_id text NOT NULL,
+    device_id integer NOT NULL,
+    at timestamptz NOT NULL,
+    compartment smallint NOT NULL,
+    temperature real,
+    door smallint,
+    setpoint real,
+    high_limit real,
+    low_limit real,
+    state smallint,
+    arrival bigint GENERATED ALWAYS AS IDENTITY,
+    received_at timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (site_id, device_id, at, compartment),
+    FOREIGN KEY (site_id, device_id) REFERENCES devices
+);
+CREATE TABLE IF NOT EXISTS alarms (
+    site_id text NOT NULL REFERENCES sites,
+    alarm_id bigint NOT NULL,
+    device_id integer,
+    compartment smallint,
+    kind text,
+    raised_at timestamptz,
+    raised_value real,
+    peak_value real,
+    cleared_at timestamptz,
+    acked_at timestamptz,
+    acked_by text,
+    ack_comment text,
+    repeats integer,
+    escalated_at timestamptz,
+    last_change text,
+    PRIMARY KEY (site_id, alarm_id)
+);
+CREATE TABLE IF NOT EXISTS alarm_changes (
+    site_id text NOT NULL,
+    alarm_id bigint NOT NULL,
+    change text NOT NULL,
+    at timestamptz NOT NULL,
+    body jsonb NOT NULL,
+    PRIMARY KEY (site_id, alarm_id, change, at)
+);
+CREATE TABLE IF NOT EXISTS audit_records (
+    site_id text NOT NULL REFERENCES sites,
+    id bigint NOT NULL,
+    at timestamptz,
+    who text,
+    action text,
+    object text,
+    old_value text,
+    new_value text,
+    reason text,
+    hash text NOT NULL,
+    prev_hash text,
+    chain_ok boolean,
+    PRIMARY KEY (site_id, id)
+);
+CREATE OR REPLACE VIEW latest_device_state AS
+    SELECT d.site_id, d.device_id, d.name, d.room, d.model, d.state_at,
+           (d.state->>'state')::integer AS state, (d.state->>'alarm')::boolean AS alarm,
+           d.state->>'connection' AS connection, d.state->>'time' AS reading_time,
+           d.state->'compartments' AS compartments
+    FROM devices d;
+CREATE OR REPLACE VIEW open_alarms AS
+    SELECT * FROM alarms WHERE cleared_at IS NULL OR acked_at IS NULL;
+CREATE OR REPLACE VIEW sites_offline AS
+    SELECT site_id, site_name, status_at, last_message_at FROM sites WHERE NOT online;
+CREATE OR REPLACE VIEW audit_chain_breaks AS
+    SELECT site_id, id, at, action, prev_hash FROM audit_records WHERE chain_ok = false;
+)SQL";
+}
+
+Central_Store::~Central_Store() {
+    if (conn)
+        PQfinish(conn);
+}
+
+bool Central_Store::Open(const QString &connection) {
+    connection_text = connection;
+    if (conn)
+        PQfinish(conn);
+    conn = PQconnectdb(connection.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error_text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    // Several ingest programs may start at once on a new database.
+    return Exec("SET client_min_messages = warning") && Exec("BEGIN") &&
+           Exec("SELECT pg_advisory_xact_lock(27027027)") && Exec(Schema_Sql()) && Exec("COMMIT");
+}
+
+bool Central_Store::Is_Open() const {
+    return conn && PQstatus(conn) == CONNECTION_OK;
+}
+
+bool Central_Store::Reconnect() {
+    if (!conn)
+        return Open(connection_text);
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error_text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool Central_Store::Exec(const char *sql) {
+    PGresult *r = PQexec(conn, sql);
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok)
+        error_text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return ok;
+}
+
+bool Central_Store::Exec_Params(const char *sql, const QVector<QByteArray> &values,
+                                const QVector<bool> &nulls) {
+    QVector<const char *> pointers(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        pointers[i] = nulls[i] ? nullptr : values[i].constData();
+    PGresult *r = PQexecParams(conn, sql, values.size(), nullptr, pointers.constData(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok)
+        error_text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return ok;
+}
+
+namespace {
+// Collects a statement's parameters in order.
+struct Params {
+    QVector<QByteArray> values;
+    QVector<bool> nulls;
+    Params &operator<<(const Param &p) {
+        values.append(p.text);
+        nulls.append(p.null);
+        return *this;
+    }
+};
+} // namespace
+
+bool Central_Store::Write_One(const Ingest_Message &m) {
+    const QJsonObject &b = m.body;
+    // Every message keeps its site known; the first one makes it.
+    {
+        Params p;
+        p << text(m.site) << textOf(b, "site_name");
+        if (!Exec_Params("INSERT INTO sites (site_id, site_name, last_message_at) VALUES ($1, $2, now()) "
+                         "ON CONFLICT (site_id) DO UPDATE SET last_message_at = now(), "
+                         "site_name = COALESCE(EXCLUDED.site_name, sites.site_name)",
+                         p.values, p.nulls))
+            return false;
+    }
+    switch (m.kind) {
+    case Ingest_Message::Kind::Status: {
+        Params p;
+        p << text(m.site)
+          << Param{b.value("state").toString() == QLatin1String("online") ? "true" : "false", false}
+          << textOf(b, "at");
+        return Exec_Params("UPDATE sites SET online = $2, status_at = COALESCE($3::timestamptz, now()) "
+                           "WHERE site_id = $1",
+                           p.values, p.nulls);
+    }
+    case Ingest_Message::Kind::State:
+    case Ingest_Message::Kind::Reading: {
+        Params p;
+        p << text(m.site) << number(m.device) << textOf(b, "name") << textOf(b, "room") << textOf(b, "model");
+        if (m.kind == Ingest_Message::Kind::State)
+            p << json(b) << textOf(b, "at");
+        else
+            p << Param{QByteArray(), true} << Param{QByteArray(), true};
+        // A state replaces the one kept only when it is newer: a retained state delivered again
+        // after a newer one leaves the newer.
+        if (!Exec_Params(
+                "INSERT INTO devices (site_id, device_id, name, room, model, state, state_at) "
+                "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7::timestamptz) "
+                "ON CONFLICT (site_id, device_id) DO UPDATE SET "
+                "name = COALESCE(EXCLUDED.name, devices.name), "
+                "room = COALESCE(EXCLUDED.room, devices.room), "
+                "model = COALESCE(EXCLUDED.model, devices.model), "
+                "state = CASE WHEN EXCLUDED.state IS NOT NULL AND (devices.state_at IS NULL OR "
+                "EXCLUDED.state_at >= devices.state_at) THEN EXCLUDED.state ELSE devices.state END, "
+                "state_at = CASE WHEN EXCLUDED.state IS NOT NULL AND (devices.state_at IS NULL OR "
+                "EXCLUDED.state_at >= devices.state_at) THEN EXCLUDED.state_at ELSE devices.state_at END",
+                p.values, p.nulls))
+            return false;
+        if (m.kind == Ingest_Message::Kind::State)
+            return true;
+        const Param at = textOf(b, "time");
+        if (at.null)
+            return true; // a reading without its time cannot be keyed
+        for (const QJsonValue &cv : b.value("compartments").toArray()) {
+            const QJsonObject c = cv.toObject();
+            Params r;
+            r << text(m.site) << number(m.device) << at << textOf(c, "compartment")
+              << textOf(c, "temperature") << textOf(c, "door") << textOf(c, "setpoint")
+              << textOf(c, "high_limit") << textOf(c, "low_limit") << textOf(c, "state");
+            if (!Exec_Params(
+                    "INSERT INTO readings (site_id, device_id, at, compartment, temperature, door, "
+                    "setpoint, high_limit, low_limit, state) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+                    "$9, $10) ON CONFLICT DO NOTHING",
+                    r.values, r.nulls))
+                return false;
+        }
+        return true;
+    }
+    case Ingest_Message::Kind::Alarm: {
+        Params p;
+        p << text(m.site) << textOf(b, "alarm") << textOf(b, "device") << textOf(b, "compartment")
+          << textOf(b, "kind") << textOf(b, "raised_at") << textOf(b, "raised_value")
+          << textOf(b, "peak_value") << textOf(b, "cleared_at") << textOf(b, "acked_at")
+          << textOf(b, "acked_by") << textOf(b, "ack_comment") << textOf(b, "repeats")
+          << textOf(b, "escalated_at") << textOf(b, "change") << textOf(b, "at") << json(b);
+        if (p.nulls[1])
+            return true;
+        // The alarm's row follows its latest change; a change delivered twice is one row.
+        return Exec_Params("INSERT INTO alarms (site_id, alarm_id, device_id, compartment, kind, raised_at, "
+                           "raised_value, "
+                           "peak_value, cleared_at, acked_at, acked_by, ack_comment, repeats, escalated_at, "
+                           "last_change) "
+                           "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) "
+                           "ON CONFLICT (site_id, alarm_id) DO UPDATE SET device_id = EXCLUDED.device_id, "
+                           "compartment = EXCLUDED.compartment, kind = EXCLUDED.kind, raised_at = "
+                           "EXCLUDED.raised_at, "
+                           "raised_value = EXCLUDED.raised_value, "
+                           "peak_value = GREATEST(alarms.peak_value, EXCLUDED.peak_value), "
+                           "cleared_at = COALESCE(EXCLUDED.cleared_at, alarms.cleared_at), "
+                           "acked_at = COALESCE(EXCLUDED.acked_at, alarms.acked_at), "
+                           "acked_by = COALESCE(EXCLUDED.acked_by, alarms.acked_by), "
+                           "ack_comment = COALESCE(EXCLUDED.ack_comment, alarms.ack_comment), "
+                           "repeats = GREATEST(alarms.repeats, EXCLUDED.repeats), "
+                           "escalated_at = COALESCE(EXCLUDED.escalated_at, alarms.escalated_at), "
+                           "last_change = EXCLUDED.last_change",
+                           p.values.mid(0, 15), p.nulls.mid(0, 15)) &&
+               Exec_Params(
+                   "INSERT INTO alarm_changes (site_id, alarm_id, change, at, body) VALUES ($1, $2, "
+                   "COALESCE($3, ''), COALESCE($4::timestamptz, now()), $5::jsonb) ON CONFLICT DO NOTHING",
+                   {p.values[0], p.values[1], p.values[14], p.values[15], p.values[16]},
+                   {false, false, p.nulls[14], p.nulls[15], false});
+    }
+    case Ingest_Message::Kind::Audit: {
+        Params p;
+        p << text(m.site) << textOf(b, "id") << textOf(b, "at") << textOf(b, "who") << textOf(b, "action")
+          << textOf(b, "object") << textOf(b, "old_value") << textOf(b, "new_value") << textOf(b, "reason")
+          << textOf(b, "hash") << textOf(b, "prev_hash");
+        if (p.nulls[1] || p.nulls[9])
+            return true;
+        // The chain: each record names the hash of the one before it at its site. Checked for the
+        // new record and for the one after it, whichever arrives first.
+        return Exec_Params(
+                   "INSERT INTO audit_records (site_id, id, at, who, action, object, old_value, new_value, "
+                   "reason, hash, prev_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
+                   "ON CONFLICT DO NOTHING",
+                   p.values, p.nulls) &&
+               Exec_Params("UPDATE audit_records a SET chain_ok = (COALESCE(a.prev_hash, '') = p.hash) "
+                           "FROM audit_records p WHERE a.site_id = $1 AND p.site_id = $1 AND p.id = a.id - 1 "
+                           "AND a.id IN ($2::bigint, $2::bigint + 1)",
+                           {p.values[0], p.values[1]}, {false, false});
+    }
+    }
+    return true;
+}
+
+bool Central_Store::Write(const QVector<Ingest_Message> &messages) {
+    if (!Is_Open()) {
+        error_text = QStringLiteral("no connection");
+        return false;
+    }
+    if (!Exec("BEGIN"))
+        return false;
+    for (const Ingest_Message &m : messages) {
+        if (!Write_One(m)) {
+            const QString why = error_text;
+            Exec("ROLLBACK");
+            error_text = why;
+            return false;
+        }
+    }
+    return Exec("COMMIT");
+}

@@ -1,0 +1,173 @@
+#include "notify/Mqtt_Client.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <chrono>
+#include <mosquitto.h>
+
+namespace {
+void initialiseLibrary() {
+    static const int once = [] {
+        mosquitto_lib_init();
+        return 0;
+    }();
+    (void)once;
+}
+
+QString libraryError(int rc) {
+    return rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
+                                : QString::fromUtf8(mosquitto_strerror(rc));
+}
+} // namespace
+
+Mqtt_Client::Mqtt_Client(QObject *parent) : QObject(parent) {
+    initialiseLibrary();
+}
+
+Mqtt_Client::~Mqtt_Client() {
+    Stop();
+}
+
+bool Mqtt_Client::Start(const Options &o) {
+    Stop();
+    handle = mosquitto_new(o.client_id.toUtf8().constData(), o.clean_session, this);
+    if (!handle) {
+        error_text = QStringLiteral("the MQTT client cannot be made");
+        return false;
+    }
+    mosquitto_connect_callback_set(handle, &Mqtt_Client::On_Connect);
+    mosquitto_disconnect_callback_set(handle, &Mqtt_Client::On_Disconnect);
+    mosquitto_publish_callback_set(handle, &Mqtt_Client::On_Publish);
+    mosquitto_message_callback_set(handle, &Mqtt_Client::On_Message);
+    mosquitto_reconnect_delay_set(handle, 1, 30, true);
+    mosquitto_max_inflight_messages_set(handle, unsigned(o.max_inflight));
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!o.username.isEmpty())
+        rc = mosquitto_username_pw_set(handle, o.username.toUtf8().constData(),
+                                       o.password.isEmpty() ? nullptr : o.password.toUtf8().constData());
+    if (rc == MOSQ_ERR_SUCCESS && o.tls) {
+        if (o.ca_file.isEmpty()) {
+            mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = mosquitto_tls_set(handle, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        } else {
+            rc = mosquitto_tls_set(handle, o.ca_file.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
+                                   nullptr);
+        }
+    }
+    if (rc == MOSQ_ERR_SUCCESS && !o.will_topic.isEmpty())
+        rc = mosquitto_will_set(handle, o.will_topic.toUtf8().constData(), o.will_payload.size(),
+                                o.will_payload.constData(), 1, o.will_retain);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_loop_start(handle);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error_text = libraryError(rc);
+        mosquitto_destroy(handle);
+        handle = nullptr;
+        return false;
+    }
+    running = true;
+    // A broker that is not there yet is no failure: the loop keeps trying.
+    rc = mosquitto_connect_async(handle, o.host.toUtf8().constData(), o.port, o.keepalive_s);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error_text = libraryError(rc);
+        qDebug().noquote() << "--- MQTT connect to" << o.host << o.port << "failed:" << error_text
+                           << "(retrying)";
+    }
+    return true;
+}
+
+int Mqtt_Client::Publish(const QString &topic, const QByteArray &payload, bool retain) {
+    if (!handle || !connected)
+        return -1;
+    int mid = 0;
+    const int rc = mosquitto_publish(handle, &mid, topic.toUtf8().constData(), payload.size(),
+                                     payload.constData(), 1, retain);
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+bool Mqtt_Client::Subscribe(const QString &pattern) {
+    return handle &&
+           mosquitto_subscribe(handle, nullptr, pattern.toUtf8().constData(), 1) == MOSQ_ERR_SUCCESS;
+}
+
+void Mqtt_Client::Stop(const QString &topic, const QByteArray &payload, int waitMs) {
+    if (!handle)
+        return;
+    if (connected && !topic.isEmpty()) {
+        int mid = 0;
+        std::unique_lock<std::mutex> lock(final_mutex);
+        acked_mids.clear();
+        if (mosquitto_publish(handle, &mid, topic.toUtf8().constData(), payload.size(), payload.constData(),
+                              1, true) == MOSQ_ERR_SUCCESS) {
+            final_mid = mid;
+            final_acked.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                 [&] { return acked_mids.count(mid) > 0; });
+        }
+        final_mid = -1;
+    }
+    mosquitto_disconnect(handle);
+    if (running)
+        mosquitto_loop_stop(handle, false);
+    running = false;
+    mosquitto_destroy(handle);
+    handle = nullptr;
+    connected = false;
+}
+
+void Mqtt_Client::On_Connect(mosquitto *, void *self, int rc) {
+    auto *c = static_cast<Mqtt_Client *>(self);
+    const QString why = rc == 0 ? QString() : QString::fromUtf8(mosquitto_connack_string(rc));
+    QMetaObject::invokeMethod(
+        c,
+        [c, rc, why] {
+            if (!c->handle)
+                return;
+            if (rc != 0) {
+                c->error_text = why;
+                emit c->Connection_Down(why);
+                return;
+            }
+            c->connected = true;
+            c->error_text.clear();
+            emit c->Connection_Up();
+        },
+        Qt::QueuedConnection);
+}
+
+void Mqtt_Client::On_Disconnect(mosquitto *, void *self, int rc) {
+    auto *c = static_cast<Mqtt_Client *>(self);
+    const QString why = rc == 0 ? QStringLiteral("closed") : libraryError(rc);
+    QMetaObject::invokeMethod(
+        c,
+        [c, why] {
+            if (!c->handle)
+                return;
+            const bool was = c->connected;
+            c->connected = false;
+            if (was)
+                emit c->Connection_Down(why);
+        },
+        Qt::QueuedConnection);
+}
+
+void Mqtt_Client::On_Publish(mosquitto *, void *self, int mid) {
+    auto *c = static_cast<Mqtt_Client *>(self);
+    {
+        std::lock_guard<std::mutex> lock(c->final_mutex);
+        if (mid == c->final_mid) {
+            c->acked_mids.insert(mid);
+            c->final_acked.notify_all();
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(
+        c, [c, mid] { emit c->Acknowledged(mid); }, Qt::QueuedConnection);
+}
+
+void Mqtt_Client::On_Message(mosquitto *, void *self, const mosquitto_message *m) {
+    auto *c = static_cast<Mqtt_Client *>(self);
+    const QString topic = QString::fromUtf8(m->topic);
+    const QByteArray payload(static_cast<const char *>(m->payload), m->payloadlen);
+    QMetaObject::invokeMethod(
+        c, [c, topic, payload] { emit c->Message_Arrived(topic, payload); }, Qt::QueuedConnection);
+}
