@@ -20,6 +20,9 @@ struct Mail_Job {
 
     int email_active_1 = 0, email_active_2 = 0, email_active_3 = 0;
     QString email_address_1, email_address_2, email_address_3;
+    // The second-level recipient, for the mails of an escalated alarm only.
+    int email_active_4 = 0;
+    QString email_address_4;
     QString test_address; // Test jobs only
 
     QStringList body_lines;       // content lines; a trailing "\n" is one more line end

@@ -96,12 +96,14 @@ void Mail_Worker::Job_Tick() {
 
     test_mode = false;
     ++recipient_index;
-    if (recipient_index > 3) {
+    // The second-level slot only when the job has it: every other job ends as it always did.
+    if (recipient_index > (job.email_active_4 != 0 ? 4 : 3)) {
         Finish_Job();
         return;
     }
-    const int active[3] = {job.email_active_1, job.email_active_2, job.email_active_3};
-    const QString address[3] = {job.email_address_1, job.email_address_2, job.email_address_3};
+    const int active[4] = {job.email_active_1, job.email_active_2, job.email_active_3, job.email_active_4};
+    const QString address[4] = {job.email_address_1, job.email_address_2, job.email_address_3,
+                                job.email_address_4};
     if (active[recipient_index - 1] == 0) {
         main_timer->start(Clock::Period(400));
         return;

@@ -470,6 +470,13 @@ Evaluation_Result Alarm_Evaluation::Gateway(const Refrigerator_Record &in, const
 
 Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float raw_value,
                                           const Evaluation_Context &c) {
+    // Strict comparisons: a value exactly at a limit is no alarm.
+    const float t = raw_value / 10.0f;
+    return Probe(in, raw_value, c, t > in.high_limit, t < in.low_limit);
+}
+
+Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float raw_value,
+                                          const Evaluation_Context &c, bool high, bool low) {
     Evaluation_Result res;
     res.record = in;
     Refrigerator_Record &r = res.record;
@@ -487,8 +494,7 @@ Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float r
     recordUpdate(res, s, true, true);
     r.status = STATE_NORMAL;
 
-    // Strict comparisons: a value exactly at a limit is no alarm.
-    if (s.temp_a > r.high_limit) {
+    if (high) {
         r.status = r.status_a = STATE_ALARM;
         if (!r.high_latched) {
             res.new_alarms.append(text(MT::ALARM_PROBE_HIGH, c));
@@ -497,7 +503,7 @@ Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float r
     } else {
         r.high_latched = false;
     }
-    if (s.temp_a < r.low_limit) {
+    if (low) {
         r.status = r.status_a = STATE_ALARM;
         if (!r.low_latched) {
             res.new_alarms.append(text(MT::ALARM_PROBE_LOW, c));

@@ -60,6 +60,9 @@ public:
     // `raw_value` is the probe's signed register in tenths of a degree.
     static Evaluation_Result Probe(const Refrigerator_Record &record, float raw_value,
                                    const Evaluation_Context &context);
+    // The same with the alarms decided elsewhere (the alarm rules): past the high, the low limit.
+    static Evaluation_Result Probe(const Refrigerator_Record &record, float raw_value,
+                                   const Evaluation_Context &context, bool high, bool low);
 
     // A failed sweep: the device is not connected; after more than 599 s without an answer one
     // offline text per outage is queued while `send_offline_email` is on.

@@ -20,9 +20,15 @@ Evaluation_Context Reading_Handler::Context(int index) const {
 void Reading_Handler::Seen(int i) {
     site.registry.device_seen[i] = true;
     site.registry.device_last_contact[i] = Clock::nowSecs();
+    site.alarm_book.Back_Online(site.registry[i].id, site.cycle_time);
+}
+
+qint64 Reading_Handler::Now() const {
+    return site.cycle_time.toSecsSinceEpoch();
 }
 
 void Reading_Handler::Apply(int index, Evaluation_Result &&result) {
+    site.alarm_book.Reading(site.registry[index], result.record, result.sample, site.cycle_time);
     // A new alarm wakes a silenced sound at the next trigger.
     if (!result.new_alarms.isEmpty())
         site.status.sound_silenced = false;
@@ -45,6 +51,9 @@ void Reading_Handler::Offline(int index, const char *kind) {
     }
     reg.device_seen[index] = res.seen;
     site.mail_list += res.mail_texts;
+    site.alarm_rules.Lost(reg[index].id);
+    if (res.queued)
+        site.alarm_book.Offline(reg[index], site.cycle_time);
     reg[index] = res.record;
 }
 
@@ -53,7 +62,9 @@ int Reading_Handler::Data(Worker_TCP *worker) {
         return -1;
     const int i = worker->device_index;
     Seen(i);
-    Apply(i, Alarm_Evaluation::Direct(site.registry[i], worker->words, site.register_choice, Context(i)));
+    const Refrigerator_Record &d = site.registry[i];
+    const Direct_Words words = site.alarm_rules.Direct(d, worker->words, site.register_choice, Now());
+    Apply(i, Alarm_Evaluation::Direct(d, words, site.register_choice, Context(i)));
     return i;
 }
 
@@ -68,7 +79,8 @@ int Reading_Handler::Data(Worker_RTU *worker) {
     v.word_9 = worker->word_9;
     v.word_10 = worker->word_10;
     v.word_11 = worker->word_11;
-    Apply(i, Alarm_Evaluation::Gateway(site.registry[i], v, Context(i)));
+    const Refrigerator_Record &d = site.registry[i];
+    Apply(i, Alarm_Evaluation::Gateway(d, site.alarm_rules.Gateway(d, v, Now()), Context(i)));
     return i;
 }
 
@@ -77,7 +89,9 @@ int Reading_Handler::Data(Worker_PROBE *worker) {
         return -1;
     const int i = worker->device_index;
     Seen(i);
-    Apply(i, Alarm_Evaluation::Probe(site.registry[i], worker->value_float, Context(i)));
+    const Refrigerator_Record &d = site.registry[i];
+    const Alarm_Rules_Gate::Probe_Decision limits = site.alarm_rules.Probe(d, worker->value_float, Now());
+    Apply(i, Alarm_Evaluation::Probe(d, worker->value_float, Context(i), limits.high, limits.low));
     return i;
 }
 

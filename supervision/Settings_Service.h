@@ -3,6 +3,7 @@
 #include "base/Polling_Mode.h"
 #include "base/Settings_Values.h"
 #include "notify/Mail_Job.h"
+#include "storage/Second_Level_Store.h"
 
 class QSqlDatabase;
 class QSqlError;
@@ -18,6 +19,7 @@ public:
     int language_index = 0;
     // PARALLEL_POLLING as saved; the workers take it when they are next rebuilt.
     Polling_Mode polling;
+    Second_Level_Recipient second_level; // escalated alarms also go here
 
     // All 19 keys and the polling row from the table; a clear-text admin password becomes a hash.
     void Read(QSqlQuery &query);

@@ -2,7 +2,9 @@
 
 #include "base/Device_Registry.h"
 #include "base/Room_Entry.h"
+#include "supervision/Alarm_Book.h"
 #include "supervision/Alarm_Evaluation.h"
+#include "supervision/Alarm_Rules_Gate.h"
 #include "supervision/Settings_Service.h"
 #include "supervision/Site_Status.h"
 
@@ -24,6 +26,8 @@ struct Site_State {
     QDateTime cycle_time;  // taken at every cycle tick: the time of every sample until the next
     QDate month_in_use;    // the month whose per-device tables are in use
     Register_Set register_choice = Register_Set::None; // shared by all direct devices
+    Alarm_Rules_Gate alarm_rules;                      // the rules of every device, and their counts
+    Alarm_Book alarm_book;                             // the open alarms
 
     int language() const { return settings.language_index; }
     // The rooms as the file now holds them, and their positions.

@@ -23,10 +23,13 @@ void Site_Status::Compute(const Device_Registry &registry, QVector<Room_Entry> &
         }
         room.state = state;
     }
-    for (const Refrigerator_Record &d : registry.devices)
+    bool sound = false;
+    for (const Refrigerator_Record &d : registry.devices) {
         alarm = alarm || d.status == STATE_ALARM;
+        sound = sound || (d.status == STATE_ALARM && !quiet_devices.contains(d.id));
+    }
     alarm_active = alarm;
-    sound_wanted = alarm;
+    sound_wanted = sound;
     if (!alarm)
         sound_silenced = false;
 }

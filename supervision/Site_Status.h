@@ -4,6 +4,7 @@
 #include "base/Room_Entry.h"
 #include "supervision/Sound_Control.h"
 
+#include <QSet>
 #include <QVector>
 
 // The site's state as every view shows it, computed once at the end of each sweep: each room's
@@ -14,6 +15,7 @@ public:
     bool alarm_active = false;   // some device has status 2
     bool sound_wanted = false;   // the alarm wants the sound
     bool sound_silenced = false; // the user silenced it; a new alarm clears it
+    QSet<qint32> quiet_devices;  // devices whose every active alarm is acknowledged: no sound
     Sound_Control sound;
 
     // The room's state after one more device: alarm beats not connected beats normal beats off.

@@ -313,6 +313,7 @@ void Supervision_Cycle::End_Of_Sweep_Tick() {
         s.Hand_Over_Mail(site.mail_list);
         site.mail_list.clear();
     }
+    s.Alarms_Sweep_Ended();
     s.Refresh_Status();
     emit s.Sweep_Ended();
     pool.Clear_Done_Flags();

@@ -12,6 +12,8 @@
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
 #include "storage/Admin_Password.h"
+#include "storage/Alarm_Log_Store.h"
+#include "storage/Alarm_Rules_Store.h"
 #include "storage/Audit_Actions.h"
 #include "storage/Audit_Trail.h"
 #include "storage/Config_Messages.h"
@@ -22,6 +24,8 @@
 #include "storage/Recording_Tables.h"
 #include "storage/Report_Queries.h"
 #include "storage/Settings_Store.h"
+#include "supervision/Alarm_Kinds.h"
+#include "supervision/Alarm_Notice_Mail.h"
 #include "supervision/Sample_Header.h"
 
 #include <QCoreApplication>
@@ -48,6 +52,7 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
         if (!writer.pass.Failed())
             Flush_Audit(); // rows that waited for the pass's transaction
+        Store_Alarms();    // what waited for the pass's transaction
         emit Writing_Pass_Ended();
         cycle.Writing_Pass_Finished();
     });
@@ -158,6 +163,7 @@ bool Supervisor::Open_Site() {
     Database_Schema::Load_Rooms(query, site.rooms);
     site.room_positions = Build_Room_Position_Map(site.rooms);
     Database_Schema::Load_Devices(query, site.registry, Clock::nowSecs());
+    Load_Alarms(query);
     Verify_Month_Tables();
     publishing = Publishing_Settings::Read(query);
     outbox_days = Publishing_Settings::Outbox_Days(query);
@@ -336,6 +342,7 @@ void Supervisor::End_Pause() {
 }
 
 void Supervisor::Resume() {
+    Reload_Alarm_Rules();
     cycle.Restart_With_Rebuild();
 }
 
@@ -375,6 +382,7 @@ void Supervisor::Write_Pending_Now() {
         return; // the orderly close wrote everything
     writer.Write_Now();
     Flush_Audit();
+    Store_Alarms();
 }
 
 bool Supervisor::Record_Audit(const Audit_Entry &entry) {
@@ -571,6 +579,7 @@ void Supervisor::Record_Delivery(bool report, int recipientIndex, const QString 
 // ---- Status, sound, hand-overs ---------------------------------------------------------------
 
 void Supervisor::Refresh_Status() {
+    Refresh_Quiet_Devices();
     site.status.Compute(site.registry, site.rooms);
     emit Site_Status_Changed();
     site.status.Apply_Sound(site.settings.values.sound_active);
@@ -707,4 +716,212 @@ void Supervisor::Ask_Services_To_End() {
         worker_EMAIL->job_command = 1;
     if (worker_REPORT)
         worker_REPORT->job_command = 1;
+}
+
+// ---- Alarms --------------------------------------------------------------------------------
+
+void Supervisor::Load_Alarms(QSqlQuery &query) {
+    site.settings.second_level = Second_Level_Store::Read(query);
+    site.alarm_rules.Set_Rules(Alarm_Rules_Store::Load_All(query));
+    site.alarm_rules.Start(site.cycle_time.toSecsSinceEpoch());
+    // An alarm raised before a restart stays open; its repeats and escalation go on.
+    site.alarm_book.Load(Alarm_Log_Store::Open(query), [this](qint32 id) {
+        const int i = site.registry.index_of(id);
+        return i < 0 ? -1 : int(site.registry[i].model);
+    });
+    // The rules' counts of those alarms are not there to wait for again.
+    for (const Alarm_Book::Open_Alarm &a : site.alarm_book.Alarms()) {
+        const Alarm_Kind *k = Alarm_Kinds::Find(a.model, a.entry.kind, a.entry.compartment);
+        if (a.entry.Active() && k && Alarm_Kinds::Takes_Rules(*k))
+            site.alarm_rules.Resume_Active(a.entry.device_id, k->compartment, !k->low);
+    }
+    Refresh_Quiet_Devices();
+}
+
+void Supervisor::Reload_Alarm_Rules() {
+    QSqlDatabase &db = database.db;
+    const bool wasOpen = db.isOpen();
+    if (!wasOpen && !db.open())
+        return;
+    QSqlQuery query(db);
+    site.alarm_rules.Set_Rules(Alarm_Rules_Store::Load_All(query));
+    site.settings.second_level = Second_Level_Store::Read(query);
+    query = QSqlQuery();
+    if (!wasOpen)
+        database.Close();
+}
+
+bool Supervisor::Store_Alarms() {
+    Alarm_Book &book = site.alarm_book;
+    if (!book.Pending())
+        return true;
+    // The writing pass's transaction is on this connection: the rows wait for its end.
+    if (writer.pass.In_Transaction())
+        return false;
+    QSqlDatabase &db = database.db;
+    const bool wasOpen = db.isOpen();
+    if (!wasOpen && !db.open())
+        return false;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(Recording_Pass::kBusyTimeoutMs));
+    bool ok = db.transaction();
+    QVector<int> inserted;
+    QSqlError error;
+    QVector<Alarm_Book::Open_Alarm> &alarms = book.Alarms();
+    for (int i = 0; ok && i < alarms.size(); ++i) {
+        Alarm_Book::Open_Alarm &a = alarms[i];
+        if (!a.dirty)
+            continue;
+        if (a.entry.id == 0) {
+            ok = Alarm_Log_Store::Insert(query, a.entry, &error);
+            if (ok)
+                inserted.append(i);
+        } else {
+            ok = Alarm_Log_Store::Update(query, a.entry, &error);
+        }
+    }
+    // The audit rows of the same changes, in the same transaction.
+    QVector<Audit_Row> audit;
+    const QVector<QPair<Alarm_Log_Entry, QString>> changes = book.Changes();
+    for (int i = 0; ok && i < changes.size(); ++i) {
+        Audit_Row row;
+        ok = Audit_Trail::Append(query, Alarm_Audit(changes[i].first, changes[i].second), &row);
+        if (!ok)
+            error = query.lastError();
+        audit.append(row);
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        qDebug().noquote() << "Alarm_Log not stored:"
+                           << (error.isValid() ? error.text() : db.lastError().text());
+        db.rollback();
+        for (int i : inserted)
+            alarms[i].entry.id = 0;
+    }
+    query = QSqlQuery();
+    if (!wasOpen)
+        database.Close();
+    if (!ok)
+        return false;
+    Announce_Audit(audit);
+    for (const auto &change : book.Take_Stored())
+        emit Alarm_Changed(change.first, change.second);
+    return true;
+}
+
+Audit_Entry Supervisor::Alarm_Audit(const Alarm_Log_Entry &e, const QString &change) const {
+    Audit_Entry a;
+    a.who = QStringLiteral("system");
+    const int i = site.registry.index_of(e.device_id);
+    a.object =
+        QStringLiteral("alarm %1: %2 - %3%4")
+            .arg(e.id)
+            .arg(i < 0 ? QString::number(e.device_id) : site.registry[i].name, e.kind,
+                 e.compartment > 0 ? QStringLiteral(" (%1)").arg(e.compartment == 1 ? 'A' : 'B') : QString());
+    if (change == QLatin1String("raised")) {
+        a.action = QLatin1String(Audit_Actions::kAlarmRaised);
+        a.at = e.raised_at;
+        a.new_value = QString::number(e.raised_value, 'f', 1);
+    } else if (change == QLatin1String("cleared")) {
+        a.action = QLatin1String(Audit_Actions::kAlarmCleared);
+        a.at = e.cleared_at;
+        a.new_value = QString::number(e.peak_value, 'f', 1);
+    } else if (change == QLatin1String("repeated")) {
+        a.action = QLatin1String(Audit_Actions::kAlarmRepeated);
+        a.new_value = QString::number(e.repeats);
+    } else if (change == QLatin1String("escalated")) {
+        a.action = QLatin1String(Audit_Actions::kAlarmEscalated);
+        a.at = e.escalated_at;
+    } else {
+        a.action = QLatin1String(Audit_Actions::kAlarmAcknowledged);
+        a.at = e.acked_at;
+        a.who = e.acked_by;
+        a.reason = e.ack_comment;
+    }
+    return a;
+}
+
+bool Supervisor::Acknowledge_Alarm(qint64 alarmId, const Signer &signer, const QString &comment) {
+    Store_Alarms(); // what the book holds goes first, so the row written below is the whole alarm
+    Alarm_Log_Entry acked;
+    if (!site.alarm_book.Acknowledged_Copy(alarmId, signer.login, comment, Clock::now(), &acked))
+        return false;
+    if (writer.pass.In_Transaction())
+        return false;
+    QSqlDatabase &db = database.db;
+    const bool wasOpen = db.isOpen();
+    if (!wasOpen && !database.Open("Acknowledge_Alarm", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    QSqlQuery query(db);
+    QSqlError error;
+    Audit_Row row;
+    bool ok = db.transaction() && Alarm_Log_Store::Update(query, acked, &error);
+    if (ok && !Audit_Trail::Append(query, Alarm_Audit(acked, QStringLiteral("acknowledged")), &row)) {
+        error = query.lastError();
+        ok = false;
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        if (!error.isValid())
+            error = db.lastError();
+        db.rollback();
+    }
+    query = QSqlQuery();
+    if (!wasOpen)
+        database.Close();
+    if (!ok) {
+        database.Warn("Acknowledge_Alarm",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    Announce_Audit({row});
+    site.alarm_book.Apply_Acknowledged(acked, signer.full_name);
+    emit Alarm_Changed(acked, QStringLiteral("acknowledged"));
+    for (const Alarm_Book::Notice &n : site.alarm_book.Take_Notices())
+        Mail_Notice(n);
+    Refresh_Status();
+    return true;
+}
+
+void Supervisor::Alarms_Sweep_Ended() {
+    site.alarm_book.Due(site.cycle_time, [this](qint32 id, int compartment) {
+        return site.alarm_rules.Rule(id, compartment);
+    });
+    Store_Alarms();
+    for (const Alarm_Book::Notice &n : site.alarm_book.Take_Notices())
+        Mail_Notice(n);
+}
+
+void Supervisor::Mail_Notice(const Alarm_Book::Notice &n) {
+    const int i = site.registry.index_of(n.entry.device_id);
+    if (i < 0 || !worker_EMAIL)
+        return;
+    const Refrigerator_Record &d = site.registry[i];
+    Evaluation_Context c;
+    c.language_index = site.settings.language_index;
+    c.room_name = Room_Name_Of(site.rooms, d.room_id);
+    c.sample_time = site.cycle_time.isValid() ? site.cycle_time : Clock::now();
+    Mail_Job job = site.settings.Mail_Job_For_Address_List();
+    const Second_Level_Recipient &second = site.settings.second_level;
+    if (n.to_second_level && second.active && !second.address.isEmpty()) {
+        job.email_active_4 = 1;
+        job.email_address_4 = second.address;
+    }
+    // The line that says which mail it is comes first, then the alarm mail's own lines.
+    QStringList lines = Alarm_Notice_Mail::Lines(n, d, c);
+    if (n.kind != Alarm_Book::Notice::Back_Online)
+        job.body_lines << lines.takeFirst();
+    job.body_lines << job.site_name;
+    for (const QString &line : lines)
+        job.body_lines << line + QLatin1Char('\n');
+    qDebug().noquote() << "--- alarm notice:" << lines.join(QStringLiteral(" | "));
+    worker_EMAIL->Hand_Over(job);
+}
+
+void Supervisor::Refresh_Quiet_Devices() {
+    site.status.quiet_devices.clear();
+    for (const Refrigerator_Record &d : site.registry.devices) {
+        if (site.alarm_book.Quiet(d.id))
+            site.status.quiet_devices.insert(d.id);
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Alarm_Log_Entry.h"
 #include "base/Audit_Entry.h"
+#include "base/Signer.h"
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
 #include "supervision/Monitoring_Pause.h"
@@ -120,6 +122,21 @@ public:
                          const QString &reason);
     const Mail_Outcomes &Outcomes() const { return mail_outcomes; }
 
+    // ---- Alarms --------------------------------------------------------------------------
+    // Active and unacknowledged alarms, oldest first.
+    QVector<Alarm_Log_Entry> Open_Alarms() const { return site.alarm_book.Open(); }
+    // A person acknowledges an open alarm with a comment: the log row and the audit row are
+    // written in one transaction, then its repeats, escalation and sound stop. False (nothing
+    // changed) when there is no such open, unacknowledged alarm or the file takes nothing.
+    bool Acknowledge_Alarm(qint64 alarmId, const Signer &signer, const QString &comment);
+    // The alarm log's changes are written at once, in one transaction; false when they stay
+    // pending (the file is busy, or a writing pass holds its transaction).
+    bool Store_Alarms();
+    // The end of a sweep: repeats and escalations due, the log written, their mails handed over.
+    void Alarms_Sweep_Ended();
+    // The rules as the file now holds them (after the device dialogs).
+    void Reload_Alarm_Rules();
+
     // ---- Used by the cycle and the views -------------------------------------------------
     // Room states, alarm and sound wanted from the devices, then the sound commands.
     void Refresh_Status();
@@ -201,6 +218,8 @@ signals:
     void History_Progress(int done, int total);
     // An audit row committed.
     void Audit_Appended(Audit_Row row);
+    // An alarm was raised, cleared, acknowledged, repeated or escalated; its row is stored.
+    void Alarm_Changed(Alarm_Log_Entry entry, QString change);
 
 private:
     void Write_Default_Settings();
@@ -214,6 +233,10 @@ private:
     // Device `index` with the series the loader read (or read here) and its events.
     void Complete_Device(int index);
     void History_Arrived(int index);
+    void Load_Alarms(QSqlQuery &query);
+    void Mail_Notice(const Alarm_Book::Notice &notice);
+    Audit_Entry Alarm_Audit(const Alarm_Log_Entry &entry, const QString &change) const;
+    void Refresh_Quiet_Devices();
 
     Site_State site;
     Site_Database database;
