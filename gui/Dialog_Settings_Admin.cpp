@@ -6,6 +6,7 @@
 #include "gui/Style_Helpers.h"
 #include "gui/User_Prompt.h"
 #include "gui/Widget_Factory.h"
+#include "storage/Polling_Setting.h"
 #include "supervision/Admin_Settings_Form.h"
 
 #include <QCheckBox>
@@ -80,6 +81,15 @@ Triple FIRST_TIME = {"First report time", "Primo orario report", "Erste Berichts
 Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Berichtszeit"};
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
 Triple SECOND_TIME_ON = {"Second report time used", "Secondo orario attivo", "Zweite Berichtszeit aktiv"};
+Triple POLLING = {"Polling", "Interrogazione", "Abfrage"};
+Triple PARALLEL = {"Poll all devices at once (parallel polling)",
+                   "Interroga tutti i dispositivi insieme (interrogazione parallela)",
+                   "Alle Geräte gleichzeitig abfragen (parallele Abfrage)"};
+Triple CONNECTIONS = {"Connections at once:", "Connessioni contemporanee:", "Gleichzeitige Verbindungen:"};
+Triple CONNECTIONS_ERROR_TITLE = {"Parallel Polling", "Interrogazione Parallela", "Parallele Abfrage"};
+Triple CONNECTIONS_ERROR_TEXT = {"Connections at once: a whole number from 1 to %1.",
+                                 "Connessioni contemporanee: un numero intero da 1 a %1.",
+                                 "Gleichzeitige Verbindungen: eine ganze Zahl von 1 bis %1."};
 
 void setToggle(QPushButton *b, bool on, const QString &text) {
     b->setText(text);
@@ -89,7 +99,7 @@ void setToggle(QPushButton *b, bool on, const QString &text) {
 
 Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) {
     setObjectName("Dialog_Settings_Admin");
-    setFixedSize(975, 621);
+    setFixedSize(975, 661);
 
     groupBox_4 = Group(this, "groupBox_4", {20, 10, 941, 121}, "General");
     pushButton_Language = Button(groupBox_4, "pushButton_Language", {20, 27, 200, 40}, Button_Colour::Blue);
@@ -188,6 +198,15 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
         t->setDisplayFormat("HH:mm");
     }
 
+    groupBox_Polling = Group(this, "groupBox_Polling", {20, 597, 941, 56}, QString());
+    checkBox_Parallel_Polling = new QCheckBox(groupBox_Polling);
+    checkBox_Parallel_Polling->setObjectName("checkBox_Parallel_Polling");
+    checkBox_Parallel_Polling->setGeometry(20, 22, 440, 25);
+    label_Parallel_Connections = Caption(groupBox_Polling, "label_Parallel_Connections", {470, 22, 250, 25});
+    lineEdit_Parallel_Connections = Entry(groupBox_Polling, "lineEdit_Parallel_Connections",
+                                          {725, 22, 80, 25}, label_Parallel_Connections);
+    lineEdit_Parallel_Connections->setMaxLength(3);
+
     pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
 
@@ -223,6 +242,12 @@ void Dialog_Settings_Admin::Prepara_Dialogo(const Settings_Values &current, int 
     Aggiorna_Dialogo();
 }
 
+void Dialog_Settings_Admin::Prepara_Polling(const Polling_Mode &mode) {
+    polling = mode;
+    checkBox_Parallel_Polling->setChecked(mode.parallel);
+    lineEdit_Parallel_Connections->setText(QString::number(mode.connections));
+}
+
 void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     const int l = values.language_index;
     setWindowTitle(Pick(WINDOW_TITLE, l));
@@ -234,8 +259,11 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     label_Server_Port->setText(Pick(PORT, l));
     label_SMTP_User_Name->setText(Pick(USER, l));
     label_SMTP_PSW->setText(Pick(SMTP_PASSWORD, l));
+    groupBox_Polling->setTitle(Pick(POLLING, l));
+    checkBox_Parallel_Polling->setText(Pick(PARALLEL, l));
+    label_Parallel_Connections->setText(Pick(CONNECTIONS, l));
     for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,
-                            label_SMTP_User_Name, label_SMTP_PSW})
+                            label_SMTP_User_Name, label_SMTP_PSW, label_Parallel_Connections})
         Widget_Factory::Fit_Caption(caption);
     groupBox_Room->setTitle(Pick(ROOM, l));
     groupBox_Refrigerator->setTitle(Pick(DEVICE, l));
@@ -329,6 +357,16 @@ void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
                                   Pick(NON_ASCII_TEXT, l).arg(field, *texts[wide - 1])) != QMessageBox::Yes)
             return;
     }
+    const int connections = Polling_Setting::Connections_From_Text(lineEdit_Parallel_Connections->text());
+    if (connections == 0) {
+        const int l = values.language_index;
+        User_Prompt::Warning(this, Pick(CONNECTIONS_ERROR_TITLE, l),
+                             Pick(CONNECTIONS_ERROR_TEXT, l).arg(Polling_Mode::kMaxConnections),
+                             QMessageBox::Cancel);
+        lineEdit_Parallel_Connections->setFocus();
+        return;
+    }
+    polling = Polling_Mode{checkBox_Parallel_Polling->isChecked(), connections};
     Gateway_Chiusura();
     port_text = form.smtp_port;
     form.Apply_To(values);

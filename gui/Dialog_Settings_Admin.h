@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Polling_Mode.h"
 #include "base/Settings_Values.h"
 
 #include <QDialog>
@@ -25,6 +26,8 @@ public:
 
     // Before each opening: the saved settings and the language of the user dialog.
     void Prepara_Dialogo(const Settings_Values &current, int language);
+    // Before each opening, after Prepara_Dialogo: the saved polling mode.
+    void Prepara_Polling(const Polling_Mode &mode);
     // Texts of the language and the colours of the toggles.
     void Aggiorna_Dialogo();
     // The last failed delivery of each recipient (empty: none), shown beside its address; the
@@ -36,6 +39,7 @@ public:
     Admin_Live_Settings &Live() { return *live; }
 
     Settings_Values values;
+    Polling_Mode polling; // as saved, and as typed once OK took it
     // What a load would replace and erase, in the language; added to the load question.
     std::function<QString(int language)> load_consequences;
     bool ready_flag = true; // room and device buttons act only while set
@@ -103,6 +107,11 @@ public:
     QTimeEdit *timeEdit = nullptr;
     QCheckBox *checkBox_2 = nullptr;
     QTimeEdit *timeEdit_2 = nullptr;
+
+    QGroupBox *groupBox_Polling = nullptr;
+    QCheckBox *checkBox_Parallel_Polling = nullptr;
+    QLabel *label_Parallel_Connections = nullptr;
+    QLineEdit *lineEdit_Parallel_Connections = nullptr;
 
     QPushButton *pushButton_OK = nullptr;
     QPushButton *pushButton_Cancel = nullptr;

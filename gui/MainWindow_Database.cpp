@@ -46,6 +46,7 @@ void MainWindow::Dialog_Settings_User_Accepted() {
 void MainWindow::Dialog_Settings_Admin_Accepted() {
     qDebug().noquote() << "Dialog_Settings_Admin_Accepted";
     supervision->Apply_Admin_Settings(dialog_Settings_Admin->values);
+    supervision->Apply_Polling(dialog_Settings_Admin->polling);
     if (action_Report)
         action_Report->setVisible(Impostazioni_Live.daily_report);
     Dopo_Settings_Accettati();

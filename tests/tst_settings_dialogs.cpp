@@ -450,6 +450,34 @@ private slots:
         QCOMPARE(row("NOME_CENTRALE").value(0), QString("Not yet"));
     }
 
+    // Parallel polling: a number of connections that cannot be used is refused at OK with the
+    // dialog left open; a good one is stored in the PARALLEL_POLLING row and the rebuilt workers
+    // take it.
+    void adminParallelPollingStoredAndTaken() {
+        QVERIFY(row("PARALLEL_POLLING").isEmpty());
+        QVERIFY(!w->Supervision().Pool().Parallel());
+        bool stillOpen = false;
+        QString shownNumber;
+        toAdminDialog(0);
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            shownNumber = text(d, "lineEdit_Parallel_Connections");
+            child<QCheckBox>(d, "checkBox_Parallel_Polling")->setChecked(true);
+            type(d, "lineEdit_Parallel_Connections", "0");
+            click(d, "pushButton_OK");
+            stillOpen = d->isVisible();
+            type(d, "lineEdit_Parallel_Connections", "8");
+            click(d, "pushButton_OK");
+        });
+        runSettingsPath();
+        QCOMPARE(shownNumber, QString("32")); // no row: off, 32
+        QVERIFY(stillOpen);
+        QCOMPARE(User_Prompt::Shown(),
+                 QStringList{"Parallel Polling|Connections at once: a whole number from 1 to 999."});
+        QCOMPARE(row("PARALLEL_POLLING"), (QStringList{"8", "1"}));
+        QVERIFY(Wait_For([&] { return w->Supervision().Pool().Parallel(); }, 10000));
+        QCOMPARE(w->Supervision().Pool().Polling().connections, 8);
+    }
+
     // A non-ASCII address reaches only servers that offer SMTPUTF8: Save asks first; No keeps the
     // dialog open with nothing stored, Yes stores it.
     void nonAsciiAddressAskedAtSave_data() {
