@@ -76,19 +76,22 @@ Site_Start_Up::Next Site_Start_Up::Run(int step) {
         Say(Message_Table::CREATING_VECTOR_CONNECTION);
         next.delay_ms = 800;
         break;
-    case Step::Workers:
-        if (workers_made < sup.Data().registry.size()) {
+    case Step::Workers: {
+        // Parallel polling keeps no one-per-second start: its workers come 20 a step.
+        const bool parallel = sup.Pool().Parallel();
+        for (int made = 0; workers_made < sup.Data().registry.size() && made < (parallel ? 20 : 1); ++made) {
             sup.Create_Worker(workers_made);
             ++workers_made;
             Say(Message_Table::CREATING_VECTOR_CONNECTION, QString::asprintf(" %i", workers_made));
         }
         if (workers_made < sup.Data().registry.size()) {
-            next.step = step; // a worker at a time
-            next.delay_ms = 400;
+            next.step = step; // a worker (parallel polling: 20) at a time
+            next.delay_ms = parallel ? 50 : 400;
             return next;
         }
         next.delay_ms = 400;
         break;
+    }
     case Step::Run:
         if (view.running)
             view.running();
