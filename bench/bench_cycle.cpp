@@ -14,6 +14,7 @@
 #include "acquisition/Modbus_Port.h"
 #include "base/Clock.h"
 #include "bench/Resident_Memory.h"
+#include "supervision/Site_Start_Up.h"
 #include "supervision/Supervisor.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -206,18 +208,21 @@ int main(int argc, char **argv) {
         if (!ok)
             return 1;
     }
+    { // the month's tables made, as on any start after the first
+        Supervisor maker;
+        maker.Open_Site();
+    }
 
     // The main thread's probe: the longest gap between two 10 ms ticks.
     QElapsedTimer probeClock;
-    qint64 lastProbe = 0, stallRun = 0;
-    bool running = false;
+    qint64 lastProbe = 0, stallStartUp = 0, stallRun = 0;
+    qint64 startUp = -1;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = probeClock.elapsed();
-        if (running) // the first tick after the start-up, which runs in one piece, is not counted
-            stallRun = std::max(stallRun, now - lastProbe - 10);
-        running = true;
+        qint64 &worst = startUp < 0 ? stallStartUp : stallRun;
+        worst = std::max(worst, now - lastProbe - 10);
         lastProbe = now;
     });
 
@@ -228,20 +233,36 @@ int main(int argc, char **argv) {
     probe.start(10);
     Supervisor sup;
     sup.Set_Language_Question([] { return -1; });
-    sup.Open_Site();
-    const int n = sup.Data().registry.size();
-    QVector<QVector<qint64>> polls(n); // times of the results taken in, ms since the start
+    QVector<QVector<qint64>> polls; // per device: times of the results taken in, ms since the start
     int failures = 0;
     QObject::connect(&sup, &Supervisor::Reading_Accepted, [&](int i) { polls[i] << clock.elapsed(); });
     QObject::connect(&sup, &Supervisor::Device_Unreachable, [&](int) { ++failures; });
-    for (int i = 0; i < n; ++i)
-        sup.Record_Start_Up(i);
-    sup.Reset_Workers();
-    for (int i = 0; i < n; ++i)
-        sup.Create_Worker(i);
-    sup.Start_Cycle(Clock::Period(2000));
-    const qint64 startUp = clock.elapsed();
-
+    // The desktop program's start-up: its steps one at a time with their pauses, the history read
+    // on loader threads, up to the moment the main window is shown and the cycle released.
+    Site_Start_Up::View view;
+    view.site_opened = [&] { polls.resize(sup.Data().registry.size()); };
+    view.running = [&] { startUp = clock.elapsed(); };
+    Site_Start_Up start(sup, view, true);
+    int slowestStep = -1;
+    qint64 slowestStepMs = -1;
+    std::function<void(int)> runStep = [&](int step) {
+        QElapsedTimer took;
+        took.start();
+        const Site_Start_Up::Next next = start.Run(step);
+        if (took.elapsed() > slowestStepMs) {
+            slowestStepMs = took.elapsed();
+            slowestStep = step;
+        }
+        if (next.done || next.wait)
+            return;
+        QTimer::singleShot(Clock::Period(next.delay_ms), [&, next] { runStep(next.step); });
+    };
+    QObject::connect(&sup, &Supervisor::History_Progress, [&](int done, int total) {
+        if (done == total)
+            runStep(int(Site_Start_Up::Step::History));
+    });
+    QTimer::singleShot(0, [&] { runStep(0); });
+    const int n = l.direct + l.units + l.probes;
     qint64 firstAll = -1;
     qint64 cpuAtFirst = 0, timeAtFirst = 0;
     auto done = [&] {
@@ -254,18 +275,22 @@ int main(int argc, char **argv) {
     // The event loop runs as in the program; a 100 ms check ends it.
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (firstAll < 0 &&
+        if (firstAll < 0 && !polls.isEmpty() &&
             std::all_of(polls.begin(), polls.end(), [](const auto &p) { return !p.isEmpty(); })) {
             firstAll = clock.elapsed();
             cpuAtFirst = cpuMicros();
             timeAtFirst = firstAll;
         }
-        if (done() || clock.elapsed() > qint64(limitS * 1000))
+        if ((startUp >= 0 && done()) || clock.elapsed() > qint64(limitS * 1000))
             QCoreApplication::exit(0);
     });
     check.start(100);
     QCoreApplication::exec();
     const qint64 end = clock.elapsed();
+    if (startUp < 0) {
+        std::fprintf(stderr, "the start-up did not end\n");
+        return 1;
+    }
     const qint64 cpuEnd = cpuMicros();
     probe.stop();
 
@@ -291,9 +316,9 @@ int main(int argc, char **argv) {
         "devices %d (%d direct, %d units behind %d gateways, %d probes), parallel %s, connections %d, "
         "scale %.2f\n",
         n, l.direct, l.units, l.gateways, l.probes, parallel ? "on" : "off", connections, scale);
-    std::printf(
-        "  start-up (site opened, workers made, cycle started; one piece on the main thread): %lld ms\n",
-        (long long)startUp);
+    std::printf("  start-up to the main window (the desktop steps and their pauses): %.1f s (slowest step "
+                "%d: %lld ms)\n",
+                startUp * toProgram / 1000.0, slowestStep, (long long)slowestStepMs);
     if (firstAll >= 0)
         std::printf("  first poll of every device: %.1f s\n", firstAll * toProgram / 1000.0);
     else
@@ -307,7 +332,8 @@ int main(int argc, char **argv) {
         scale != 1.0 ? " [measured at the scaled speed]" : "");
     std::printf("  CPU over the whole run: %.2f s\n", double(cpuEnd - cpuStart) / 1e6);
     std::printf("  resident memory: %.1f MB\n", Resident_Bytes() / 1048576.0);
-    std::printf("  longest main-thread stall on a 10 ms probe while polling: %lld ms\n", (long long)stallRun);
+    std::printf("  longest main-thread stall on a 10 ms probe: start-up %lld ms, polling %lld ms\n",
+                (long long)stallStartUp, (long long)stallRun);
     std::printf("  limit: answer %.2f ms x %d requests / %d + 30 s rest = %.1f s per poll\n", answerMs,
                 requests, at_once, limitMs / 1000.0);
     std::fflush(stdout);
