@@ -13,7 +13,7 @@
 Dialog_Add_Refrigerator::Dialog_Add_Refrigerator(QWidget *parent)
     : QDialog(parent), comboBox_Room(Dialog_Widgets::Combo(this, "comboBox_Room", 200, 20)),
       comboBox_Refrigerator_model(Dialog_Widgets::Combo(this, "comboBox_Refrigerator_model", 200, 60)),
-      fields(this, 100) {
+      fields(this, 100), delays(this, 410, 14, 380, 352) {
     setObjectName("Dialog_Add_Refrigerator");
     label_Select_Room = Dialog_Widgets::Caption(this, "label_Select_Room", 19, 20, 171, comboBox_Room);
     label_Select_Model =
@@ -25,7 +25,7 @@ Dialog_Add_Refrigerator::Dialog_Add_Refrigerator(QWidget *parent)
     pushButton_Cancel->setObjectName("pushButton_Cancel");
     pushButton_Cancel->setGeometry(269, 378, 111, 45);
     Prepara(0);
-    setFixedSize(410, 449);
+    setFixedSize(810, 449);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -46,9 +46,13 @@ void Dialog_Add_Refrigerator::Prepara(int language) {
                         pick({"Door Alarm:", "Allarme Porta:", "Türalarm"}));
     Dialog_Texts::Fit_Caption(label_Select_Room);
     Dialog_Texts::Fit_Caption(label_Select_Model);
+    delays.Set_Texts(language);
     comboBox_Room->clear();
     comboBox_Refrigerator_model->clear();
     fields.Clear();
+    delays.Clear();
+    delays.Apply_Model(MODEL_STANDARD);
+    Regole.clear();
     IP_Address = "192.168.1.199";
     fields.lineEdit_IP_Adress->setText(IP_Address);
 }
@@ -65,6 +69,7 @@ void Dialog_Add_Refrigerator::on_comboBox_Refrigerator_model_currentIndexChanged
     qDebug().noquote() << QString::asprintf("on_comboBox_Refrigerator_model_currentIndexChanged   %i ",
                                             index);
     fields.Apply_Model(index);
+    delays.Apply_Model(index);
 }
 
 Device_Entry Dialog_Add_Refrigerator::Valori() const {
@@ -85,6 +90,11 @@ void Dialog_Add_Refrigerator::on_pushButton_OK_clicked() {
     Modello = comboBox_Refrigerator_model->currentIndex();
     Device_Entry checked;
     if (!fields.Check(this, Modello, Device_Form::ADD, language_index, &checked))
+        return;
+    // A new device's limits are known only for a PROBE, whose limits are typed here.
+    const double distances[2] = {Modello == MODEL_PROBE ? double(checked.high_limit) - checked.low_limit : 0,
+                                 0};
+    if (!delays.Check(this, Modello, 0, distances, language_index, &Regole))
         return;
     Take_Checked_Device(*this, checked);
     accept();

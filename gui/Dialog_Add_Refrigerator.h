@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/Alarm_Rule.h"
 #include "base/Device_Entry.h"
+#include "gui/Alarm_Delays_Fields.h"
 #include "gui/Device_Fields.h"
 
 #include <QDialog>
 #include <QString>
+#include <QVector>
 
 class QComboBox;
 class QLabel;
@@ -35,12 +38,15 @@ public:
     float High_Limit = 0;
     float Low_Limit = 0;
     bool Door_Alarm = true;
+    // The alarm delays OK checked, one per compartment of the model (device ID not yet known: 0).
+    QVector<Alarm_Rule> Regole;
 
     QLabel *label_Select_Room;
     QComboBox *comboBox_Room;
     QLabel *label_Select_Model;
     QComboBox *comboBox_Refrigerator_model;
     Device_Fields fields;
+    Alarm_Delays_Fields delays;
     QPushButton *pushButton_OK;
     QPushButton *pushButton_Cancel;
 

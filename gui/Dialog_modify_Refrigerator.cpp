@@ -15,8 +15,8 @@ const char *const kModelNames[] = {"STANDARD", "COMBINED", "BLOOD BANK", "RTU", 
 
 Dialog_modify_Refrigerator::Dialog_modify_Refrigerator(QWidget *parent)
     : QDialog(parent), comboBox_Room(Dialog_Widgets::Combo(this, "comboBox_Room", 200, 20)),
-      comboBox_Refrigerator(Dialog_Widgets::Combo(this, "comboBox_Refrigerator", 200, 60)),
-      fields(this, 140) {
+      comboBox_Refrigerator(Dialog_Widgets::Combo(this, "comboBox_Refrigerator", 200, 60)), fields(this, 140),
+      delays(this, 410, 14, 380, 392) {
     setObjectName("Dialog_modify_Refrigerator");
     label_Select_Room = Dialog_Widgets::Caption(this, "label_Select_Room", 19, 20, 171, comboBox_Room);
     label_Select_Refrigerator =
@@ -33,7 +33,7 @@ Dialog_modify_Refrigerator::Dialog_modify_Refrigerator(QWidget *parent)
     pushButton_Cancel->setObjectName("pushButton_Cancel");
     pushButton_Cancel->setGeometry(269, 420, 111, 45);
     Prepara(0);
-    setFixedSize(410, 488);
+    setFixedSize(810, 488);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -58,6 +58,8 @@ void Dialog_modify_Refrigerator::Prepara(int language) {
     Dialog_Texts::Fit_Caption(label_Select_Room);
     Dialog_Texts::Fit_Caption(label_Select_Refrigerator);
     Dialog_Texts::Fit_Caption(label_Model);
+    delays.Set_Texts(language);
+    Regole.clear();
     comboBox_Room->clear();
     comboBox_Refrigerator->clear();
     for (const Room_Entry &r : Lista_Room)
@@ -79,6 +81,12 @@ void Dialog_modify_Refrigerator::Mostra_Dispositivo(const Device_Entry &d) {
     ID_Refrigerator_Selezionato = d.id;
     Modello_Selezionato = d.model;
     fields.Show(d);
+    delays.Apply_Model(d.model);
+    QVector<Alarm_Rule> rules;
+    for (const Alarm_Rule &r : Lista_Regole)
+        if (r.device_id == d.id)
+            rules.append(r);
+    delays.Show(rules);
     label_modello_Frigorifero->setText(d.model >= 0 && d.model < 5 ? kModelNames[d.model] : "");
 }
 
@@ -128,6 +136,14 @@ Device_Entry Dialog_modify_Refrigerator::Valori() const {
 void Dialog_modify_Refrigerator::on_pushButton_OK_clicked() {
     Device_Entry checked;
     if (!fields.Check(this, Modello_Selezionato, Device_Form::MODIFY, language_index, &checked))
+        return;
+    // A PROBE's limits are the typed ones; another model's are those it last sent.
+    const QPair<double, double> live = Distanze_Limiti.value(ID_Refrigerator_Selezionato, {0, 0});
+    const double distances[2] = {
+        Modello_Selezionato == MODEL_PROBE ? double(checked.high_limit) - checked.low_limit : live.first,
+        live.second};
+    if (!delays.Check(this, Modello_Selezionato, ID_Refrigerator_Selezionato, distances, language_index,
+                      &Regole))
         return;
     Take_Checked_Device(*this, checked);
     accept();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "base/Alarm_Rule.h"
 #include "base/Device_Entry.h"
 #include "base/Room_Entry.h"
+#include "gui/Alarm_Delays_Fields.h"
 #include "gui/Device_Fields.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -41,6 +45,12 @@ public:
     bool Door_Alarm = true;
     QVector<Room_Entry> Lista_Room;
     QVector<Device_Entry> Lista_Refrigerator;
+    // Given with the lists: the site's stored alarm rules, and per device ID the distance between
+    // the limits last read of compartments A and B (a device not read yet is not in it).
+    QVector<Alarm_Rule> Lista_Regole;
+    QHash<qint32, QPair<double, double>> Distanze_Limiti;
+    // The alarm delays OK checked, one per compartment of the device's model.
+    QVector<Alarm_Rule> Regole;
 
     QLabel *label_Select_Room;
     QComboBox *comboBox_Room;
@@ -49,6 +59,7 @@ public:
     QLabel *label_Model;
     QLabel *label_modello_Frigorifero;
     Device_Fields fields;
+    Alarm_Delays_Fields delays;
     QPushButton *pushButton_OK;
     QPushButton *pushButton_Cancel;
 
