@@ -122,7 +122,8 @@ Dialog_Alarm_List::Dialog_Alarm_List(QWidget *parent) : QDialog(parent) {
         if (!filling_)
             emit Filter_Changed();
     });
-    connect(tableWidget_Open, &QTableWidget::itemSelectionChanged, this, &Dialog_Alarm_List::Update_Acknowledge);
+    connect(tableWidget_Open, &QTableWidget::itemSelectionChanged, this,
+            &Dialog_Alarm_List::Update_Acknowledge);
     connect(pushButton_Acknowledge, &QPushButton::clicked, this, [this] {
         if (const qint64 id = Selected_Open_Id())
             emit Acknowledge_Wanted(id);
@@ -200,13 +201,14 @@ qint32 Dialog_Alarm_List::Device_Filter() const {
 
 qint64 Dialog_Alarm_List::Selected_Open_Id() const {
     const int row = tableWidget_Open->currentRow();
-    if (row < 0 || row >= open_.size() || !tableWidget_Open->selectionModel()->isRowSelected(row, QModelIndex()))
+    if (row < 0 || row >= open_.size() ||
+        !tableWidget_Open->selectionModel()->isRowSelected(row, QModelIndex()))
         return 0;
     return open_[row].id;
 }
 
-void Dialog_Alarm_List::Show_Alarms(const QVector<Alarm_Log_Entry> &open, const QVector<Alarm_Log_Entry> &history,
-                                    const QDateTime &now) {
+void Dialog_Alarm_List::Show_Alarms(const QVector<Alarm_Log_Entry> &open,
+                                    const QVector<Alarm_Log_Entry> &history, const QDateTime &now) {
     // The selection follows its alarm, wherever the new order puts it.
     const qint64 selected = Selected_Open_Id();
     open_ = open;
@@ -217,12 +219,14 @@ void Dialog_Alarm_List::Show_Alarms(const QVector<Alarm_Log_Entry> &open, const 
         if (open_[r].id == selected)
             tableWidget_Open->selectRow(r);
     }
-    if (!selected && !open_.isEmpty() && Alarm_List_Rows::State_Of(open_[0]) != Alarm_List_Rows::ACTIVE_ACKNOWLEDGED)
+    if (!selected && !open_.isEmpty() &&
+        Alarm_List_Rows::State_Of(open_[0]) != Alarm_List_Rows::ACTIVE_ACKNOWLEDGED)
         tableWidget_Open->selectRow(0);
     Update_Acknowledge();
 }
 
-void Dialog_Alarm_List::Fill(QTableWidget *table, const QVector<Alarm_Log_Entry> &rows, const QDateTime &now) {
+void Dialog_Alarm_List::Fill(QTableWidget *table, const QVector<Alarm_Log_Entry> &rows,
+                             const QDateTime &now) {
     table->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList texts = Alarm_List_Rows::Row_Texts(rows[r], names_, now, language_);

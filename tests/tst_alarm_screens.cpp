@@ -1,0 +1,196 @@
+// The alarm screens: the "Alarm delays" of the device dialogs refusing bad values as a person
+// types them, and the acknowledgement's comment.
+#include "gui/Dialog_Acknowledge.h"
+#include "gui/Dialog_Add_Refrigerator.h"
+#include "gui/Dialog_modify_Refrigerator.h"
+#include "gui/User_Prompt.h"
+#include "tests/support/gui/Dialog_Driver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+Device_Entry device(qint32 id, qint32 room, int model, const QString &name) {
+    Device_Entry d;
+    d.id = id;
+    d.room_id = room;
+    d.model = model;
+    d.name = name;
+    d.description = "desc";
+    d.ip_address = "192.168.1.20";
+    if (model == MODEL_PROBE) {
+        d.high_limit = 8;
+        d.low_limit = 2;
+    }
+    return d;
+}
+
+QLineEdit *field(QWidget *dialog, const QString &name) {
+    auto *e = dialog->findChild<QLineEdit *>("lineEdit_" + name);
+    if (!e)
+        qFatal("no field %s", qPrintable(name));
+    return e;
+}
+} // namespace
+
+class Alarm_Screens_Test : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { User_Prompt::Set_Automatic(true); }
+    void init() { User_Prompt::Clear_Shown(); }
+
+    // A combined fridge: both compartments' pages, each shows its stored rule, and a bad value
+    // on page B is refused naming compartment B and the field, the dialog staying open.
+    void modify_dialog_checks_both_compartments() {
+        Dialog_modify_Refrigerator d;
+        d.Lista_Room = {Room_Entry{1, "Cold room", 3}};
+        d.Lista_Refrigerator = {device(7, 1, MODEL_COMBINED, "Combi")};
+        Alarm_Rule a;
+        a.device_id = 7;
+        a.compartment = 1;
+        a.on_delay_s = 120;
+        a.deadband = 0.5;
+        Alarm_Rule b = a;
+        b.compartment = 2;
+        b.repeat_min = 10;
+        Alarm_Rule other = a;
+        other.device_id = 8;
+        other.on_delay_s = 999;
+        d.Lista_Regole = {other, a, b};
+        d.Distanze_Limiti[7] = {6.0, 2.0};
+        d.Prepara(0);
+        QVERIFY(d.delays.tabWidget_Compartments->isTabVisible(1));
+        QCOMPARE(field(&d, "On_Delay_A")->text(), QString("120"));
+        QCOMPARE(field(&d, "Deadband_A")->text(), QString("0.5"));
+        QCOMPARE(field(&d, "Repeat_B")->text(), QString("10"));
+        // Each field is named for assistive technology by its caption.
+        auto *caption = d.findChild<QLabel *>("label_Deadband_B");
+        QVERIFY(caption && caption->buddy() == field(&d, "Deadband_B"));
+        QCOMPARE(caption->text(), QString("Deadband (°C):"));
+
+        QSignalSpy accepted(&d, &QDialog::accepted);
+        Dialog_Driver::Type_Into(field(&d, "Deadband_B"), "2,0");
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(
+            User_Prompt::Shown(),
+            QStringList{"Alarm delays|Alarm delays, compartment B: Deadband (°C) must be smaller than the "
+                        "distance between the limits (2.0 °C)"});
+        QCOMPARE(d.delays.tabWidget_Compartments->currentIndex(), 1); // the page of the bad field
+        QVERIFY(d.Regole.isEmpty());
+
+        User_Prompt::Clear_Shown();
+        Dialog_Driver::Type_Into(field(&d, "Deadband_B"), "1,5");
+        Dialog_Driver::Type_Into(field(&d, "Escalate_A"), "-1");
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(User_Prompt::Shown(), QStringList{"Alarm delays|Alarm delays, compartment A: Escalate after "
+                                                   "(min) must be a whole number from 0 to 44640"});
+
+        Dialog_Driver::Type_Into(field(&d, "Escalate_A"), "45");
+        d.delays.pages[1].checkBox_Own_Limits->setChecked(true);
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(d.Regole.size(), 2);
+        QCOMPARE(d.Regole[0].device_id, 7);
+        QCOMPARE(d.Regole[0].on_delay_s, 120);
+        QCOMPARE(d.Regole[0].escalate_min, 45);
+        QCOMPARE(d.Regole[1].compartment, 2);
+        QCOMPARE(d.Regole[1].deadband, 1.5);
+        QVERIFY(d.Regole[1].own_limits);
+        QVERIFY(!d.Regole[0].own_limits);
+    }
+
+    // A probe has one compartment, its limits typed in the dialog; a standard fridge not read
+    // yet has no known limits, so only the deadband's own range is checked.
+    void add_dialog_uses_the_typed_probe_limits() {
+        Dialog_Add_Refrigerator d;
+        d.Prepara(2);
+        d.Aggiungi_Nome_Room("Lab");
+        for (const char *m : {"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"})
+            d.Aggiungi_Nome_Modello(m);
+        d.comboBox_Refrigerator_model->setCurrentIndex(MODEL_PROBE);
+        QVERIFY(!d.delays.tabWidget_Compartments->isTabVisible(1));
+        QVERIFY(!d.delays.pages[0].checkBox_Own_Limits->isEnabled());
+        Dialog_Driver::Type_Into(d.fields.lineEdit_Nome_Frigo, "Probe 1");
+        Dialog_Driver::Type_Into(d.fields.lineEdit_DescrizioneFrigo, "Freezer room");
+        Dialog_Driver::Type_Into(d.fields.lineEdit_High_limit_Probe, "8");
+        Dialog_Driver::Type_Into(d.fields.lineEdit_Low_Limit_Probe, "5");
+        Dialog_Driver::Type_Into(field(&d, "Deadband_A"), "3");
+        QSignalSpy accepted(&d, &QDialog::accepted);
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(User_Prompt::Shown(),
+                 QStringList{"Alarmverzögerungen|Alarmverzögerungen, Fach A: Hysterese (°C) "
+                             "muss kleiner als der Abstand der Grenzen sein (3.0 °C)"});
+        Dialog_Driver::Type_Into(d.fields.lineEdit_Low_Limit_Probe, "2");
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(d.Regole.size(), 1);
+        QCOMPARE(d.Regole[0].deadband, 3.0);
+
+        d.Prepara(0);
+        d.Aggiungi_Nome_Room("Lab");
+        d.Aggiungi_Nome_Modello("STANDARD");
+        QCOMPARE(field(&d, "Deadband_A")->text(), QString("0.0")); // emptied for the next device
+        Dialog_Driver::Type_Into(d.fields.lineEdit_Nome_Frigo, "Fridge 1");
+        Dialog_Driver::Type_Into(d.fields.lineEdit_DescrizioneFrigo, "Pharmacy");
+        Dialog_Driver::Type_Into(field(&d, "Deadband_A"), "40");
+        Dialog_Driver::Type_Into(field(&d, "On_Delay_A"), "1h");
+        User_Prompt::Clear_Shown();
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(User_Prompt::Shown(),
+                 QStringList{"Alarm delays|Alarm delays, compartment A: On-delay (s) must "
+                             "be a whole number from 0 to 2678400"});
+        Dialog_Driver::Type_Into(field(&d, "On_Delay_A"), "3600");
+        d.pushButton_OK->click();
+        QCOMPARE(accepted.count(), 2);
+        QCOMPARE(d.Regole[0].on_delay_s, 3600);
+        QCOMPARE(d.Regole[0].deadband, 40.0);
+    }
+
+    void acknowledge_needs_a_comment_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("four letters") << "seen" << false << "";
+        QTest::newRow("spaces do not count") << "  ok   " << false << "";
+        QTest::newRow("five") << "fixed" << true << "fixed";
+        QTest::newRow("trimmed") << "  door was open  " << true << "door was open";
+    }
+    void acknowledge_needs_a_comment() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, stored);
+        Dialog_Acknowledge d;
+        d.Prepara(0, "Acknowledge alarm Fridge 1 2026-12-21 10:02:11", "HIGH TEMPERATURE 9.5 °C");
+        QCOMPARE(d.label_Comment->buddy(), d.lineEdit_Comment);
+        QCOMPARE(d.label_Comment->text(), QString("Comment (at least 5 characters):"));
+        const Dialog_Driver::Result r =
+            Dialog_Driver::Run<Dialog_Acknowledge>([&] { d.exec(); },
+                                                   [&](Dialog_Acknowledge *a) {
+                                                       Dialog_Driver::Type_Into(a->lineEdit_Comment, typed);
+                                                       QTest::keyClick(a->lineEdit_Comment, Qt::Key_Return);
+                                                   });
+        QVERIFY(r.shown);
+        QCOMPARE(!r.stayed_open, accepted);
+        if (accepted) {
+            QCOMPARE(d.Comment(), stored);
+            QVERIFY(User_Prompt::Shown().isEmpty());
+        } else {
+            QCOMPARE(User_Prompt::Shown(), QStringList{"Acknowledge alarm|The comment must have at least 5 "
+                                                       "characters: say what was found and done."});
+        }
+    }
+};
+
+QTEST_MAIN(Alarm_Screens_Test)
+#include "tst_alarm_screens.moc"
