@@ -1,6 +1,7 @@
 #include "gui/Dialog_Alarm_List.h"
 
 #include "base/Language_Text.h"
+#include "gui/Framed_Selection_Delegate.h"
 #include "gui/Key_Activation.h"
 #include "gui/Style_Helpers.h"
 
@@ -38,6 +39,7 @@ QTableWidget *table(QWidget *parent, const char *name) {
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     t->setTabKeyNavigation(false);
+    t->setItemDelegate(new Framed_Selection_Delegate(t));
     return t;
 }
 

@@ -2,17 +2,20 @@
 // types them, and the acknowledgement's comment.
 #include "gui/Dialog_Acknowledge.h"
 #include "gui/Dialog_Add_Refrigerator.h"
+#include "gui/Dialog_Alarm_List.h"
 #include "gui/Dialog_modify_Refrigerator.h"
 #include "gui/User_Prompt.h"
 #include "tests/support/gui/Dialog_Driver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -29,6 +32,13 @@ Device_Entry device(qint32 id, qint32 room, int model, const QString &name) {
         d.low_limit = 2;
     }
     return d;
+}
+
+// With KEEP_TEST_OUTPUT set to a directory, the screens are kept there as pictures.
+void keepPicture(QWidget *widget, const QString &name) {
+    const QString dir = qEnvironmentVariable("KEEP_TEST_OUTPUT");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + "/" + name);
 }
 
 QLineEdit *field(QWidget *dialog, const QString &name) {
@@ -154,6 +164,95 @@ private slots:
         QCOMPARE(accepted.count(), 2);
         QCOMPARE(d.Regole[0].on_delay_s, 3600);
         QCOMPARE(d.Regole[0].deadband, 40.0);
+    }
+
+    // The list shows what it is given in that order, blinks the unacknowledged rows, and offers
+    // to acknowledge only an alarm not acknowledged yet.
+    void list_shows_states_and_offers_acknowledgement() {
+        const QDateTime now = QDateTime::currentDateTime();
+        Alarm_Log_Entry active;
+        active.id = 11;
+        active.device_id = 7;
+        active.kind = "HIGH TEMPERATURE";
+        active.compartment = 1;
+        active.raised_at = now.addSecs(-700);
+        active.raised_value = 8.4;
+        active.peak_value = 9.6;
+        Alarm_Log_Entry cleared = active;
+        cleared.id = 10;
+        cleared.compartment = 2;
+        cleared.kind = "LOW TEMPERATURE";
+        cleared.raised_value = -1.2;
+        cleared.peak_value = -2.5;
+        cleared.raised_at = now.addSecs(-7200);
+        cleared.cleared_at = now.addSecs(-5400);
+        Alarm_Log_Entry acked = active;
+        acked.id = 9;
+        acked.device_id = 8;
+        acked.kind = "OFFLINE";
+        acked.raised_at = now.addSecs(-3600);
+        acked.acked_at = now.addSecs(-3000);
+        acked.acked_by = "mrossi";
+        acked.ack_comment = "gateway power cut, electrician called";
+        Alarm_Log_Entry closed = cleared;
+        closed.id = 3;
+        closed.raised_at = now.addDays(-2);
+        closed.cleared_at = closed.raised_at.addSecs(1500);
+        closed.acked_at = closed.raised_at.addSecs(1800);
+        closed.acked_by = "lbianchi";
+        closed.ack_comment = "defrost cycle";
+        Dialog_Alarm_List d;
+        d.Prepara(0, {{7, {"Combi", "Cold room"}}, {8, {"Unit 3", "Store"}}}, {{7, "Combi"}, {8, "Unit 3"}});
+        QCOMPARE(d.comboBox_Device->count(), 3);
+        QCOMPARE(d.comboBox_Device->itemText(0), QString("All devices"));
+        d.comboBox_Device->setCurrentIndex(2);
+        QCOMPARE(d.Device_Filter(), 8);
+        d.Prepara(1, {{8, {"Unit 3", "Store"}}}, {{8, "Unit 3"}}); // device 7 gone: the choice stays on 8
+        QCOMPARE(d.Device_Filter(), 8);
+        QCOMPARE(d.windowTitle(), QString("Allarmi"));
+        d.Prepara(0, {{7, {"Combi", "Cold room"}}, {8, {"Unit 3", "Store"}}}, {{7, "Combi"}, {8, "Unit 3"}});
+        d.resize(1180, 660);
+        d.show();
+        QSignalSpy wanted(&d, &Dialog_Alarm_List::Acknowledge_Wanted);
+        d.Show_Alarms({active, cleared, acked}, {active, acked, cleared, closed}, now);
+        QCOMPARE(d.tableWidget_Open->rowCount(), 3);
+        QCOMPARE(d.tableWidget_Open->item(1, 0)->text(), QString("Combi (B)"));
+        QCOMPARE(d.tableWidget_Open->item(1, 6)->text(), QString("cleared, unacknowledged"));
+        QCOMPARE(d.tableWidget_History->rowCount(), 4);
+        QCOMPARE(d.Selected_Open_Id(), 11); // the first, unacknowledged, is ready to acknowledge
+        QVERIFY(d.pushButton_Acknowledge->isEnabled());
+        const QColor before = d.tableWidget_Open->item(0, 0)->background().color();
+        QCOMPARE(before, QColor(Qt::red));
+        keepPicture(&d, "alarmview_list.png");
+        d.Blink();
+        QCOMPARE(d.tableWidget_Open->item(0, 0)->background().color(), QColor(Qt::white));
+        QCOMPARE(d.tableWidget_Open->item(1, 0)->background().color(), QColor(Qt::red));
+        QCOMPARE(d.tableWidget_Open->item(2, 0)->background().color(), QColor(255, 163, 1)); // steady
+        keepPicture(&d, "alarmview_list_blink.png");
+        d.Blink();
+
+        d.tableWidget_Open->selectRow(2);
+        QVERIFY(!d.pushButton_Acknowledge->isEnabled()); // acknowledged already
+        d.tableWidget_Open->setFocus();
+        QTest::keyClick(d.tableWidget_Open, Qt::Key_Return);
+        QCOMPARE(wanted.count(), 0);
+        d.tableWidget_Open->selectRow(1);
+        QTest::keyClick(d.tableWidget_Open, Qt::Key_Return);
+        QCOMPARE(wanted.count(), 1);
+        QCOMPARE(wanted[0][0].toLongLong(), 10);
+        // A new order keeps the selected alarm selected.
+        d.Show_Alarms({cleared, active, acked}, {}, now);
+        QCOMPARE(d.Selected_Open_Id(), 10);
+        QCOMPARE(d.tableWidget_Open->currentRow(), 0);
+
+        // The period's last day counts whole, and days given the wrong way round still count.
+        d.Set_Period(QDate(2026, 12, 20), QDate(2026, 12, 21));
+        QCOMPARE(d.From(), QDateTime(QDate(2026, 12, 20), QTime(0, 0)));
+        QCOMPARE(d.To(), QDateTime(QDate(2026, 12, 22), QTime(0, 0)));
+        QSignalSpy filter(&d, &Dialog_Alarm_List::Filter_Changed);
+        d.dateEdit_To->setDate(QDate(2026, 12, 19));
+        QCOMPARE(filter.count(), 1);
+        QCOMPARE(d.To(), QDateTime(QDate(2026, 12, 21), QTime(0, 0)));
     }
 
     void acknowledge_needs_a_comment_data() {
