@@ -37,7 +37,49 @@ Triple DEADBAND_NUMBER = {"%1 must be a number from 0 to 100", "%1 deve essere u
 Triple DEADBAND_WIDE = {"%1 must be smaller than the distance between the limits (%2 °C)",
                         "%1 deve essere minore della distanza tra i limiti (%2 °C)",
                         "%1 muss kleiner als der Abstand der Grenzen sein (%2 °C)"};
+Triple RULE = {"Alarm rule %1 (device ID %2)", "Regola di allarme %1 (ID dispositivo %2)",
+               "Alarmregel %1 (Geräte-ID %2)"};
+Triple NO_SUCH = {"no such device or compartment", "dispositivo o comparto inesistente",
+                  "kein solches Gerät oder Fach"};
+
+const Refrigerator_Record *deviceOf(const QVector<Refrigerator_Record> &devices, qint32 id) {
+    for (const Refrigerator_Record &d : devices)
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+double fileDistance(const Refrigerator_Record &d) {
+    return d.model == MODEL_PROBE ? double(d.high_limit) - double(d.low_limit) : 0;
+}
 } // namespace
+
+Alarm_Rule_Check::File_Result Alarm_Rule_Check::First_Bad_Rule(const QVector<Alarm_Rule> &rules,
+                                                               const QVector<Refrigerator_Record> &devices) {
+    for (int i = 0; i < rules.size(); ++i) {
+        const Alarm_Rule &r = rules[i];
+        const Refrigerator_Record *d = deviceOf(devices, r.device_id);
+        const bool two = d && (d->model == MODEL_COMBINED || d->model == MODEL_BLOOD_BANK);
+        if (!d || (r.compartment == 2 && !two) || (r.compartment != 1 && r.compartment != 2))
+            return {i, true, NONE};
+        const Field f = First_Bad_Field(r, fileDistance(*d));
+        if (f != NONE)
+            return {i, false, f};
+    }
+    return {};
+}
+
+QString Alarm_Rule_Check::Describe(const File_Result &result, const QVector<Alarm_Rule> &rules,
+                                   const QVector<Refrigerator_Record> &devices, int language) {
+    if (result.Ok() || result.index >= rules.size())
+        return QString();
+    const Alarm_Rule &r = rules[result.index];
+    const QString where = Pick(RULE, language).arg(result.index + 1).arg(r.device_id);
+    if (result.unknown_device)
+        return where + QStringLiteral(": ") + Pick(NO_SUCH, language);
+    const Refrigerator_Record *d = deviceOf(devices, r.device_id);
+    return where + QStringLiteral(": ") + Message(result.field, r, d ? fileDistance(*d) : 0, language);
+}
 
 Alarm_Rule_Check::Field Alarm_Rule_Check::First_Bad_Field(const Alarm_Rule &r, double limitsDistance) {
     if (!secondsOk(r.on_delay_s))

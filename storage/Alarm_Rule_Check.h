@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Alarm_Rule.h"
+#include "base/Refrigerator_Record.h"
 
 #include <QString>
 #include <QVector>
@@ -37,6 +38,22 @@ public:
     static QString Compartment_Name(int compartment, int language);
     // The warning for a bad field: what it is and what it must be, e.g. "Alarm delays,
     // compartment B: Deadband (°C) must be smaller than the distance between the limits (2.0 °C)".
+    // The first bad rule of a configuration, in its order: a rule of a device the configuration
+    // does not hold, of compartment B of a model with one, or a bad field (a PROBE's deadband
+    // against its configured limits; another model's limits come from the device). `index` is
+    // the rule's position, -1 when all are good.
+    struct File_Result {
+        int index = -1;
+        bool unknown_device = false; // or a compartment the model does not have
+        Field field = NONE;
+        bool Ok() const { return index < 0; }
+    };
+    static File_Result First_Bad_Rule(const QVector<Alarm_Rule> &rules,
+                                      const QVector<Refrigerator_Record> &devices);
+    // "Alarm rule 3 (device ID 12): Alarm delays, compartment B: Deadband (°C) must be ..." in the language.
+    static QString Describe(const File_Result &result, const QVector<Alarm_Rule> &rules,
+                            const QVector<Refrigerator_Record> &devices, int language);
+
     // A field the dialog could not read as a number is named with `field` and a rule holding -1.
     static QString Message(Field field, const Alarm_Rule &rule, double limitsDistance, int language);
 };

@@ -131,6 +131,43 @@ private slots:
         QVERIFY(Alarm_Rule_Check::Message(Alarm_Rule_Check::NONE, a, 0, 0).isEmpty());
     }
 
+    // A configuration's rules: each of a device it holds, B only where the model has two, and a
+    // probe's deadband within its own limits.
+    void file_rules_checked_against_the_devices() {
+        QVector<Refrigerator_Record> devices(3);
+        devices[0].id = 1;
+        devices[0].model = MODEL_STANDARD;
+        devices[1].id = 2;
+        devices[1].model = MODEL_COMBINED;
+        devices[2].id = 3;
+        devices[2].model = MODEL_PROBE;
+        devices[2].high_limit = 8;
+        devices[2].low_limit = 2;
+        using C = Alarm_Rule_Check;
+        Alarm_Rule probe = rule(3, 1);
+        probe.deadband = 5.5;
+        QVERIFY(C::First_Bad_Rule({rule(1, 1), rule(2, 1), rule(2, 2), probe}, devices).Ok());
+        QVERIFY(C::First_Bad_Rule({}, devices).Ok());
+
+        C::File_Result r = C::First_Bad_Rule({rule(1, 1), rule(1, 2)}, devices);
+        QCOMPARE(r.index, 1);
+        QVERIFY(r.unknown_device);
+        QCOMPARE(C::Describe(r, {rule(1, 1), rule(1, 2)}, devices, 0),
+                 QString("Alarm rule 2 (device ID 1): no such device or compartment"));
+        r = C::First_Bad_Rule({rule(9, 1)}, devices);
+        QCOMPARE(r.index, 0);
+        QVERIFY(r.unknown_device);
+        probe.deadband = 6;
+        const QVector<Alarm_Rule> bad{rule(2, 2), probe};
+        r = C::First_Bad_Rule(bad, devices);
+        QCOMPARE(r.index, 1);
+        QCOMPARE(r.field, C::DEADBAND);
+        QCOMPARE(
+            C::Describe(r, bad, devices, 1),
+            QString("Regola di allarme 2 (ID dispositivo 3): Ritardi allarme, comparto A: Isteresi (°C) deve "
+                    "essere minore della distanza tra i limiti (6.0 °C)"));
+    }
+
     void section_round_trip() {
         QVector<Alarm_Rule> rules;
         Alarm_Rule a = rule(12, 1);
