@@ -214,7 +214,7 @@ QStringList Csv_Lines(const QString &siteName, const QString &filter, const QVec
         const QString name = it != devices.constEnd() ? it->first : QStringLiteral("ID %1").arg(e.device_id);
         const bool value = Has_Value(e.kind);
         QStringList f;
-        f << Csv_Field(name, sep) << QString::number(e.compartment == 2 ? 2 : 1)
+        f << Csv_Field(name, sep) << QString::number(e.compartment)
           << Csv_Field(it != devices.constEnd() ? it->second : QString(), sep) << Csv_Field(e.kind, sep)
           << Iso_Time(e.raised_at)
           << (value && std::isfinite(e.raised_value) ? QString::number(e.raised_value, 'f', 1) : QString())
