@@ -158,6 +158,20 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {
     dlg->exec();
 }
 
+namespace {
+// Per device, the distance between the limits it last sent for A and B (a device not read yet,
+// or a PROBE whose limits are its configured ones, is left out).
+QHash<qint32, QPair<double, double>> Distanze_Limiti_Lette(const Device_Registry &registry) {
+    QHash<qint32, QPair<double, double>> out;
+    for (const Refrigerator_Record &r : registry.devices) {
+        if (r.model == MODEL_PROBE || !r.last_time.isValid())
+            continue;
+        out.insert(r.id, {double(r.alarm_high_a) - r.alarm_low_a, double(r.alarm_high_b) - r.alarm_low_b});
+    }
+    return out;
+}
+} // namespace
+
 void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
     Dialog_modify_Refrigerator *dlg = dialog_modify_Refrigerator;
     dlg->Bool_Pronto = false;
@@ -165,6 +179,8 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
         User_Prompt::Warning(this, Testo(30), Testo(27), QMessageBox::Cancel);
         return;
     }
+    dlg->Lista_Regole = supervision->Administration().Alarm_Rules();
+    dlg->Distanze_Limiti = Distanze_Limiti_Lette(device_registry);
     dlg->Prepara(language_index);
     Dialog_Parent::Adopt(dlg, this);
     dlg->exec();
@@ -256,6 +272,9 @@ void MainWindow::Dialog_Refrigerator_accepted() {
                                 Window_Texts::SAME_DEVICE_TEXT))
         return;
     const Site_Administration::Change c = supervision->Administration().Add_Device(p, entry);
+    if (c.ok)
+        supervision->Administration().Set_Alarm_Rules(device_registry[c.device_index].id,
+                                                      dialog_Add_Refrigerator->Regole);
     if (c.ok && TREE && TREE->topLevelItem(p)) {
         new QTreeWidgetItem(TREE->topLevelItem(p), Riga_Albero(device_registry[c.device_index]));
         TREE->expandAll();
@@ -289,6 +308,7 @@ void MainWindow::Dialog_Modify_Refrigerator_accepted() {
     const Site_Administration::Change c = supervision->Administration().Modify_Device(v);
     if (!c.ok || c.device_index < 0)
         return;
+    supervision->Administration().Set_Alarm_Rules(v.id, dialog_modify_Refrigerator->Regole);
     QTreeWidgetItem *roomItem = TREE && c.room_position >= 0 ? TREE->topLevelItem(c.room_position) : nullptr;
     QTreeWidgetItem *item = roomItem ? roomItem->child(c.position_in_room) : nullptr;
     if (item) {

@@ -1,12 +1,15 @@
 #include "supervision/Site_Administration.h"
 
 #include "base/Clock.h"
+#include "storage/Alarm_Rules_Store.h"
+#include "storage/Audit_Actions.h"
 #include "storage/Config_Check.h"
 #include "storage/Config_Messages.h"
 #include "storage/Config_Tables.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Pass.h"
 #include "storage/Room_Device_Admin.h"
+#include "supervision/Alarm_Rules_Change.h"
 #include "supervision/Supervisor.h"
 
 #include <QDebug>
@@ -31,6 +34,14 @@ private:
     Site_Database &database_;
     bool open_;
 };
+
+// A removed device's alarm rules go with it: a device added later may get its ID again.
+void Forget_Alarm_Rules(Site_Database &database, qint32 deviceId) {
+    QSqlQuery q(database.db);
+    QSqlError error;
+    if (!Alarm_Rules_Store::Remove_Device(q, deviceId, &error))
+        qDebug().noquote() << "Alarm rules of a removed device kept:" << error.text();
+}
 
 // The cycle time, or now before the first tick.
 QDateTime Cycle_Time(const Site_State &site) {
@@ -92,8 +103,10 @@ Site_Administration::Change Site_Administration::Remove_Room(int p) {
         return c;
     }
     for (int i = site.registry.size() - 1; i >= 0; --i) {
-        if (site.registry[i].room_id == roomId)
+        if (site.registry[i].room_id == roomId) {
+            Forget_Alarm_Rules(database, site.registry[i].id);
             site.registry.remove_at(i);
+        }
     }
     site.Set_Rooms(r.rooms);
     sup.Cycle().Ask_Rebuild();
@@ -146,6 +159,7 @@ Site_Administration::Change Site_Administration::Remove_Device(qint32 id) {
         database.Warn("Dialog_Remove_Refrigerator_accepted", r.error);
         return c;
     }
+    Forget_Alarm_Rules(database, id);
     const int i = site.registry.index_of(id);
     if (i >= 0) {
         c.device_index = i;
@@ -188,6 +202,37 @@ Site_Administration::Change Site_Administration::Modify_Device(const Device_Entr
     sup.Cycle().Ask_Rebuild();
     c.ok = true;
     return c;
+}
+
+bool Site_Administration::Set_Alarm_Rules(qint32 deviceId, const QVector<Alarm_Rule> &rules) {
+    Site_Database &database = sup.Database();
+    const Open_For open(database, "Alarm delays");
+    if (!open.Open())
+        return false;
+    const int i = sup.Data().registry.index_of(deviceId);
+    QVector<Alarm_Rule> mine = rules;
+    for (Alarm_Rule &r : mine)
+        r.device_id = deviceId;
+    QString error;
+    QVector<Audit_Row> written;
+    if (!Alarm_Rules_Change::Store(database.db, database.query, mine,
+                                   i >= 0 ? sup.Data().registry[i].name : QString(), Audit_Actions::kAdmin,
+                                   &error, &written)) {
+        database.Warn("Alarm delays", error);
+        return false;
+    }
+    sup.Announce_Audit(written);
+    // The rules take effect with the workers the cycle builds again.
+    sup.Cycle().Ask_Rebuild();
+    return true;
+}
+
+QVector<Alarm_Rule> Site_Administration::Alarm_Rules() {
+    Site_Database &database = sup.Database();
+    const Open_For open(database, "Alarm delays");
+    if (!open.Open())
+        return {};
+    return Alarm_Rules_Store::Load_All(database.query);
 }
 
 bool Site_Administration::Device_Lists(QVector<Room_Entry> &rooms, QVector<Device_Entry> &devices) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Alarm_Rule.h"
 #include "base/Device_Entry.h"
 #include "base/Room_Entry.h"
 #include "storage/Config_File.h"
@@ -38,6 +39,12 @@ public:
     Change Remove_Device(qint32 deviceId);
     // Name, description, IP address, MB address, limits and door alarm; never model or room.
     Change Modify_Device(const Device_Entry &values);
+
+    // The alarm rules of one device (one per compartment of its model), each one changed stored with
+    // its "alarm rule changed" audit row in one transaction; false, warned, when they did not go in.
+    bool Set_Alarm_Rules(qint32 deviceId, const QVector<Alarm_Rule> &rules);
+    // Every stored rule, for the modify device dialog (empty when the file cannot be read).
+    QVector<Alarm_Rule> Alarm_Rules();
 
     // The rooms that own a device and every device, for the remove and modify device dialogs;
     // false when no device belongs to a known room.

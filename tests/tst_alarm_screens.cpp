@@ -4,18 +4,23 @@
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Alarm_List.h"
 #include "gui/Dialog_modify_Refrigerator.h"
+#include "gui/MainWindow.h"
 #include "gui/User_Prompt.h"
+#include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/gui/Dialog_Driver.h"
+#include "tests/support/gui/Start_Up_Sequence.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -253,6 +258,66 @@ private slots:
         d.dateEdit_To->setDate(QDate(2026, 12, 19));
         QCOMPARE(filter.count(), 1);
         QCOMPARE(d.To(), QDateTime(QDate(2026, 12, 21), QTime(0, 0)));
+    }
+
+    // Through the window: a device added with its delays gets them under its new ID; the modify
+    // dialog shows them again and stores a change, each changed compartment with its audit row.
+    void dialogs_store_the_rules() {
+        QTemporaryDir dir;
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 0, "x"));
+        QVERIFY(Sqlite_Fixture::Exec(
+            db, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Lab');"
+                "INSERT INTO Refrigerator VALUES (3, 'Old', 'd', '127.0.0.61', 1, 0, 1, 8, "
+                "2, 1);"));
+        auto w = std::make_unique<MainWindow>();
+        Run_Start_Up(*w);
+        w->Supervision().Cycle().Timer()->stop();
+        auto rows = [&](const char *sql) {
+            QStringList out;
+            for (const QStringList &r : Sqlite_Fixture::Rows(db, sql))
+                out << r.join('|');
+            return out;
+        };
+        const char *rules =
+            "SELECT ID_DEVICE, COMPARTMENT, ON_DELAY_S, DEADBAND, ESCALATE_MIN FROM Alarm_Rules "
+            "ORDER BY ID_DEVICE, COMPARTMENT";
+        const char *audit =
+            "SELECT WHO, OBJECT FROM Audit_Trail WHERE ACTION = 'alarm rule changed' ORDER BY ID";
+
+        Dialog_Driver::Result r = Dialog_Driver::Run<Dialog_Add_Refrigerator>(
+            [&] { w->Lanch_Dialogo_Refrigerator(); },
+            [&](Dialog_Add_Refrigerator *d) {
+                d->comboBox_Refrigerator_model->setCurrentIndex(MODEL_COMBINED);
+                Dialog_Driver::Type_Into(d->fields.lineEdit_Nome_Frigo, "Combi");
+                Dialog_Driver::Type_Into(d->fields.lineEdit_DescrizioneFrigo, "two doors");
+                Dialog_Driver::Type_Into(field(d, "On_Delay_B"), "600");
+                d->pushButton_OK->click();
+            });
+        QVERIFY(r.shown && !r.stayed_open);
+        QCOMPARE(rows("SELECT ID FROM Refrigerator WHERE NAME = 'Combi'"), QStringList{"4"});
+        QCOMPARE(rows(rules), QStringList{"4|2|600|0.0|0"}); // A stays at every value 0: no row
+        QCOMPARE(rows(audit), QStringList{"admin|device 4 \"Combi\" compartment B"});
+
+        r = Dialog_Driver::Run<Dialog_modify_Refrigerator>(
+            [&] { w->Lanch_Dialogo_MODIFY_Refrigerator(); },
+            [&](Dialog_modify_Refrigerator *d) {
+                d->comboBox_Refrigerator->setCurrentIndex(1);
+                QCOMPARE(d->fields.lineEdit_Nome_Frigo->text(), QString("Combi"));
+                QCOMPARE(field(d, "On_Delay_B")->text(), QString("600"));
+                QCOMPARE(field(d, "On_Delay_A")->text(), QString("0"));
+                Dialog_Driver::Type_Into(field(d, "Escalate_A"), "30");
+                Dialog_Driver::Type_Into(field(d, "Deadband_A"), "0,5");
+                d->pushButton_OK->click();
+            });
+        QVERIFY(r.shown && !r.stayed_open);
+        QCOMPARE(rows(rules), (QStringList{"4|1|0|0.5|30", "4|2|600|0.0|0"}));
+        QCOMPARE(rows(audit), (QStringList{"admin|device 4 \"Combi\" compartment B",
+                                           "admin|device 4 \"Combi\" compartment A"}));
+        w.reset();
+        QDir::setCurrent(oldCwd);
     }
 
     void acknowledge_needs_a_comment_data() {
