@@ -27,6 +27,9 @@ using Widget_Factory::Group;
 namespace {
 using Triple = Settings_Texts::Triple;
 Triple WINDOW_TITLE = {"Admin Settings", "Impostazioni Amministratore", "Admin-Einstellungen"};
+Triple MONTHLY_REPORT = {"Mail the excursion report of the month before on the 1st",
+                         "Invia il 1° del mese il report escursioni del mese precedente",
+                         "Exkursionsbericht des Vormonats am 1. senden"};
 Triple ROOM = {"Room", "Stanza", "Raum"};
 Triple DEVICE = {"Device", "Dispositivo", "Gerät"};
 Triple ADMIN_PASSWORD = {"Admin Password:", "Password Amministratore:", "Administrator-Passwort:"};
@@ -206,6 +209,11 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     lineEdit_Parallel_Connections = Entry(groupBox_Polling, "lineEdit_Parallel_Connections",
                                           {725, 22, 80, 25}, label_Parallel_Connections);
     lineEdit_Parallel_Connections->setMaxLength(3);
+    checkBox_Monthly_Report = new QCheckBox(this);
+    checkBox_Monthly_Report->setObjectName("checkBox_Monthly_Report");
+    checkBox_Monthly_Report->setGeometry(20, 498, 460, 25);
+    connect(checkBox_Monthly_Report, &QCheckBox::toggled, this,
+            &Dialog_Settings_Admin::Monthly_Report_Toggled);
 
     pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
@@ -254,6 +262,7 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     Gateway_Testi();
     label_Nome_Sito->setText(Pick(Settings_Texts::SITE_NAME, l));
     label_PSW->setText(Pick(ADMIN_PASSWORD, l));
+    checkBox_Monthly_Report->setText(Pick(MONTHLY_REPORT, l));
     lineEdit_Admin_PSW->setPlaceholderText(Pick(PASSWORD_PLACEHOLDER, l));
     label_Server_Name->setText(Pick(SERVER, l));
     label_Server_Port->setText(Pick(PORT, l));

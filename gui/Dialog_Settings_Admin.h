@@ -107,6 +107,8 @@ public:
     QTimeEdit *timeEdit = nullptr;
     QCheckBox *checkBox_2 = nullptr;
     QTimeEdit *timeEdit_2 = nullptr;
+    // Setting MONTHLY_EXCURSION_REPORT: acts (and is stored) at once, as the toggles above act.
+    QCheckBox *checkBox_Monthly_Report = nullptr;
 
     QGroupBox *groupBox_Polling = nullptr;
     QCheckBox *checkBox_Parallel_Polling = nullptr;
@@ -118,6 +120,7 @@ public:
 
 signals:
     void Closed_Restart_Timer();
+    void Monthly_Report_Toggled(bool on);
     void Admin_Setting_Add_Room();
     void Admin_Setting_Remove_Room();
     void Admin_Setting_Modify_Room();

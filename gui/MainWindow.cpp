@@ -15,6 +15,7 @@
 #include "gui/Worker_SOUND.h"
 #include "notify/Worker_EMAIL.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QThread>
@@ -87,6 +88,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Closed_Restart_Timer, this,
             &MainWindow::Dialog_Main_Restart_timer);
     connect(dialog_Settings_Admin, &QDialog::accepted, this, &MainWindow::Dialog_Settings_Admin_Accepted);
+    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Monthly_Report_Toggled, this, [this](bool on) {
+        // A setting that cannot be stored is shown as it stays.
+        if (!supervision->Monthly_Mail().Set_Enabled(on)) {
+            const QSignalBlocker quiet(dialog_Settings_Admin->checkBox_Monthly_Report);
+            dialog_Settings_Admin->checkBox_Monthly_Report->setChecked(!on);
+        }
+    });
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Add_Room, this,
             &MainWindow::Lanch_Dialogo_room);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Remove_Room, this,

@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QLabel>
 #include <QStatusBar>
@@ -23,6 +24,11 @@ void MainWindow::Lanch_Dialogo_Settings_Admin() {
         reasons << o.Last_Reason(i + 1, addresses[i]);
     }
     dialog_Settings_Admin->Mostra_Esiti_Mail(failures, reasons);
+    {
+        const QSignalBlocker quiet(dialog_Settings_Admin->checkBox_Monthly_Report);
+        dialog_Settings_Admin->checkBox_Monthly_Report->setChecked(
+            supervision->Monthly_Mail().State().enabled);
+    }
     dialog_Settings_Admin->exec();
 }
 

@@ -21,7 +21,9 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
     bool Ok() const { return st != nullptr; }
-    bool Step() { return sqlite3_step(st) == SQLITE_ROW; }
+    bool Step() { return (rc = sqlite3_step(st)) == SQLITE_ROW; }
+    // The last step ended the rows (not a lock held too long, not a damaged file).
+    bool Done() const { return rc == SQLITE_DONE; }
     void Bind(int i, const QByteArray &text) {
         sqlite3_bind_text(st, i, text.constData(), text.size(), SQLITE_TRANSIENT);
     }
@@ -31,6 +33,7 @@ public:
                                  sqlite3_column_bytes(st, i));
     }
     sqlite3_stmt *st = nullptr;
+    int rc = SQLITE_OK;
 };
 
 QByteArray dateText(qint64 t) {
@@ -145,6 +148,10 @@ bool Excursion_History::Samples(int deviceId, int compartment, qint64 from, qint
             out.append({epoch.Seconds(f), sqlite3_column_double(q.st, 1)});
             if ((++rows & 0xFFFF) == 0 && cancel && cancel->load())
                 return false;
+        }
+        if (!tail && !q.Done()) {
+            error = QStringLiteral("%1: %2").arg(table, QString::fromUtf8(sqlite3_errmsg(handle)));
+            return false;
         }
         if (tail)
             std::reverse(out.begin() + begin, out.end());

@@ -34,7 +34,8 @@ public:
     QString Site_Name();
 
     // The compartment's samples dated in [from, to) in the order each month's table stores them,
-    // month after month; the months without a table are skipped. False when cancelled.
+    // month after month; the months without a table are skipped. False when cancelled, or when
+    // a table could not be read to its end (Error says why).
     bool Samples(int deviceId, int compartment, qint64 from, qint64 to, QVector<Excursion_Sample> &out,
                  const std::atomic<bool> *cancel = nullptr);
     // The alarms of the alarm log for the device and compartment that were active in [from, to);

@@ -77,7 +77,9 @@ bool Excursion_Report::Collect(const Request &r, QVector<Compartment_Figures> &o
                              cancel) ||
             cancelled(cancel)) {
             if (error)
-                *error = QStringLiteral("cancelled");
+                *error = cancelled(cancel) ? QStringLiteral("cancelled")
+                                           : QStringLiteral("the database %1 cannot be read: %2")
+                                                 .arg(r.database_path, history.Error());
             return false;
         }
         in.alarms = history.Alarms(d.id, compartment, from, to);

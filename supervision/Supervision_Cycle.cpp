@@ -104,6 +104,7 @@ void Supervision_Cycle::Tick() {
 
     if (site.settings.live.daily_report)
         s.Check_Report();
+    s.Monthly_Mail().Check(site.cycle_time.isValid() ? site.cycle_time : Clock::now());
 
     Worker_Pool &pool = s.Pool();
     switch (state) {

@@ -159,6 +159,7 @@ bool Supervisor::Open_Site() {
     if (created || Database_Schema::Settings_Empty(query))
         Write_Default_Settings();
     site.settings.Read(query);
+    Monthly_Mail().Load(query);
 
     Database_Schema::Load_Rooms(query, site.rooms);
     site.room_positions = Build_Room_Position_Map(site.rooms);
@@ -604,14 +605,16 @@ void Supervisor::Hand_Over_Mail(const QStringList &texts) {
     worker_EMAIL->Hand_Over(job);
 }
 
-void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built) {
+void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built,
+                                  const QString &name) {
     qDebug().noquote() << "--- in Prepara_Worker_REPORT";
     if (!worker_REPORT)
         return;
     Mail_Job job = site.settings.Mail_Job_For_Address_List();
     job.report_is_pdf = pdf;
     job.report_time = built;
-    job.body_lines << job.site_name << Report_Document::Report_Name(job.language_index);
+    job.body_lines << job.site_name
+                   << (name.isEmpty() ? Report_Document::Report_Name(job.language_index) : name);
     qDebug().noquote() << "--- added string to email:" << job.body_lines.last();
     job.attachment_lines = attachmentLines; // the job owns its attachment
     if (report_asked) {
@@ -622,6 +625,12 @@ void Supervisor::Hand_Over_Report(bool pdf, const QStringList &attachmentLines, 
             emit Report_Feedback(text);
     }
     worker_REPORT->Hand_Over(job);
+}
+
+Monthly_Excursion_Mail &Supervisor::Monthly_Mail() {
+    if (!monthly_mail)
+        monthly_mail = new Monthly_Excursion_Mail(*this);
+    return *monthly_mail;
 }
 
 void Supervisor::Check_Report() {

@@ -6,6 +6,7 @@
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
 #include "supervision/Monitoring_Pause.h"
+#include "supervision/Monthly_Excursion_Mail.h"
 #include "supervision/Reading_Handler.h"
 #include "supervision/Report_Tally.h"
 #include "supervision/Site_Administration.h"
@@ -142,10 +143,14 @@ public:
     void Refresh_Status();
     void Trigger_Sound();
     void Hand_Over_Mail(const QStringList &texts);
-    // `built`: when the report was built (its mail's subject names the day).
-    void Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built = QDateTime());
+    // `built`: when the report was built (its mail's subject names the day); `name`: the report's
+    // name in the mail's text, the daily report's when empty.
+    void Hand_Over_Report(bool pdf, const QStringList &attachmentLines, const QDateTime &built = QDateTime(),
+                          const QString &name = QString());
     // The daily report when it is due (every tick while the report is on).
     void Check_Report();
+    // The excursion report of the month before, mailed on the first day of a month.
+    Monthly_Excursion_Mail &Monthly_Mail();
     // Month change: the new month's tables where missing.
     void Make_Month_Tables();
     void Verify_Month_Tables();
@@ -267,4 +272,5 @@ private:
     QPointer<Worker_EMAIL> worker_EMAIL;
     QPointer<QThread> thread_REPORT;
     QPointer<Worker_REPORT> worker_REPORT;
+    Monthly_Excursion_Mail *monthly_mail = nullptr; // made on first use, a child
 };

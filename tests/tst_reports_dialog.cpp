@@ -157,6 +157,8 @@ private slots:
         d.Prepare({}, database, "tester", 0);
         QCOMPARE(d.windowTitle(), QStringLiteral("Reports"));
         QCOMPARE(d.pushButton_Create->text(), QStringLiteral("Create report"));
+        if (qEnvironmentVariableIsSet("KEEP_TEST_OUTPUT")) // to be looked at
+            d.grab().save(QDir(qEnvironmentVariable("KEEP_TEST_OUTPUT")).filePath("reports_dialog.png"));
     }
 };
 
