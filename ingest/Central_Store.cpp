@@ -1,5 +1,7 @@
 #include "ingest/Central_Store.h"
 
+#include "storage/Audit_Trail.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -111,6 +113,7 @@ CREATE TABLE IF NOT EXISTS audit_records (
     reason text,
     hash text NOT NULL,
     prev_hash text,
+    hash_ok boolean NOT NULL DEFAULT false,
     chain_ok boolean,
     PRIMARY KEY (site_id, id)
 );
@@ -125,7 +128,7 @@ CREATE OR REPLACE VIEW open_alarms AS
 CREATE OR REPLACE VIEW sites_offline AS
     SELECT site_id, site_name, status_at, last_message_at FROM sites WHERE NOT online;
 CREATE OR REPLACE VIEW audit_chain_breaks AS
-    SELECT site_id, id, at, action, prev_hash FROM audit_records WHERE chain_ok = false;
+    SELECT site_id, id, at, action, hash_ok, prev_hash FROM audit_records WHERE chain_ok = false;
 )SQL";
 }
 
@@ -306,17 +309,36 @@ bool Central_Store::Write_One(const Ingest_Message &m) {
           << textOf(b, "hash") << textOf(b, "prev_hash");
         if (p.nulls[1] || p.nulls[9])
             return true;
-        // The chain: each record names the hash of the one before it at its site. Checked for the
-        // new record and for the one after it, whichever arrives first.
+        // The record's hash is computed again from its fields, as the site computed it.
+        Audit_Row row;
+        row.id = b.value("id").toVariant().toLongLong();
+        row.at = b.value("at").toString();
+        row.who = b.value("who").toString();
+        row.action = b.value("action").toString();
+        row.object = b.value("object").toString();
+        row.old_value = b.value("old_value").toString();
+        row.new_value = b.value("new_value").toString();
+        row.reason = b.value("reason").toString();
+        row.prev_hash = b.value("prev_hash").toString();
+        p << Param{Audit_Trail::Hash(row) == b.value("hash").toString() ? "true" : "false", false}
+          << text(Audit_Trail::Genesis_Hash());
+        // The chain: each record names the hash of the one before it at its site (the first, the
+        // genesis hash). Checked for the new record and for the one after it, whichever arrives
+        // first; a record whose predecessor has not arrived stays unknown (NULL).
         return Exec_Params(
                    "INSERT INTO audit_records (site_id, id, at, who, action, object, old_value, new_value, "
-                   "reason, hash, prev_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
-                   "ON CONFLICT DO NOTHING",
-                   p.values, p.nulls) &&
-               Exec_Params("UPDATE audit_records a SET chain_ok = (COALESCE(a.prev_hash, '') = p.hash) "
-                           "FROM audit_records p WHERE a.site_id = $1 AND p.site_id = $1 AND p.id = a.id - 1 "
-                           "AND a.id IN ($2::bigint, $2::bigint + 1)",
-                           {p.values[0], p.values[1]}, {false, false});
+                   "reason, hash, prev_hash, hash_ok) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+                   "$11, $12) ON CONFLICT DO NOTHING",
+                   p.values.mid(0, 12), p.nulls.mid(0, 12)) &&
+               Exec_Params(
+                   "UPDATE audit_records a SET chain_ok = a.hash_ok AND (COALESCE(a.prev_hash, '') = p.hash) "
+                   "FROM audit_records p WHERE a.site_id = $1 AND p.site_id = $1 AND p.id = a.id - 1 "
+                   "AND a.id IN ($2::bigint, $2::bigint + 1)",
+                   {p.values[0], p.values[1]}, {false, false}) &&
+               Exec_Params(
+                   "UPDATE audit_records SET chain_ok = hash_ok AND prev_hash = $3 WHERE site_id = $1 "
+                   "AND id = 1 AND $2::bigint = 1",
+                   {p.values[0], p.values[1], p.values[12]}, {false, false, false});
     }
     }
     return true;

@@ -90,19 +90,25 @@ bool Mqtt_Client::Subscribe(const QString &pattern) {
            mosquitto_subscribe(handle, nullptr, pattern.toUtf8().constData(), 1) == MOSQ_ERR_SUCCESS;
 }
 
-void Mqtt_Client::Stop(const QString &topic, const QByteArray &payload, int waitMs) {
+QVector<int> Mqtt_Client::Stop(const QString &topic, const QByteArray &payload, int waitMs) {
+    QVector<int> acknowledged;
     if (!handle)
-        return;
+        return acknowledged;
     if (connected && !topic.isEmpty()) {
-        int mid = 0;
         std::unique_lock<std::mutex> lock(final_mutex);
         acked_mids.clear();
+        stopping = true;
+        int mid = 0;
         if (mosquitto_publish(handle, &mid, topic.toUtf8().constData(), payload.size(), payload.constData(),
                               1, true) == MOSQ_ERR_SUCCESS) {
             final_mid = mid;
+            // The broker acknowledges in order: once this one is in, so is everything before it.
             final_acked.wait_for(lock, std::chrono::milliseconds(waitMs),
                                  [&] { return acked_mids.count(mid) > 0; });
         }
+        for (int m : acked_mids)
+            if (m != mid)
+                acknowledged.append(m);
         final_mid = -1;
     }
     mosquitto_disconnect(handle);
@@ -112,6 +118,15 @@ void Mqtt_Client::Stop(const QString &topic, const QByteArray &payload, int wait
     mosquitto_destroy(handle);
     handle = nullptr;
     connected = false;
+    {
+        std::lock_guard<std::mutex> lock(final_mutex);
+        stopping = false;
+        for (int m : acked_mids)
+            if (!acknowledged.contains(m) && m != final_mid)
+                acknowledged.append(m);
+        acked_mids.clear();
+    }
+    return acknowledged;
 }
 
 void Mqtt_Client::On_Connect(mosquitto *, void *self, int rc) {
@@ -154,9 +169,10 @@ void Mqtt_Client::On_Publish(mosquitto *, void *self, int mid) {
     auto *c = static_cast<Mqtt_Client *>(self);
     {
         std::lock_guard<std::mutex> lock(c->final_mutex);
-        if (mid == c->final_mid) {
+        if (c->stopping) {
             c->acked_mids.insert(mid);
-            c->final_acked.notify_all();
+            if (mid == c->final_mid)
+                c->final_acked.notify_all();
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -46,8 +47,10 @@ public:
     int Publish(const QString &topic, const QByteArray &payload, bool retain);
     bool Subscribe(const QString &pattern);
     // Publishes `topic`/`payload` last (retained), waits up to `waitMs` for its PUBACK, then
-    // disconnects cleanly (the broker sends no last will) and ends the network thread.
-    void Stop(const QString &topic = QString(), const QByteArray &payload = QByteArray(), int waitMs = 2000);
+    // disconnects cleanly (the broker sends no last will) and ends the network thread. Returns the
+    // message ids acknowledged while it waited (their Acknowledged signals may never be seen).
+    QVector<int> Stop(const QString &topic = QString(), const QByteArray &payload = QByteArray(),
+                      int waitMs = 2000);
 
 signals:
     void Connection_Up();
@@ -70,4 +73,5 @@ private:
     std::condition_variable final_acked;
     std::set<int> acked_mids;
     int final_mid = -1;
+    bool stopping = false;
 };

@@ -115,6 +115,13 @@ bool Audit_Trail::Restore_Guards(QSqlQuery &query) {
     return query.exec(QLatin1String(kCreateNoUpdate)) && query.exec(QLatin1String(kCreateNoDelete));
 }
 
+namespace {
+Audit_Trail::Follower &follower() {
+    static Audit_Trail::Follower f;
+    return f;
+}
+} // namespace
+
 bool Audit_Trail::Append(QSqlQuery &query, const Audit_Entry &entry, Audit_Row *written) {
     Audit_Row row;
     row.prev_hash = Genesis_Hash();
@@ -148,7 +155,13 @@ bool Audit_Trail::Append(QSqlQuery &query, const Audit_Entry &entry, Audit_Row *
     query.finish();
     if (written)
         *written = row;
+    if (follower())
+        follower()(query, row);
     return true;
+}
+
+void Audit_Trail::Set_Follower(Follower f) {
+    follower() = std::move(f);
 }
 
 Audit_Trail::Verification Audit_Trail::Verify(QSqlDatabase &db) {

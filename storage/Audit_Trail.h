@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -56,6 +57,10 @@ public:
     // Appends one row inside the caller's open transaction (never begins or commits one); false,
     // with the query's error, when it could not: the caller then rolls back its change too.
     static bool Append(QSqlQuery &query, const Audit_Entry &entry, Audit_Row *written = nullptr);
+    // Called by Append after each row, in the same transaction and with the same query (the
+    // publishing outbox takes the row's message there). Its failure leaves the row written.
+    using Follower = std::function<void(QSqlQuery &query, const Audit_Row &row)>;
+    static void Set_Follower(Follower follower);
 
     // Reads the whole chain in order and checks every link.
     static Verification Verify(QSqlDatabase &db);

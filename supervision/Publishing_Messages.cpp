@@ -126,6 +126,22 @@ QByteArray Publishing_Messages::State(const Refrigerator_Record &d, const QStrin
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray Publishing_Messages::Audit(const Audit_Row &r, const QString &site) {
+    QJsonObject o;
+    o.insert("site", site);
+    o.insert("id", r.id);
+    o.insert("at", r.at);
+    o.insert("who", r.who);
+    o.insert("action", r.action);
+    o.insert("object", r.object);
+    o.insert("old_value", r.old_value);
+    o.insert("new_value", r.new_value);
+    o.insert("reason", r.reason);
+    o.insert("prev_hash", r.prev_hash);
+    o.insert("hash", r.hash);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 QString Publishing_Messages::Model_Name(int model) {
     static const char *const names[] = {"STANDARD", "COMBINED", "BLOOD BANK", "RTU", "PROBE"};
     return model >= 0 && model <= 4 ? QString::fromLatin1(names[model]) : QString::number(model);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Audit_Entry.h"
 #include "base/Refrigerator_Record.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ public:
     static QByteArray State(const Refrigerator_Record &d, const QString &site, const QString &roomName,
                             const QDateTime &at);
     static QString Model_Name(int model);
+    // An audit record as written, with its place in the chain (id, hash, prev_hash).
+    static QByteArray Audit(const Audit_Row &row, const QString &site);
 
     // A topic level may not be empty nor hold "/", "+" or "#"; a prefix may hold "/" between
     // levels. Empty when valid, otherwise what is wrong (English, for the log and the form).

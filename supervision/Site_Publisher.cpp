@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Device_Registry.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Outbox_Store.h"
 #include "storage/Publishing_Settings.h"
 #include "supervision/Publishing_Messages.h"
@@ -20,6 +21,7 @@ Site_Publisher::Site_Publisher(QObject *parent) : QObject(parent) {
 }
 
 Site_Publisher::~Site_Publisher() {
+    Audit_Trail::Set_Follower({});
     Stop(0);
 }
 
@@ -31,6 +33,7 @@ bool Site_Publisher::Configure(const Publishing_Values &v, const QString &siteNa
         return true;
     }
     Stop();
+    Audit_Trail::Set_Follower({});
     values = v;
     site_name = siteName;
     site_id = id;
@@ -69,6 +72,12 @@ bool Site_Publisher::Configure(const Publishing_Values &v, const QString &siteNa
         return false;
     }
     enabled = true;
+    // Each audit record's message goes into the outbox in the transaction that writes the record.
+    Audit_Trail::Set_Follower([this](QSqlQuery &query, const Audit_Row &row) {
+        Store(query, Publishing_Messages::Audit_Topic(values.topic_prefix, site_id),
+              Publishing_Messages::Audit(row, site_id), Clock::nowSecs());
+        Wake();
+    });
     last_handed = 0;
     warned = false;
     timer.start(Clock::Period(kTickMs));
@@ -94,9 +103,13 @@ void Site_Publisher::Stop(int waitMs) {
     if (!enabled)
         return;
     timer.stop();
-    Store_Pending();
-    client.Stop(Publishing_Messages::Status_Topic(values.topic_prefix, site_id),
-                Publishing_Messages::Status(false, site_id, site_name, Clock::now()), waitMs);
+    // What the last moments stored (the program's stop among the audit records) goes out first.
+    Flush_Acked();
+    Tick();
+    timer.stop();
+    for (int mid : client.Stop(Publishing_Messages::Status_Topic(values.topic_prefix, site_id),
+                               Publishing_Messages::Status(false, site_id, site_name, Clock::now()), waitMs))
+        Acked(mid);
     Flush_Acked();
     in_flight.clear();
     enabled = false;

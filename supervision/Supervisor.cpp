@@ -61,7 +61,11 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     connect(this, &Supervisor::Device_Unreachable, this, [this](int i) { publisher.Device_Unreachable(i); });
     connect(this, &Supervisor::Sweep_Ended, this,
             [this] { publisher.Sweep_Ended(site.registry, site.rooms, site.cycle_time); });
-    connect(this, &Supervisor::Close_Approved, this, [this] { publisher.Stop(); });
+    connect(this, &Supervisor::Close_Approved, this, [this] {
+        // Readings of a sweep the close cut short are recorded: they are published as well.
+        publisher.Sweep_Ended(site.registry, site.rooms, site.cycle_time);
+        publisher.Stop();
+    });
     connect(&publisher, &Site_Publisher::Connection_Changed, this, &Supervisor::Publishing_Changed);
     connect(&publisher, &Site_Publisher::Outbox_Near_Full, this,
             [this](const QString &text) { Outbox_Near_Full(text); });

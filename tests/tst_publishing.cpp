@@ -11,6 +11,7 @@
 #include "ingest/Ingest_Message.h"
 #include "ingest/Ingest_Options.h"
 #include "notify/Mqtt_Client.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Outbox_Store.h"
 #include "storage/Publishing_Settings.h"
 #include "supervision/Publishing_Messages.h"
@@ -37,7 +38,46 @@
 using TestSupport::Wait_For;
 
 namespace {
-const QStringList kUsers{"site-a:pa", "site-b:pb", "ingest:pi", "site-k:pk", "site-r:pr", "site-o:po"};
+const QStringList kUsers{"site-a:pa", "site-b:pb", "ingest:pi", "site-s:ps", "site-r:pr", "site-o:po"};
+const char *const kDirectHost = "127.0.0.91";
+const char *const kGatewayHost = "127.0.0.92";
+const char *const kProbeHost = "127.0.0.93";
+
+QJsonArray regs(int count, int value = 0) {
+    QJsonArray a;
+    for (int i = 0; i < count; ++i)
+        a.append(value);
+    return a;
+}
+
+// A STANDARD controller at 4.2 degrees, a unit behind a gateway at 15.7 and a probe at 5.5.
+bool startPeer(Modbus_Peer &peer) {
+    QJsonArray status = regs(80);
+    status[79] = 1; // 1078: on
+    QJsonArray extra = regs(41);
+    extra[0] = 42;
+    QJsonObject unit1{{"999", status}, {"1999", regs(80)}, {"3000", extra}, {"10", QJsonArray{55, 0}}};
+    QJsonObject unit5{{"3", QJsonArray{1560, 1570, 0}}, {"9", QJsonArray{0, 0, 0}}};
+    return peer.Start(TestSupport::Source_Dir() + "/tests/peers/pymodbus_peer.py",
+                      {"--config", "{config}", "--log", "{log}", kDirectHost, kGatewayHost, kProbeHost},
+                      QJsonDocument(QJsonObject{{"units", QJsonObject{{"1", unit1}, {"5", unit5}}}})
+                          .toJson(QJsonDocument::Compact));
+}
+
+// (epoch seconds, value) of every temperature row the site's database holds for a device's
+// compartment this month.
+QStringList recordedRows(const QString &db, int device, int compartment) {
+    QStringList out;
+    const QString table = QString("Temperatura_%1_%2_%3")
+                              .arg(device)
+                              .arg(compartment)
+                              .arg(QDate::currentDate().toString("M_yyyy"));
+    for (const QStringList &r : Sqlite_Fixture::Rows(db, "SELECT DATE, VALUE FROM " + table + " ORDER BY ID"))
+        out << QString("%1 %2")
+                   .arg(QDateTime::fromString(r[0], "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch())
+                   .arg(r[1].toDouble(), 0, 'f', 1);
+    return out;
+}
 
 // A process started by the test, its output kept; killed if still running at the end.
 struct Process {
@@ -353,6 +393,91 @@ private slots:
 
     // ---- Against the broker and PostgreSQL ---------------------------------------------------
 
+    // The service publishes every reading it records, with the values and times it records; its
+    // audit records arrive chained; a clean stop says "offline" itself; a kill -9 leaves the
+    // broker's last will to say it.
+    void serviceReadingsArriveAsRecorded() {
+        Modbus_Peer peer;
+        QVERIFY2(startPeer(peer), qPrintable(peer.Error_Text()));
+        QTemporaryDir site;
+        const QString db = site.filePath("Database_Corvalenti_v3.sqlite");
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(db, 0, "x"));
+        QVERIFY(Sqlite_Fixture::Exec(
+            db,
+            QString("INSERT INTO Rooms (NAME) VALUES ('Cold room');"
+                    "INSERT INTO Refrigerator VALUES (1, 'Fridge', '', '%1', 1, 0, 0, 0, 0, 1);"
+                    "INSERT INTO Refrigerator VALUES (2, 'Unit 5', '', '%2', 1, 3, 5, 20, 0, 1);"
+                    "INSERT INTO Refrigerator VALUES (3, 'Probe', '', '%3', 1, 4, 0, 8, -30, 1);"
+                    "UPDATE Settings SET VALUE_TEXT_1 = 'Hospital South' WHERE NAME = 'NOME_CENTRALE';"
+                    "%4;"
+                    "INSERT INTO Publishing_Settings (ID, ENABLED, HOST, PORT, USERNAME, PASSWORD, SITE_ID) "
+                    "VALUES (1, 1, '127.0.0.1', %5, 'site-s', 'ps', 'site-s');")
+                .arg(kDirectHost, kGatewayHost, kProbeHost, Publishing_Settings::kCreateTable)
+                .arg(broker.Port())));
+        Process service;
+        const QHash<QString, QString> env{{"SUPERVISOR_MODBUS_PORT", QString::number(peer.port())},
+                                          {"SUPERVISOR_PERIOD_SCALE", "0.05"}};
+        service.Start(TEST_SERVICE, {"--data-dir", site.path()}, env);
+        QVERIFY2(Wait_For([&] { return rows("SELECT count(*) FROM readings WHERE site_id = 'site-s'") >= 9; },
+                          60000),
+                 qPrintable(service.Output()));
+        QCOMPARE(postgres.Value("SELECT online FROM sites WHERE site_id = 'site-s'"), QString("t"));
+        QCOMPARE(postgres.Value("SELECT site_name FROM sites WHERE site_id = 'site-s'"),
+                 QString("Hospital South"));
+        QCOMPARE(
+            postgres.Value("SELECT name FROM latest_device_state WHERE site_id = 'site-s' AND device_id = 2"),
+            QString("Unit 5"));
+        QVERIFY2(service.Stop(), qPrintable(service.Output()));
+        QVERIFY(Wait_For(
+            [&] { return postgres.Value("SELECT online FROM sites WHERE site_id = 'site-s'") == "f"; },
+            10000));
+        // Everything recorded is in PostgreSQL, as recorded.
+        for (const auto &[device, compartment] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}}) {
+            const QStringList recorded = recordedRows(db, device, compartment);
+            QVERIFY(recorded.size() >= 3);
+            const QString central =
+                QString(
+                    "SELECT extract(epoch FROM at)::bigint || ' ' || to_char(temperature, 'FM990.0') FROM "
+                    "readings WHERE site_id = 'site-s' AND device_id = %1 AND compartment = %2 ORDER BY at")
+                    .arg(device)
+                    .arg(compartment);
+            QStringList published;
+            QVERIFY(Wait_For(
+                [&] {
+                    published.clear();
+                    for (const QStringList &r : postgres.Rows(central))
+                        published << r[0];
+                    return published.size() >= recorded.size();
+                },
+                20000));
+            QCOMPARE(published, recorded);
+        }
+        QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT COUNT(*) FROM Outbox")[0][0], QString("0"));
+        // The audit records the service wrote, each published in the transaction that wrote it.
+        QVERIFY(Wait_For(
+            [&] {
+                return rows("SELECT count(*) FROM audit_records WHERE site_id = 'site-s'") ==
+                       Sqlite_Fixture::Rows(db, "SELECT COUNT(*) FROM Audit_Trail")[0][0].toLongLong();
+            },
+            10000));
+        QCOMPARE(rows("SELECT count(*) FROM audit_records WHERE site_id = 'site-s' AND chain_ok"),
+                 rows("SELECT count(*) FROM audit_records WHERE site_id = 'site-s'"));
+
+        // Started again and killed: the broker's last will turns the site offline.
+        Process killed;
+        killed.Start(TEST_SERVICE, {"--data-dir", site.path()}, env);
+        QVERIFY2(
+            Wait_For(
+                [&] { return postgres.Value("SELECT online FROM sites WHERE site_id = 'site-s'") == "t"; },
+                30000),
+            qPrintable(killed.Output()));
+        killed.Stop(SIGKILL);
+        QVERIFY(Wait_For(
+            [&] { return postgres.Value("SELECT online FROM sites WHERE site_id = 'site-s'") == "f"; },
+            20000));
+        QCOMPARE(postgres.Value("SELECT count(*) FROM sites_offline WHERE site_id = 'site-s'"), QString("1"));
+    }
+
     // The broker goes away for a while and comes back: every reading made meanwhile arrives, in
     // the order made, each once; the site never waits for it.
     void brokerOutageLosesNothing() {
@@ -417,21 +542,32 @@ private slots:
         QSignalSpy acked(&client, &Mqtt_Client::Acknowledged);
         QVERIFY(client.Publish(topic, payload, false) > 0);
         QVERIFY(client.Publish(topic, payload, false) > 0);
-        const QByteArray audit =
-            R"({"site":"site-a","id":1,"action":"program start","hash":"h1","prev_hash":""})";
-        const QByteArray audit2 =
-            R"({"site":"site-a","id":2,"action":"program stop","hash":"h2","prev_hash":"h1"})";
-        const QByteArray forged =
-            R"({"site":"site-a","id":3,"action":"setting changed","hash":"h3","prev_hash":"hX"})";
-        for (const QByteArray &a : {audit, audit2, audit2, forged})
-            QVERIFY(client.Publish("coldstore/site-a/audit", a, false) > 0);
+        // Three audit records as the site chains them, the second delivered twice, the third
+        // changed after it was hashed.
+        QVector<Audit_Row> chain;
+        for (int i = 1; i <= 3; ++i) {
+            Audit_Row r;
+            r.id = i;
+            r.at = "2026-03-03T08:00:0" + QString::number(i) + "+00:00";
+            r.who = "system";
+            r.action = "setting changed";
+            r.object = "SOUND_ACTIVE";
+            r.new_value = QString::number(i);
+            r.prev_hash = i == 1 ? Audit_Trail::Genesis_Hash() : chain.last().hash;
+            r.hash = Audit_Trail::Hash(r);
+            chain.append(r);
+        }
+        chain[2].new_value = "0";
+        for (int i : {0, 1, 1, 2})
+            QVERIFY(client.Publish("coldstore/site-a/audit", Publishing_Messages::Audit(chain[i], "site-a"),
+                                   false) > 0);
         QVERIFY(Wait_For([&] { return acked.size() == 6; }, 10000));
         QVERIFY(Wait_For(
             [&] { return rows("SELECT count(*) FROM audit_records WHERE site_id = 'site-a'") == 3; }, 10000));
         QCOMPARE(rows("SELECT count(*) FROM readings WHERE site_id = 'site-a' AND device_id = 9"), qint64(1));
         // The chain is checked per site: the record whose previous hash is not its predecessor's.
         QCOMPARE(postgres.Rows("SELECT id, chain_ok FROM audit_records WHERE site_id = 'site-a' ORDER BY id"),
-                 (QList<QStringList>{{"1", "<null>"}, {"2", "t"}, {"3", "f"}}));
+                 (QList<QStringList>{{"1", "t"}, {"2", "t"}, {"3", "f"}}));
         QCOMPARE(postgres.Value("SELECT id FROM audit_chain_breaks WHERE site_id = 'site-a'"), QString("3"));
         client.Stop();
     }
