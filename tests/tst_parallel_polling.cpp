@@ -366,6 +366,14 @@ void Tst_Parallel_Polling::parallelSweep() {
     QCOMPARE(mostOpen(lines, "127.0.0.85"), 1);
     // The silent unit was asked three times, in its own connection.
     QCOMPARE(peer.Requests("127.0.0.85").count("9 3 3"), 3);
+
+    // Stopped for a settings change: workers that wait for a call, not a look at their flags,
+    // are told to end all the same.
+    bool settingsWanted = false;
+    QObject::connect(site.sup.get(), &Supervisor::User_Settings_Wanted, [&] { settingsWanted = true; });
+    QVERIFY(site.sup->Pause_For_Changes());
+    QVERIFY(Wait_For([&] { return settingsWanted; }, 20000));
+    QVERIFY(site.sup->Pool().tcp.threads.isEmpty() && site.sup->Pool().rtu.threads.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(Tst_Parallel_Polling)
