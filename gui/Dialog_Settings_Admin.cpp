@@ -85,9 +85,8 @@ Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Ber
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
 Triple SECOND_TIME_ON = {"Second report time used", "Secondo orario attivo", "Zweite Berichtszeit aktiv"};
 Triple POLLING = {"Polling", "Interrogazione", "Abfrage"};
-Triple PARALLEL = {"Poll all devices at once (parallel polling)",
-                   "Interroga tutti i dispositivi insieme (interrogazione parallela)",
-                   "Alle Geräte gleichzeitig abfragen (parallele Abfrage)"};
+Triple PARALLEL = {"Parallel polling: all devices at once", "Interrogazione parallela: tutti insieme",
+                   "Parallele Abfrage: alle Geräte zugleich"};
 Triple CONNECTIONS = {"Connections at once:", "Connessioni contemporanee:", "Gleichzeitige Verbindungen:"};
 Triple CONNECTIONS_ERROR_TITLE = {"Parallel Polling", "Interrogazione Parallela", "Parallele Abfrage"};
 Triple CONNECTIONS_ERROR_TEXT = {"Connections at once: a whole number from 1 to %1.",
