@@ -3,6 +3,9 @@
 #include "base/Alarm_Rule.h"
 #include "supervision/Alarm_Kinds.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+
 namespace {
 bool valueOf(const Measurement_Record &s, int compartment, double *value) {
     if (compartment == 2) {
@@ -75,14 +78,30 @@ void Alarm_Book::Clear(Open_Alarm &a, const QDateTime &now) {
 
 void Alarm_Book::Reading(const Refrigerator_Record &before, const Refrigerator_Record &after,
                          const Measurement_Record &sample, const QDateTime &now) {
+    // This device's active alarms, found once: a site may hold many open alarms.
+    QVarLengthArray<int, 8> mine;
+    for (int i = 0; i < alarms.size(); ++i) {
+        if (alarms[i].entry.device_id == after.id && alarms[i].entry.Active())
+            mine.append(i);
+    }
+    const bool latched =
+        after.alarm_latch_1 || after.alarm_latch_2 || after.high_latched || after.low_latched;
+    if (mine.isEmpty() && !latched)
+        return; // nothing raised, nothing to clear
     for (const Alarm_Kind &k : Alarm_Kinds::Of_Model(after.model)) {
         const bool was = Alarm_Kinds::Latched(k.word, k.bit, before.alarm_latch_1, before.alarm_latch_2,
                                               before.high_latched, before.low_latched);
         const bool is = Alarm_Kinds::Latched(k.word, k.bit, after.alarm_latch_1, after.alarm_latch_2,
                                              after.high_latched, after.low_latched);
+        Open_Alarm *open = nullptr;
+        for (int i : mine) {
+            if (alarms[i].word == k.word && alarms[i].bit == k.bit && alarms[i].entry.Active()) {
+                open = &alarms[i];
+                break;
+            }
+        }
         double value = 0;
         const bool hasValue = valueOf(sample, k.compartment, &value);
-        Open_Alarm *open = Active(after.id, k.word, k.bit);
         if (is) {
             if (!open) {
                 Raise(after, k, value, hasValue, now);
@@ -227,15 +246,19 @@ QVector<QPair<Alarm_Log_Entry, QString>> Alarm_Book::Changes() const {
 }
 
 QVector<QPair<Alarm_Log_Entry, QString>> Alarm_Book::Take_Stored() {
-    QVector<QPair<Alarm_Log_Entry, QString>> out = Changes();
+    QVector<QPair<Alarm_Log_Entry, QString>> out;
+    if (!changes.isEmpty())
+        out = Changes();
     changes.clear();
-    QVector<Open_Alarm> kept;
+    bool closed = false;
     for (Open_Alarm &a : alarms) {
         a.dirty = false;
-        if (a.entry.Open())
-            kept.append(a);
+        closed = closed || !a.entry.Open();
     }
-    alarms = std::move(kept);
+    if (closed)
+        alarms.erase(
+            std::remove_if(alarms.begin(), alarms.end(), [](const Open_Alarm &a) { return !a.entry.Open(); }),
+            alarms.end());
     return out;
 }
 
