@@ -27,9 +27,8 @@ using Widget_Factory::Group;
 namespace {
 using Triple = Settings_Texts::Triple;
 Triple WINDOW_TITLE = {"Admin Settings", "Impostazioni Amministratore", "Admin-Einstellungen"};
-Triple MONTHLY_REPORT = {"Mail the excursion report of the month before on the 1st",
-                         "Invia il 1° del mese il report escursioni del mese precedente",
-                         "Exkursionsbericht des Vormonats am 1. senden"};
+Triple MONTHLY_REPORT = {"Mail the month's excursion report on the 1st",
+                         "Report escursioni mensile via e-mail", "Monatlicher Exkursionsbericht per E-Mail"};
 Triple ROOM = {"Room", "Stanza", "Raum"};
 Triple DEVICE = {"Device", "Dispositivo", "Gerät"};
 Triple ADMIN_PASSWORD = {"Admin Password:", "Password Amministratore:", "Administrator-Passwort:"};

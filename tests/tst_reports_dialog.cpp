@@ -2,10 +2,12 @@
 // a report made on its own thread while the dialog's event loop goes on, refusals said in the
 // dialog before a file is asked, and every control reachable and named.
 #include "gui/Dialog_Reports.h"
+#include "gui/Dialog_Settings_Admin.h"
 #include "gui/File_Prompt.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -140,6 +142,34 @@ private slots:
         QVERIFY(!d->Running());
         QCOMPARE(ended.size(), 1);
         delete d; // nothing left running
+    }
+
+    void monthly_report_control_in_the_admin_settings() {
+        Dialog_Settings_Admin admin;
+        admin.Prepara_Dialogo(Settings_Values(), 0);
+        admin.show();
+        QCheckBox *box = admin.checkBox_Monthly_Report;
+        QCOMPARE(box->text(), QStringLiteral("Mail the month's excursion report on the 1st"));
+        // Its text shows whole in every language.
+        for (int language : {0, 1, 2}) {
+            admin.Prepara_Dialogo(Settings_Values(), language);
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+        }
+        QVERIFY(box->focusPolicy() & Qt::TabFocus);
+        // Within the window and over no other control or group.
+        const QRect mine = box->geometry();
+        QVERIFY(admin.rect().contains(mine));
+        for (QWidget *other : admin.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == box || !other->isVisible())
+                continue;
+            QVERIFY2(!other->geometry().intersects(mine), qPrintable(other->objectName()));
+        }
+        QSignalSpy toggled(&admin, &Dialog_Settings_Admin::Monthly_Report_Toggled);
+        box->click();
+        QCOMPARE(toggled.size(), 1);
+        QCOMPARE(toggled[0][0].toBool(), true);
+        if (qEnvironmentVariableIsSet("KEEP_TEST_OUTPUT")) // to be looked at
+            admin.grab().save(QDir(qEnvironmentVariable("KEEP_TEST_OUTPUT")).filePath("admin_settings.png"));
     }
 
     void every_control_is_reachable_and_named() {
