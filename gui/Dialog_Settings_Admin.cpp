@@ -63,6 +63,11 @@ Triple SAVE_TEXT = {"If you made changes to Settings, remember to save data befo
                     "esportarli",
                     "Wenn Sie Änderungen an den Einstellungen vorgenommen haben, denken Sie daran, die Daten "
                     "vor dem Export zu speichern"};
+Triple SAVE_PASSWORDS = {"Include operators' passwords", "Includi le password degli operatori",
+                         "Passwörter der Bediener einschließen"};
+Triple OPERATORS = {"Operators", "Operatori", "Bediener"};
+Triple SIGNED_ACCESS = {"Sign to open the admin settings", "Firma per aprire le impostazioni",
+                        "Unterschrift zum Öffnen der Einstellungen"};
 Triple RECIPIENT = {"E-Mail %1", "E-Mail %1", "E-Mail %1"};
 Triple ADDRESS_ERROR_TITLE = {"E-Mail Address Error", "Errore Indirizzo E-Mail", "Fehler E-Mail-Adresse"};
 Triple ADDRESS_ERROR_TEXT = {
@@ -100,7 +105,7 @@ void setToggle(QPushButton *b, bool on, const QString &text) {
 
 Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) {
     setObjectName("Dialog_Settings_Admin");
-    setFixedSize(975, 661);
+    setFixedSize(975, 701);
 
     groupBox_4 = Group(this, "groupBox_4", {20, 10, 941, 121}, "General");
     pushButton_Language = Button(groupBox_4, "pushButton_Language", {20, 27, 200, 40}, Button_Colour::Blue);
@@ -213,6 +218,11 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     connect(checkBox_Monthly_Report, &QCheckBox::toggled, this,
             &Dialog_Settings_Admin::Monthly_Report_Toggled);
 
+    // Operators and the signature for this dialog, on a row of their own at the bottom.
+    pushButton_Operators = Button(this, "pushButton_Operators", {20, 662, 130, 32}, Button_Colour::Blue);
+    checkBox_Signed_Access = new QCheckBox(this);
+    checkBox_Signed_Access->setObjectName("checkBox_Signed_Access");
+    checkBox_Signed_Access->setGeometry(170, 662, 460, 32);
     pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
 
@@ -284,6 +294,9 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     pushButton_Language->setText(Pick(Settings_Texts::LANGUAGE, l));
     pushButton_Load_config->setText(Pick(LOAD_CFG, l));
     pushButton_Save_config->setText(Pick(SAVE_CFG, l));
+    pushButton_Operators->setText(Pick(OPERATORS, l));
+    pushButton_Operators->setAccessibleName(pushButton_Operators->text());
+    checkBox_Signed_Access->setText(Pick(SIGNED_ACCESS, l));
     pushButton_OK->setText(Pick(Settings_Texts::SAVE, l));
     pushButton_Cancel->setText(Pick(Settings_Texts::CLOSE, l));
 
@@ -496,11 +509,28 @@ void Dialog_Settings_Admin::on_pushButton_Load_config_clicked() {
 void Dialog_Settings_Admin::on_pushButton_Save_config_clicked() {
     qDebug().noquote() << "on_pushButton_Save_config_clicked";
     const int l = values.language_index;
-    if (User_Prompt::Question(this, Pick(SAVE_TITLE, l), Pick(SAVE_TEXT, l)) != QMessageBox::Yes) {
+    if (User_Prompt::Question_With_Check(this, Pick(SAVE_TITLE, l), Pick(SAVE_TEXT, l),
+                                         Pick(SAVE_PASSWORDS, l),
+                                         &include_operator_passwords) != QMessageBox::Yes) {
         qDebug().noquote() << "Nooooooooooooooooooooooooooo";
         return;
     }
     emit Save_Configuration_Admin();
+}
+
+void Dialog_Settings_Admin::Prepara_Accesso(bool signedAccess, const QString &who) {
+    signed_access = signedAccess;
+    signed_by = who;
+    const QSignalBlocker quiet(checkBox_Signed_Access);
+    checkBox_Signed_Access->setChecked(signedAccess);
+}
+
+void Dialog_Settings_Admin::on_pushButton_Operators_clicked() {
+    emit Admin_Setting_Operators();
+}
+
+void Dialog_Settings_Admin::on_checkBox_Signed_Access_toggled(bool on) {
+    signed_access = on;
 }
 
 void Dialog_Settings_Admin::on_pushButton_Send_Email_Test_clicked() {

@@ -43,6 +43,16 @@ public:
     // What a load would replace and erase, in the language; added to the load question.
     std::function<QString(int language)> load_consequences;
     bool ready_flag = true; // room and device buttons act only while set
+    // The save question's "include operators' passwords" as it was left.
+    bool include_operator_passwords = false;
+    // SIGNED_ADMIN_ACCESS as the check box leaves it (stored at OK) and who opened the dialog
+    // ("admin" for the admin password): the changes made here are signed by that login.
+    bool signed_access = false;
+    QString signed_by = QStringLiteral("admin");
+    // Before each opening, after Prepara_Dialogo.
+    void Prepara_Accesso(bool signedAccess, const QString &who);
+    QPushButton *pushButton_Operators = nullptr;
+    QCheckBox *checkBox_Signed_Access = nullptr;
     bool load_done = false; // set by the load when the file went in; a refused one keeps the dialog
     QString port_text;
     Gateway_Tool *gateway_tool = nullptr; // the "RTU/TCP" group's USB exchanges with the gateway
@@ -130,8 +140,11 @@ signals:
     void Save_Configuration_Admin();
     void Load_Configuration_Admin();
     void Lanch_Dialog_Test_Email();
+    void Admin_Setting_Operators();
 
 private slots:
+    void on_pushButton_Operators_clicked();
+    void on_checkBox_Signed_Access_toggled(bool on);
     void on_pushButton_OK_clicked();
     void on_pushButton_Cancel_clicked();
     void on_pushButton_Language_clicked();

@@ -128,6 +128,16 @@ void Dialog_Settings_User::on_pushButton_Sound_Active_clicked() {
 
 void Dialog_Settings_User::on_pushButton_Admin_Setting_clicked() {
     qDebug().noquote() << "Lanch_Dialogo_PSW_Admin_Settings";
+    if (signature_required && ask_signature && signature_required()) {
+        const std::optional<Signer> signer = ask_signature(language_index);
+        if (!signer)
+            return;
+        admin_signer = signer->login;
+        restart_on_close = false;
+        close();
+        emit Go_to_Admin_Settings();
+        return;
+    }
     psw_dialog->Prepara_Dialogo(language_index);
     psw_dialog->exec();
 }
@@ -139,6 +149,7 @@ void Dialog_Settings_User::Dialog_Check_PSW_Main() {
     psw_dialog->entered_password.clear();
     if (!ok)
         return;
+    admin_signer = QStringLiteral("admin");
     restart_on_close = false;
     close();
     emit Go_to_Admin_Settings();

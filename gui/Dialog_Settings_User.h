@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/Signer.h"
+
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class Dialog_PSW_Admin;
 class QGroupBox;
@@ -30,6 +34,11 @@ public:
     QString email_address_1, email_address_2, email_address_3;
     QString smtp_server;
     bool restart_on_close = true; // false once the way to the admin settings is taken
+    // Set by the window: whether the admin settings take a signature (SIGNED_ADMIN_ACCESS) and
+    // the signature itself; without them the admin password is asked.
+    std::function<bool()> signature_required;
+    std::function<std::optional<Signer>(int language)> ask_signature;
+    QString admin_signer = QStringLiteral("admin"); // who opened the admin settings last
 
     QLabel *label_Nome_Sito = nullptr;
     QLineEdit *lineEdit_Nome_Sito = nullptr;

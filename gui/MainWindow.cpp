@@ -10,6 +10,7 @@
 #include "gui/Dialog_Lingua_Iniziale.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
+#include "gui/Dialog_Signature.h"
 #include "gui/MyButton.h"
 #include "gui/User_Prompt.h"
 #include "gui/Worker_SOUND.h"
@@ -116,6 +117,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     };
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Lanch_Dialog_Test_Email, this,
             &MainWindow::Lanch_Dialog_Test_Email_MAIN);
+    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Operators, this,
+            &MainWindow::Lanch_Dialogo_Operators);
+    dialog_Settings_User->signature_required = [this] { return supervision->Signed_Admin_Access(); };
+    dialog_Settings_User->ask_signature = [this](int language) {
+        return Dialog_Signature::Ask(dialog_Settings_User, *supervision,
+                                     Dialog_Signature::Admin_Access_Meaning(language), true);
+    };
 
     // The mail and report threads are the supervision's; the sound thread is the window's.
     connect(sup->Mail_Worker(), &Worker_EMAIL::Inviata_Mail_Test, this, &MainWindow::Inviata_Mail_Test_MAIN);

@@ -344,6 +344,7 @@ public slots:
     void Delete_Thread_Worker_PROBE();
     void Dialog_Settings_User_Accepted();
     void Lanch_Dialogo_Settings_Admin();
+    void Lanch_Dialogo_Operators();
     void Dialog_Main_Restart_timer();
     void Dialog_Settings_Admin_Accepted();
     void Esecuzione_Aggiornamento_DB_Main(int Indice);

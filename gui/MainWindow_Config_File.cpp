@@ -28,7 +28,8 @@ void MainWindow::Save_configuration_MAIN() {
     if (typed.isEmpty())
         return;
     using Kind = Site_Administration::Save_Outcome::Kind;
-    const Site_Administration::Save_Outcome out = supervision->Administration().Save_Configuration(typed);
+    const Site_Administration::Save_Outcome out = supervision->Administration().Save_Configuration(
+        typed, dialog_Settings_Admin->include_operator_passwords, dialog_Settings_Admin->signed_by);
     if (out.kind == Kind::Not_Opened) {
         User_Prompt::Information(this, "Unable to open file", out.reason, QMessageBox::Ok);
         return;
@@ -62,7 +63,8 @@ void MainWindow::Load_Configuration_MAIN() {
     if (name.isEmpty())
         return;
     using Kind = Site_Administration::Load_Outcome::Kind;
-    const Site_Administration::Load_Outcome out = supervision->Administration().Load_Configuration(name);
+    const Site_Administration::Load_Outcome out =
+        supervision->Administration().Load_Configuration(name, dialog_Settings_Admin->signed_by);
     switch (out.kind) {
     case Kind::Not_Opened:
         User_Prompt::Information(this, "Unable to open file", out.text, QMessageBox::Ok);

@@ -45,8 +45,12 @@ void MainWindow::Dialog_Settings_User_Accepted() {
 
 void MainWindow::Dialog_Settings_Admin_Accepted() {
     qDebug().noquote() << "Dialog_Settings_Admin_Accepted";
-    supervision->Apply_Admin_Settings(dialog_Settings_Admin->values);
+    const bool stored = supervision->Apply_Admin_Settings(dialog_Settings_Admin->values);
     supervision->Apply_Polling(dialog_Settings_Admin->polling);
+    // One database warning at most: the signature setting is stored only after the others were.
+    if (stored)
+        supervision->Set_Signed_Admin_Access(dialog_Settings_Admin->signed_access,
+                                             dialog_Settings_Admin->signed_by);
     if (action_Report)
         action_Report->setVisible(Impostazioni_Live.daily_report);
     Dopo_Settings_Accettati();

@@ -1,6 +1,7 @@
 // The settings path of the main window: filling the user dialog, opening the admin dialog.
 #include "gui/MainWindow.h"
 
+#include "gui/Dialog_Operators.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
 
@@ -29,7 +30,14 @@ void MainWindow::Lanch_Dialogo_Settings_Admin() {
         dialog_Settings_Admin->checkBox_Monthly_Report->setChecked(
             supervision->Monthly_Mail().State().enabled);
     }
+    dialog_Settings_Admin->Prepara_Accesso(supervision->Signed_Admin_Access(),
+                                           dialog_Settings_User->admin_signer);
     dialog_Settings_Admin->exec();
+}
+
+void MainWindow::Lanch_Dialogo_Operators() {
+    Dialog_Operators d(dialog_Settings_Admin, *supervision, dialog_Settings_Admin->signed_by);
+    d.exec();
 }
 
 void MainWindow::Prepara_Dialog_Settings_User() {

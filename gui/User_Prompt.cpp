@@ -2,12 +2,14 @@
 
 #include "gui/Dialog_Parent.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QQueue>
 
 namespace {
 bool automatic = false;
 QQueue<QMessageBox::StandardButton> answers;
+QQueue<bool> checks;
 QStringList shown;
 
 void record(const QString &title, const QString &text) {
@@ -49,11 +51,26 @@ void User_Prompt::Critical(QWidget *parent, const QString &title, const QString 
 
 QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString &title,
                                                   const QString &text) {
+    return Question_With_Check(parent, title, text, QString(), nullptr);
+}
+
+QMessageBox::StandardButton User_Prompt::Question_With_Check(QWidget *parent, const QString &title,
+                                                             const QString &text, const QString &checkText,
+                                                             bool *checked) {
     record(title, text);
-    if (automatic)
+    if (automatic) {
+        const bool ticked = !checks.isEmpty() && checks.dequeue();
+        if (checked)
+            *checked = ticked;
         return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
+    }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     Dialog_Parent::For(parent));
+    auto *check = checked ? new QCheckBox(checkText) : nullptr;
+    if (check) {
+        check->setObjectName("checkBox_Question");
+        box.setCheckBox(check);
+    }
     // Left to itself Qt makes Yes the default, so Enter would delete or replace. No button is
     // default, the focus starts on No and Escape answers No.
     for (QAbstractButton *b : box.buttons()) {
@@ -65,6 +82,8 @@ QMessageBox::StandardButton User_Prompt::Question(QWidget *parent, const QString
     box.setEscapeButton(QMessageBox::No);
     box.button(QMessageBox::No)->setFocus();
     box.exec();
+    if (checked)
+        *checked = check->isChecked();
     return box.clickedButton() == box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::No;
 }
 
@@ -73,6 +92,9 @@ void User_Prompt::Set_Automatic(bool on) {
 }
 void User_Prompt::Queue_Answer(QMessageBox::StandardButton answer) {
     answers.enqueue(answer);
+}
+void User_Prompt::Queue_Check(bool ticked) {
+    checks.enqueue(ticked);
 }
 QStringList User_Prompt::Shown() {
     return shown;

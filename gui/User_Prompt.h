@@ -24,10 +24,16 @@ public:
     // Yes/No question without a default button: the focus starts on No, Enter answers nothing,
     // Escape answers No.
     static QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text);
+    // The same question with a check box under the text, unticked; `checked` says how it was left.
+    static QMessageBox::StandardButton Question_With_Check(QWidget *parent, const QString &title,
+                                                           const QString &text, const QString &checkText,
+                                                           bool *checked);
 
     // Tests: boxes are not shown but recorded; questions take the queued answers (Yes when none).
     static void Set_Automatic(bool on);
     static void Queue_Answer(QMessageBox::StandardButton answer);
+    // Tests: how the next question's check box is left (unticked when none is queued).
+    static void Queue_Check(bool ticked);
     static QStringList Shown(); // "title|text" of each box, in order
     static void Clear_Shown();
 };

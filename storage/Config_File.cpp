@@ -2,6 +2,7 @@
 
 #include "base/Language_Text.h"
 #include "storage/Admin_Password.h"
+#include "storage/Config_Sections.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 const char *const Config_File::kMarker = "2.6";
+const char *const Config_File::kSectionsMarker = "12";
 const char *const Config_File::kTrailerMarker = "SHA-256";
 
 namespace {
@@ -47,6 +49,16 @@ Triple DEVICE_TWICE = {"device ID %1 appears twice", "l'ID dispositivo %1 compar
                        "die Geräte-ID %1 kommt zweimal vor"};
 Triple EXTRA_BYTES = {"unknown data after the device list", "dati sconosciuti dopo l'elenco dei dispositivi",
                       "unbekannte Daten nach der Geräteliste"};
+Triple SECTION_COUNT = {"the number of sections (%1) cannot be right",
+                        "il numero di sezioni (%1) non può essere giusto",
+                        "die Anzahl der Abschnitte (%1) kann nicht stimmen"};
+Triple SECTION_SIZE = {"the size of the section \"%1\" cannot be right",
+                       "la dimensione della sezione \"%1\" non può essere giusta",
+                       "die Größe des Abschnitts \"%1\" kann nicht stimmen"};
+Triple SECTION_TWICE = {"the section \"%1\" appears twice", "la sezione \"%1\" compare due volte",
+                        "der Abschnitt \"%1\" kommt zweimal vor"};
+Triple NO_TRAILER = {"the checksum after the sections is missing", "manca il checksum dopo le sezioni",
+                     "die Prüfsumme nach den Abschnitten fehlt"};
 Triple CHECKSUM = {"its checksum does not match its contents", "il suo checksum non corrisponde al contenuto",
                    "ihre Prüfsumme passt nicht zum Inhalt"};
 
@@ -71,6 +83,15 @@ public:
                                                      : t;
         }
         return false;
+    }
+    bool Fail_Named(Triple &text, const QString &name) {
+        if (Ok())
+            why_ = Pick(text, language_).arg(name);
+        return false;
+    }
+    void Take(const QString &why) {
+        if (Ok())
+            why_ = why;
     }
     const QString &Why() const { return why_; }
 
@@ -117,6 +138,21 @@ public:
         QTime t;
         s_ >> t;
         return Ok() ? t : QTime();
+    }
+    // A byte array of at most `limit` bytes; null when its length says so (or cannot be right).
+    QByteArray Payload(qint64 limit, const QString &name) {
+        quint32 size = 0;
+        s_ >> size;
+        if (!Ok() || size == 0xFFFFFFFFu)
+            return QByteArray();
+        if (qint64(size) > limit) {
+            Fail_Named(SECTION_SIZE, name);
+            return QByteArray();
+        }
+        QByteArray raw(int(size), Qt::Uninitialized);
+        if (s_.readRawData(raw.data(), int(size)) != int(size))
+            s_.setStatus(QDataStream::ReadPastEnd);
+        return Ok() ? raw : QByteArray();
     }
     QByteArray Bytes(int expected) {
         quint32 size = 0;
@@ -179,6 +215,10 @@ QByteArray Config_File::Encode(const Config_Contents &c) {
         s << d.name << d.description << d.ip_address << qint32(d.id) << qint32(d.room_id) << qint32(d.model)
           << qint32(d.mb_address) << d.high_limit << d.low_limit << d.door_alarm_enabled;
     }
+    const QVector<Config_Section> &sections = Config_Sections::All();
+    s << QString::fromLatin1(kSectionsMarker) << qint32(sections.size());
+    for (const Config_Section &section : sections)
+        s << QString::fromLatin1(section.name) << section.encode(c);
     const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     s << QString::fromLatin1(kTrailerMarker) << hash;
     return bytes;
@@ -295,10 +335,49 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
         c.devices.append(std::move(d));
     }
 
-    // Nothing more (an older file), or the trailer and nothing after it.
-    const qint64 fieldsEnd = in.pos();
+    // Nothing more (an older file), the trailer, or the sections and then the trailer.
+    const auto encodedText = [](const char *text) {
+        QByteArray b;
+        QDataStream t(&b, QIODevice::WriteOnly);
+        t.setVersion(kStreamVersion);
+        t << QString::fromLatin1(text);
+        return b;
+    };
+    static const QByteArray kSectionsStart = encodedText(kSectionsMarker);
+    static const QByteArray kTrailerStart = encodedText(kTrailerMarker);
     constexpr qint64 kTrailerBytes = 4 + 2 * 7 + 4 + kHashBytes;
-    if (!in.atEnd() && in.bytesAvailable() != kTrailerBytes) {
+    QVector<QPair<QString, QByteArray>> payloads;
+    if (in.peek(kSectionsStart.size()) == kSectionsStart) {
+        r.Text();
+        const qint32 count = r.Int();
+        if (!r.Ok())
+            return damaged();
+        if (count < 0 || count > kMaxSections || count > in.bytesAvailable() / 8) {
+            r.Fail(SECTION_COUNT, count);
+            return damaged();
+        }
+        QSet<QString> seen;
+        for (qint32 i = 0; i < count; ++i) {
+            const QString name = r.Text();
+            const QByteArray payload = r.Payload(in.bytesAvailable(), name);
+            if (!r.Ok())
+                return damaged();
+            if (seen.contains(name)) {
+                r.Fail_Named(SECTION_TWICE, name);
+                return damaged();
+            }
+            seen.insert(name);
+            payloads.append({name, payload});
+        }
+        // What has sections was written with a checksum.
+        if (in.peek(kTrailerStart.size()) != kTrailerStart) {
+            r.Fail(NO_TRAILER);
+            return damaged();
+        }
+    }
+    const qint64 fieldsEnd = in.pos();
+    if (!in.atEnd() &&
+        (in.bytesAvailable() != kTrailerBytes || in.peek(kTrailerStart.size()) != kTrailerStart)) {
         r.Fail(EXTRA_BYTES);
         return damaged();
     }
@@ -319,6 +398,19 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
             r.Fail(CHECKSUM);
             return damaged();
         }
+    }
+    // The sections once the checksum says they are as written; one of a later version is skipped,
+    // so what this version knows still loads.
+    for (const auto &p : payloads) {
+        const Config_Section *known = Config_Sections::Find(p.first);
+        if (!known)
+            continue;
+        QString sectionWhy;
+        if (!known->decode(p.second, c, &sectionWhy, language)) {
+            r.Take(sectionWhy);
+            return damaged();
+        }
+        c.sections.insert(p.first);
     }
     contents = std::move(c);
     return Read_Result::Ok;

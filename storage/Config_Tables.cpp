@@ -1,6 +1,11 @@
 #include "storage/Config_Tables.h"
 
+#include "storage/Alarm_Rules_Section.h"
+#include "storage/Alarm_Rules_Store.h"
+#include "storage/Audit_Trail.h"
+#include "storage/Config_Sections.h"
 #include "storage/Database_Schema.h"
+#include "storage/Operator_Store.h"
 #include "storage/Recording_Statements.h"
 #include "storage/Recording_Tables.h"
 #include "storage/Settings_Store.h"
@@ -25,6 +30,96 @@ QString Config_Tables::Device_Insert(const Refrigerator_Record &d) {
         "%.1f, %.1f, %i );",
         d.id, d.room_id, d.model, d.mb_address, double(d.high_limit), double(d.low_limit),
         d.door_alarm_enabled ? 1 : 0);
+}
+
+bool Config_Tables::Read_Sections(QSqlDatabase &db, Config_Contents &c, bool withPasswords,
+                                  QSqlError *error) {
+    QSqlQuery q(db);
+    if (!Operator_Store::List(q, c.operators)) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    for (Operator_Record &r : c.operators) {
+        if (!withPasswords)
+            r.password_hash.clear();
+    }
+    c.operator_passwords = withPasswords;
+    c.extra_settings.clear();
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings ORDER BY ID"))) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    QSet<QString> known, seen;
+    for (int key = 1; key <= Settings_Store::kKeyCount; ++key)
+        known.insert(QLatin1String(Settings_Store::Key_Name(key)));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (known.contains(name) || seen.contains(name))
+            continue;
+        seen.insert(name);
+        c.extra_settings.append(Settings_Row{name, q.value(1).toString(), q.value(2).toLongLong()});
+    }
+    q.finish();
+    c.alarm_rules = Alarm_Rules_Store::Load_All(q);
+    return true;
+}
+
+bool Config_Tables::Write_Sections(QSqlQuery &q, const Config_Contents &c,
+                                   const QVector<qint32> &oldDeviceIds, const QDateTime &now,
+                                   QSqlError *error) {
+    auto fail = [&](const QSqlError &reason) {
+        if (error)
+            *error = reason;
+        q.finish();
+        return false;
+    };
+    if (c.sections.contains(QLatin1String(Config_Sections::kOperators))) {
+        const QString created = Operator_Store::Time_Text(now);
+        for (const Operator_Record &r : c.operators) {
+            QString why;
+            if (!Operator_Store::Merge(q, r, created, &why))
+                return fail(QSqlError(QString(), why, QSqlError::StatementError));
+        }
+    }
+    if (c.sections.contains(QLatin1String(Config_Sections::kSettings))) {
+        for (const Settings_Row &row : c.extra_settings) {
+            q.prepare(
+                QStringLiteral("UPDATE Settings SET VALUE_TEXT_1 = ?, VALUE_INTEGER_1 = ? WHERE NAME = ?"));
+            q.addBindValue(row.text);
+            q.addBindValue(row.integer);
+            q.addBindValue(row.name);
+            if (!q.exec())
+                return fail(q.lastError());
+            if (q.numRowsAffected() > 0)
+                continue;
+            q.prepare(QStringLiteral(
+                "INSERT INTO Settings ( NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES ( ?, ?, ? )"));
+            q.addBindValue(row.name);
+            q.addBindValue(row.text);
+            q.addBindValue(row.integer);
+            if (!q.exec())
+                return fail(q.lastError());
+        }
+    }
+    if (c.sections.contains(QLatin1String(Alarm_Rules_Section::kName))) {
+        // The file's rules replace those of every device it replaces or brings.
+        QSet<qint32> ids(oldDeviceIds.begin(), oldDeviceIds.end());
+        for (const Refrigerator_Record &d : c.devices)
+            ids.insert(d.id);
+        for (qint32 id : ids) {
+            if (!Alarm_Rules_Store::Remove_Device(q, id, error))
+                return fail(error ? *error : QSqlError());
+        }
+        for (const Alarm_Rule &rule : c.alarm_rules) {
+            if (!Alarm_Rules_Store::Save(q, rule, error))
+                return fail(error ? *error : QSqlError());
+        }
+    }
+    q.finish();
+    return true;
 }
 
 QString Config_Tables::Backup_Path(const QString &databasePath, const QDateTime &when) {
@@ -91,7 +186,8 @@ qint64 Config_Tables::History_Rows(QSqlDatabase &db, const QVector<qint32> &devi
 }
 
 bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QVector<qint32> &oldDeviceIds,
-                            const QDateTime &now, const QString &backupPath, QSqlError *error) {
+                            const QDateTime &now, const QString &backupPath, QSqlError *error,
+                            const Audit_Entry *record, Audit_Row *written) {
     QSqlQuery q(db);
     auto fail = [&](const QSqlError &reason) {
         if (error)
@@ -120,6 +216,11 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
     QSqlError settingsError;
     if (!Settings_Store::Aggiorna_DB_Settings_Admin(q, c.settings, c.admin, &settingsError))
         return fail(settingsError);
+
+    if (!Write_Sections(q, c, oldDeviceIds, now, error)) {
+        db.rollback();
+        return false;
+    }
 
     for (const char *statement : {"DELETE FROM Rooms", "DELETE FROM Refrigerator"}) {
         if (!q.exec(QLatin1String(statement)))
@@ -181,6 +282,8 @@ bool Config_Tables::Replace(QSqlDatabase &db, const Config_Contents &c, const QV
             qDebug().noquote() << create;
         }
     }
+    if (record && !Audit_Trail::Append(q, *record, written))
+        return fail(q.lastError());
     q.finish();
 
     if (!db.commit())

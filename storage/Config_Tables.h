@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Audit_Entry.h"
 #include "storage/Config_File.h"
 
 #include <QDateTime>
@@ -18,9 +19,22 @@ public:
     // could not be made, or a statement or the commit failed; the database is then as it was.
     // With a `backupPath`, the database file is first copied there (private to its owner) while
     // the write lock keeps every other writer out, so the copy is the database just before the load.
+    // With a `record`, its audit row is appended in the same transaction (`written` gets it).
     static bool Replace(QSqlDatabase &db, const Config_Contents &contents,
                         const QVector<qint32> &oldDeviceIds, const QDateTime &now, const QString &backupPath,
-                        QSqlError *error);
+                        QSqlError *error, const Audit_Entry *record = nullptr, Audit_Row *written = nullptr);
+
+    // The tables of the version-12 sections into `contents`: the operators (their hashes only
+    // `withPasswords`), every Settings row beyond the 19 keys and the alarm rules. False with the
+    // driver's reason.
+    static bool Read_Sections(QSqlDatabase &db, Config_Contents &contents, bool withPasswords,
+                              QSqlError *error);
+    // The sections a loaded file carried, inside the caller's transaction: operators added or
+    // changed by login (never one removed; a hash only when the file has one), settings rows
+    // written by name, the alarm rules of every old and loaded device replaced by the file's. A
+    // table whose section the file did not carry is left as it is.
+    static bool Write_Sections(QSqlQuery &query, const Config_Contents &contents,
+                               const QVector<qint32> &oldDeviceIds, const QDateTime &now, QSqlError *error);
 
     // "<database file>.before-load-YYYYMMDD-HHMMSS".
     static QString Backup_Path(const QString &databasePath, const QDateTime &when);

@@ -3,6 +3,7 @@
 #include "storage/Alarm_Log_Store.h"
 #include "storage/Alarm_Rules_Store.h"
 #include "storage/Audit_Trail.h"
+#include "storage/Operator_Store.h"
 
 #include <QDebug>
 #include <QDir>
@@ -97,6 +98,7 @@ void Database_Schema::Check_Fixed_Tables(QSqlQuery &query) {
     createWhenMissing(query, "SELECT * FROM Alarm_Rules", Alarm_Rules_Store::kCreate);
     createWhenMissing(query, "SELECT * FROM Alarm_Log", Alarm_Log_Store::kCreate);
     Audit_Trail::Ensure_Table(query);
+    Operator_Store::Check_Table(query);
 }
 
 bool Database_Schema::Settings_Empty(QSqlQuery &query) {

@@ -35,8 +35,8 @@ public:
     // True when the three fixed tables can be read.
     static bool Fixed_Tables_Present(QSqlQuery &query);
 
-    // Creates Rooms, Refrigerator, the DOOR_ALARM column, Settings, Alarm_Rules, Alarm_Log and
-    // Audit_Trail where missing.
+    // Creates Rooms, Refrigerator, the DOOR_ALARM column, Settings, Alarm_Rules, Alarm_Log,
+    // Audit_Trail and Operators where missing.
     static void Check_Fixed_Tables(QSqlQuery &query);
     // True when table Settings holds no row at all (a first start that was cut short).
     static bool Settings_Empty(QSqlQuery &query);

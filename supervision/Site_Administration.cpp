@@ -12,8 +12,10 @@
 #include "supervision/Alarm_Rules_Change.h"
 #include "supervision/Supervisor.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 
 namespace {
@@ -278,13 +280,31 @@ Config_Contents Site_Administration::Current_Configuration() const {
     return c;
 }
 
-Site_Administration::Save_Outcome Site_Administration::Save_Configuration(const QString &typed) {
+Site_Administration::Save_Outcome
+Site_Administration::Save_Configuration(const QString &typed, bool operatorPasswords, const QString &who) {
     Save_Outcome out;
     const int language = sup.Data().language();
     out.name = Config_File::Save_Name(typed);
     const bool older = QFile::exists(out.name);
     bool madePrivate = false, opened = false;
-    const Config_Contents contents = Current_Configuration();
+    Config_Contents contents = Current_Configuration();
+    // A file without the operators or the alarm rules would pass for one of a site that has none.
+    Site_Database &database = sup.Database();
+    const bool wasOpen = database.db.isOpen();
+    if (!wasOpen && !database.Open("Save_configuration_MAIN", Recording_Pass::kBusyTimeoutMs)) {
+        out.kind = Save_Outcome::Kind::Not_Saved;
+        out.reason = database.message_text;
+        return out;
+    }
+    QSqlError readError;
+    const bool read = Config_Tables::Read_Sections(database.db, contents, operatorPasswords, &readError);
+    if (!wasOpen)
+        database.Close();
+    if (!read) {
+        out.kind = Save_Outcome::Kind::Not_Saved;
+        out.reason = readError.text();
+        return out;
+    }
     if (!Config_File::Save(out.name, contents, &madePrivate, &opened, &out.reason)) {
         if (!opened) {
             out.kind = Save_Outcome::Kind::Not_Opened;
@@ -296,6 +316,14 @@ Site_Administration::Save_Outcome Site_Administration::Save_Configuration(const 
         return out;
     }
     out.kind = Save_Outcome::Kind::Saved;
+    Audit_Entry saved;
+    saved.who = who;
+    saved.action = QLatin1String(Audit_Actions::kConfigurationSaved);
+    saved.object = QFileInfo(out.name).absoluteFilePath();
+    saved.new_value = QStringLiteral("SHA-256 ") + File_Sha256(out.name);
+    if (contents.operator_passwords)
+        saved.reason = QStringLiteral("with the operators' password hashes");
+    sup.Record_Audit(saved);
     // The file carries the SMTP password: FAT, exFAT and some shares cannot make it private.
     out.not_private = !madePrivate;
     if (out.not_private)
@@ -326,7 +354,8 @@ QString Site_Administration::Load_Consequences(int language) {
     return Config_Messages::Load_Consequences(site.rooms.size(), site.registry.size(), rows, language);
 }
 
-Site_Administration::Load_Outcome Site_Administration::Load_Configuration(const QString &path) {
+Site_Administration::Load_Outcome Site_Administration::Load_Configuration(const QString &path,
+                                                                          const QString &who) {
     Load_Outcome out;
     const int language = sup.Data().language();
     QFile file(path);
@@ -361,7 +390,12 @@ Site_Administration::Load_Outcome Site_Administration::Load_Configuration(const 
     Config_Check::Normalise(loaded);
     loaded.settings.password_admin = Config_File::Password_To_Store(
         loaded.settings.password_admin, sup.Data().settings.values.password_admin);
-    if (!Store_Configuration(loaded)) {
+    Audit_Entry record;
+    record.who = who;
+    record.action = QLatin1String(Audit_Actions::kConfigurationLoaded);
+    record.object = QFileInfo(path).absoluteFilePath();
+    record.new_value = QStringLiteral("SHA-256 ") + File_Sha256(path);
+    if (!Store_Configuration(loaded, record)) {
         out.kind = Load_Outcome::Kind::Not_Stored;
         return out;
     }
@@ -370,7 +404,15 @@ Site_Administration::Load_Outcome Site_Administration::Load_Configuration(const 
     return out;
 }
 
-bool Site_Administration::Store_Configuration(const Config_Contents &loaded) {
+QString Site_Administration::File_Sha256(const QString &path) {
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool Site_Administration::Store_Configuration(const Config_Contents &loaded, const Audit_Entry &record) {
     Site_State &site = sup.Data();
     Site_Database &database = sup.Database();
     QSqlDatabase &db = database.db;
@@ -386,13 +428,17 @@ bool Site_Administration::Store_Configuration(const Config_Contents &loaded) {
     // The database as it was is kept beside it, so a wrong load can be undone.
     const QString backup = Config_Tables::Backup_Path(db.databaseName(), Clock::now());
     QSqlError error;
-    const bool stored = Config_Tables::Replace(db, loaded, oldIds, site.cycle_time, backup, &error);
+    // The load and its audit row go in together or not at all.
+    Audit_Row row;
+    const bool stored =
+        Config_Tables::Replace(db, loaded, oldIds, site.cycle_time, backup, &error, &record, &row);
     database.Close();
     if (!stored) {
         database.Warn("Esegui_caricamento_Configurazione",
                       Config_Messages::Database_Failure(error, site.language()));
         return false;
     }
+    sup.Announce_Audit({row});
 
     // The file is in the tables: now memory and (at the cycle's restart) the workers.
     site.settings.values = loaded.settings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Alarm_Rule.h"
+#include "base/Audit_Entry.h"
 #include "base/Device_Entry.h"
 #include "base/Room_Entry.h"
 #include "storage/Config_File.h"
@@ -67,7 +68,11 @@ public:
         bool not_private = false; // the file system could not make it readable by its owner only
         QString refused_field;    // the field a load of this file would refuse (empty: none)
     };
-    Save_Outcome Save_Configuration(const QString &typed);
+    // The operators, the settings rows beyond the 19 and the alarm rules are read from the database
+    // for the file; the operators' password hashes go in only with `operatorPasswords`.
+    // A save and a load are audit rows with the file's name and SHA-256, signed by `who`.
+    Save_Outcome Save_Configuration(const QString &typed, bool operatorPasswords = false,
+                                    const QString &who = QStringLiteral("admin"));
 
     struct Load_Outcome {
         enum class Kind {
@@ -84,12 +89,13 @@ public:
     // Reads and checks the whole file, then replaces settings, rooms and devices in the file (a copy
     // of the database kept beside it) and in memory, every device with a new start of the
     // monitoring and no connection yet. Nothing changes unless every step went through.
-    Load_Outcome Load_Configuration(const QString &path);
+    Load_Outcome Load_Configuration(const QString &path, const QString &who = QStringLiteral("admin"));
     // Added to the load question: the rooms and devices a load replaces, the history it erases.
     QString Load_Consequences(int language);
 
 private:
-    bool Store_Configuration(const Config_Contents &loaded);
+    bool Store_Configuration(const Config_Contents &loaded, const Audit_Entry &record);
+    static QString File_Sha256(const QString &path);
     void Take_Rooms_And_Devices(const QVector<Room_Entry> &rooms,
                                 const QVector<Refrigerator_Record> &devices);
 

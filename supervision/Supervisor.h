@@ -7,8 +7,10 @@
 #include "notify/Report_Schedule.h"
 #include "supervision/Monitoring_Pause.h"
 #include "supervision/Monthly_Excursion_Mail.h"
+#include "supervision/Operator_Form.h"
 #include "supervision/Reading_Handler.h"
 #include "supervision/Report_Tally.h"
+#include "supervision/Sign_In.h"
 #include "supervision/Site_Administration.h"
 #include "supervision/Site_Database.h"
 #include "supervision/Site_Publisher.h"
@@ -138,6 +140,23 @@ public:
     // The rules as the file now holds them (after the device dialogs).
     void Reload_Alarm_Rules();
 
+    // ---- Operators and signatures (Supervisor_Operators.cpp) ------------------------------
+    // A signature: the operator stored under `login` (or "admin" with the admin password) checked
+    // against `password`; a login locked by this attempt is recorded. `adminNeeded`: only an admin
+    // may sign.
+    Sign_In::Result Sign(const QString &login, const QString &password, bool adminNeeded);
+    // Every operator, hashes left out; false (and the database warning) when they cannot be read.
+    bool Operators(QVector<Operator_Record> &list);
+    // An operator added or changed, with its record, in one transaction; `who` signs the change.
+    // False with the reason (a form error in the language, or the database's) when nothing changed.
+    bool Add_Operator(const Operator_Form &form, const QString &who, QString *error);
+    bool Change_Operator(qint64 id, const Operator_Form &form, const QString &who, QString *error);
+    // SIGNED_ADMIN_ACCESS as stored (off when it cannot be read: the admin password still works).
+    bool Signed_Admin_Access();
+    // Stores it with its record in one transaction; nothing when it is unchanged. False: the
+    // database warning was given.
+    bool Set_Signed_Admin_Access(bool on, const QString &who);
+
     // ---- Used by the cycle and the views -------------------------------------------------
     // Room states, alarm and sound wanted from the devices, then the sound commands.
     void Refresh_Status();
@@ -233,6 +252,10 @@ private:
     void Queue_Audit(const Audit_Entry &entry);
     void Start_Publishing();
     void Outbox_Near_Full(const QString &text);
+    // One record of a change, inside the caller's transaction.
+    bool Record_Change(QSqlQuery &q, const QString &who, const QString &action, const QString &object,
+                       const QString &oldValue, const QString &newValue, QString *error,
+                       QVector<Audit_Row> *written);
     // Opens the database and starts the loader threads (`ready` told of each device read).
     void Start_History_Reading(std::function<void(int)> ready);
     // Device `index` with the series the loader read (or read here) and its events.
@@ -258,6 +281,7 @@ private:
     Monitoring_Pause pause;
     Report_Tally report_tally;
     Site_Administration administration{*this};
+    Sign_In sign_in;
     bool report_asked = false; // the next report handed over was asked for by the user
     std::function<int()> ask_language;
     bool system_close = false;

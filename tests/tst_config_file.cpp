@@ -116,6 +116,23 @@ struct Golden {
         raw(be32(32) + hash);
         return *this;
     }
+    // What version 12 adds after the devices: the text "12", the number of sections, then each
+    // section's name (text) and payload (its length, then its bytes).
+    Golden &sections(const QVector<QPair<QString, QByteArray>> &named) {
+        text("12");
+        i32(named.size());
+        for (const auto &s : named) {
+            text(s.first);
+            raw(be32(quint32(s.second.size())) + s.second);
+        }
+        return *this;
+    }
+    // The three sections of a site with no operators, no settings beyond the 19 and no alarm rules:
+    // each its format 1 and a count of 0.
+    Golden &emptySections() {
+        const QByteArray none = QByteArray::fromHex("0100000000");
+        return sections({{"operators", none}, {"settings", none}, {"alarm rules", none}});
+    }
     int fieldsEnd = -1; // where the trailer starts
 };
 
@@ -417,7 +434,7 @@ private slots:
         QFile f(cfgPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray written = f.readAll();
-        QCOMPARE(written.toHex(), goldenFile(site).trailer().bytes.toHex());
+        QCOMPARE(written.toHex(), goldenFile(site).emptySections().trailer().bytes.toHex());
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFileInfo(cfgPath()).permissions() & others, QFile::Permissions());
@@ -777,8 +794,9 @@ private slots:
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Rooms"), QList<QStringList>{{"0"}});
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT COUNT(*) FROM Refrigerator"),
                  QList<QStringList>{{"0"}});
-        QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail",
-                                                                "Refrigerator", "Rooms", "Settings"}));
+        QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
+                 (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail", "Operators", "Refrigerator", "Rooms",
+                              "Settings"}));
         QVERIFY(w->Supervision().Data().rooms.isEmpty());
         QVERIFY(w->Supervision().Data().room_positions.isEmpty());
         QVERIFY(w->Supervision().Data().registry.isEmpty());
@@ -1116,10 +1134,11 @@ private slots:
         QCOMPARE(memoryState(*w), memoryBefore);
         QCOMPARE(fileHash(dbPath()), dbBefore);
 
-        // The same file without its trailer, as an older version saved it.
+        // The same file without its sections and trailer, as an older version saved it.
         User_Prompt::Clear_Shown();
-        const int trailer = 4 + 14 + 4 + 32;
-        QVERIFY(writeFile(cfgPath(), saved.left(saved.size() - trailer)));
+        const int sections = saved.lastIndexOf(QByteArray::fromHex("0000000400310032")); // the text "12"
+        QVERIFY(sections > at);
+        QVERIFY(writeFile(cfgPath(), saved.left(sections)));
         w->Supervision().Data().registry[0].name = "changed since";
         load(*w, cfgPath());
         QCOMPARE(User_Prompt::Shown(), QStringList());

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -641,6 +642,90 @@ private slots:
             }
             d->hide();
         }
+    }
+
+    // The operators through the admin settings, and the signature that SIGNED_ADMIN_ACCESS asks
+    // for: whoever opened the admin settings signs every change made there, and no record holds a
+    // password or hash.
+    void operatorsAndSignedAdminAccess() {
+        const auto audit = [this] {
+            return Sqlite_Fixture::Rows(db(),
+                                        "SELECT WHO, ACTION, OBJECT, IFNULL(OLD_VALUE, ''), NEW_VALUE FROM "
+                                        "Audit_Trail WHERE ACTION IN ('operator added', 'operator changed', "
+                                        "'setting changed') ORDER BY ID");
+        };
+        QString added, refused;
+        toAdminDialog(0);
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            QVERIFY(!child<QCheckBox>(d, "checkBox_Signed_Access")->isChecked()); // off by default
+            child<QCheckBox>(d, "checkBox_Signed_Access")->setChecked(true);
+            click(d, "pushButton_Operators");
+        });
+        script->When("Dialog_Operators", [&](QWidget *d) {
+            type(d, "lineEdit_Login", "admin");
+            type(d, "lineEdit_Full_Name", "Someone");
+            type(d, "lineEdit_Password", "pass-word");
+            type(d, "lineEdit_Password_Again", "pass-word");
+            click(d, "pushButton_Add");
+            refused = text(d, "label_Outcome");
+            QVERIFY(text(d, "lineEdit_Password").isEmpty()); // never left in the field
+            type(d, "lineEdit_Login", "anna");
+            type(d, "lineEdit_Full_Name", "Anna Rossi");
+            child<QComboBox>(d, "comboBox_Role")->setCurrentIndex(1); // admin
+            type(d, "lineEdit_Password", "pass-word");
+            type(d, "lineEdit_Password_Again", "pass-word");
+            click(d, "pushButton_Add");
+            added = text(d, "label_Outcome");
+            QCOMPARE(child<QTableWidget>(d, "tableWidget_Operators")->rowCount(), 1);
+            click(d, "pushButton_Close");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) { click(d, "pushButton_OK"); });
+        runSettingsPath();
+        QCOMPARE(refused, QString("The logins 'admin' and 'system' belong to the program."));
+        QCOMPARE(added, QString("Operator anna added."));
+        QCOMPARE(row("SIGNED_ADMIN_ACCESS"), (QStringList{"", "1"}));
+
+        // Now the admin button asks for a signature: an operator who is no admin is refused, anna
+        // signs, and what she changes is hers.
+        QString notAdmin;
+        script->When("Dialog_Settings_User", [](QWidget *d) { click(d, "pushButton_Admin_Setting"); });
+        script->When("Dialog_Signature", [&](QWidget *d) {
+            type(d, "lineEdit_Login", "anna");
+            type(d, "lineEdit_Password", "wrong-pass");
+            click(d, "pushButton_Sign");
+            notAdmin = text(d, "label_Result");
+            type(d, "lineEdit_Password", "pass-word");
+            click(d, "pushButton_Sign");
+            QVERIFY(text(d, "label_Result").startsWith("Signed by Anna Rossi (anna)"));
+            click(d, "pushButton_Sign");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            QVERIFY(child<QCheckBox>(d, "checkBox_Signed_Access")->isChecked());
+            click(d, "pushButton_Operators");
+        });
+        script->When("Dialog_Operators", [&](QWidget *d) {
+            auto *table = child<QTableWidget>(d, "tableWidget_Operators");
+            table->selectRow(0);
+            QCOMPARE(text(d, "lineEdit_Login"), QString("anna"));
+            QVERIFY(child<QLineEdit>(d, "lineEdit_Login")->isReadOnly());
+            type(d, "lineEdit_Full_Name", "Anna Bianchi");
+            click(d, "pushButton_Modify");
+            QCOMPARE(text(d, "label_Outcome"), QString("Operator anna changed."));
+            QCOMPARE(table->item(0, 1)->text(), QString("Anna Bianchi"));
+            click(d, "pushButton_Close");
+        });
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) { click(d, "pushButton_Cancel"); });
+        runSettingsPath();
+        QCOMPARE(notAdmin, QString("Wrong login or password."));
+        QCOMPARE(audit(),
+                 (QList<QStringList>{
+                     {"admin", "operator added", "anna", "", "FULL_NAME=Anna Rossi; ROLE=admin; ACTIVE=1"},
+                     {"admin", "setting changed", "SIGNED_ADMIN_ACCESS", "0", "1"},
+                     {"anna", "operator changed", "anna", "FULL_NAME=Anna Rossi", "FULL_NAME=Anna Bianchi"},
+                 }));
+        const QString hash = Sqlite_Fixture::Rows(db(), "SELECT PASSWORD_HASH FROM Operators")[0][0];
+        for (const QStringList &r : Sqlite_Fixture::Rows(db(), "SELECT * FROM Audit_Trail"))
+            QVERIFY(!r.join('|').contains("pass-word") && !r.join('|').contains(hash.section('$', 2, 2)));
     }
 };
 

@@ -131,8 +131,9 @@ private slots:
         const QString db = dir.filePath("Database_Corvalenti_v3.sqlite");
         QVERIFY(TestSupport::Wait_For(
             [&] {
-                return Sqlite_Fixture::Tables(db) == QStringList{"Alarm_Log",    "Alarm_Rules", "Audit_Trail",
-                                                                 "Refrigerator", "Rooms",       "Settings"};
+                return Sqlite_Fixture::Tables(db) == QStringList{"Alarm_Log", "Alarm_Rules",  "Audit_Trail",
+                                                                 "Operators", "Refrigerator", "Rooms",
+                                                                 "Settings"};
             },
             30000));
         QVERIFY2(!p->waitForFinished(1000), "the program ended at the language question");

@@ -6,6 +6,7 @@
 #include "supervision/Supervisor.h"
 #include "tests/support/Sqlite_Fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ private slots:
     void aChangeTheFileRefusesChangesNothing_data();
     void aChangeTheFileRefusesChangesNothing();
     void loadReplacesTheSiteOrNothing();
+    void saveAndLoadAreAuditRowsWithTheFilesHash();
 };
 
 // Each change: the file, the registry and rooms, the positions the view needs for its tree, and
@@ -252,6 +254,59 @@ void Tst_Site_Administration::loadReplacesTheSiteOrNothing() {
     }
     QCOMPARE(int(f.admin().Load_Configuration(f.dir.path() + "/none.cfg").kind),
              int(Site_Administration::Load_Outcome::Kind::Not_Opened));
+}
+
+// A save and a load are audit rows naming the file and its SHA-256, signed by who did them; a load
+// the database refuses leaves no row (one transaction), and the hashes go in only when asked for.
+void Tst_Site_Administration::saveAndLoadAreAuditRowsWithTheFilesHash() {
+    Site_Fixture f;
+    QString error;
+    QVERIFY2(
+        f.sup.Add_Operator({"anna", "Anna Rossi", "admin", true, "pass-word", "pass-word"}, "admin", &error),
+        qPrintable(error));
+    const QString hash = f.file("SELECT PASSWORD_HASH FROM Operators").value(0);
+    const auto sha = [](const QString &path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    };
+    const auto utf16 = [](const QString &text) {
+        QByteArray b;
+        for (QChar c : text)
+            b += char(c.unicode() >> 8), b += char(c.unicode() & 0xFF);
+        return b;
+    };
+    const auto rows = [&f] {
+        return f.file(
+            "SELECT WHO, ACTION, OBJECT, NEW_VALUE FROM Audit_Trail WHERE ACTION LIKE 'configuration%' "
+            "ORDER BY ID");
+    };
+    const QString plain = f.dir.path() + "/plain.cfg", withHashes = f.dir.path() + "/hashes.cfg";
+    QCOMPARE(int(f.admin().Save_Configuration(plain).kind),
+             int(Site_Administration::Save_Outcome::Kind::Saved));
+    QCOMPARE(int(f.admin().Save_Configuration(withHashes, true, "anna").kind),
+             int(Site_Administration::Save_Outcome::Kind::Saved));
+    QFile a(plain), b(withHashes);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray plainBytes = a.readAll(), hashBytes = b.readAll();
+    QVERIFY(plainBytes.contains(utf16("Anna Rossi")) && !plainBytes.contains(utf16(hash)));
+    QVERIFY(hashBytes.contains(utf16(hash)));
+    QCOMPARE(rows(), (QStringList{"admin|configuration saved|" + plain + "|SHA-256 " + sha(plain),
+                                  "anna|configuration saved|" + withHashes + "|SHA-256 " + sha(withHashes)}));
+
+    Refuse_Changes(f.path);
+    QCOMPARE(int(f.admin().Load_Configuration(withHashes, "anna").kind),
+             int(Site_Administration::Load_Outcome::Kind::Not_Stored));
+    QCOMPARE(rows().size(), 2);
+    QVERIFY(Sqlite_Fixture::Exec(
+        f.path, "DROP TRIGGER refuse_DELETE_Rooms; DROP TRIGGER refuse_DELETE_Refrigerator;"
+                "DROP TRIGGER refuse_INSERT_Rooms; DROP TRIGGER refuse_INSERT_Refrigerator;"));
+    QCOMPARE(int(f.admin().Load_Configuration(withHashes, "anna").kind),
+             int(Site_Administration::Load_Outcome::Kind::Loaded));
+    QCOMPARE(rows().value(2), "anna|configuration loaded|" + withHashes + "|SHA-256 " + sha(withHashes));
+    QCOMPARE(rows().size(), 3);
+    QCOMPARE(f.file("SELECT PASSWORD_HASH FROM Operators"), QStringList{hash});
 }
 
 QTEST_GUILESS_MAIN(Tst_Site_Administration)

@@ -130,8 +130,9 @@ private slots:
         QCOMPARE(QFileInfo(dbPath()).permissions() &
                      (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
                  QFileDevice::Permissions());
-        QCOMPARE(Sqlite_Fixture::Tables(dbPath()), (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail",
-                                                                "Refrigerator", "Rooms", "Settings"}));
+        QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
+                 (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail", "Operators", "Refrigerator", "Rooms",
+                              "Settings"}));
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT name FROM pragma_table_info('Refrigerator')").size(),
                  10);
 
