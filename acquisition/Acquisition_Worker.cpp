@@ -49,6 +49,8 @@ void Acquisition_Worker::Request_Stop() {
 
 void Acquisition_Worker::Verifica_Start() {
     poll_timer->stop();
+    if (!socket)
+        return; // a call before do_work: do_work looks at the flags itself
     if (in_sweep)
         return; // a call that came during a sweep: its end looks at the flags again
     if (start_flag.load() != 0) {

@@ -5,6 +5,7 @@
 // test-layer: core
 // ctest-timeout: 180
 #include "acquisition/Modbus_Port.h"
+#include "acquisition/Worker_RTU.h"
 #include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "storage/Polling_Setting.h"
@@ -132,6 +133,7 @@ private slots:
     void replyEndsTheWait();
     void pacedGatewayUnitsNeverOverlap();
     void parallelSweep();
+    void workerOutTooLongFailsAndIsReplaced();
 };
 
 // Two gateways (three units, two units), three direct devices, limit 3: the longest lane is
@@ -374,6 +376,61 @@ void Tst_Parallel_Polling::parallelSweep() {
     QVERIFY(site.sup->Pause_For_Changes());
     QVERIFY(Wait_For([&] { return settingsWanted; }, 20000));
     QVERIFY(site.sup->Pool().tcp.threads.isEmpty() && site.sup->Pool().rtu.threads.isEmpty());
+}
+
+// A worker whose thread never runs (it hangs): once out longer than the limit it fails for the
+// sweep, with the warning, and a fresh worker takes its place; its gateway's next unit goes on.
+void Tst_Parallel_Polling::workerOutTooLongFailsAndIsReplaced() {
+    Clock::Set_Period_Scale(0.001); // the 60 s limit becomes 60 ms
+    Site site({{"127.0.0.92", 3, 2}, {"127.0.0.92", 3, 3}, {"127.0.0.93", 0}},
+              "('PARALLEL_POLLING', '8', 1)");
+    Supervisor &sup = *site.sup;
+    sup.Reset_Workers();
+    Worker_Pool &pool = sup.Pool();
+    QVector<QObject *> inert;
+    for (int i = 0; i < 3; ++i) {
+        const Refrigerator_Record &r = sup.Data().registry[i];
+        Acquisition_Worker *w = nullptr;
+        if (r.model == MODEL_RTU) {
+            auto *u = new Worker_RTU(i, r.ip_address, pool.rtu.worker_count++, quint8(r.mb_address));
+            pool.rtu.workers.append(u);
+            pool.rtu.threads.append(new QThread());
+            u->moveToThread(pool.rtu.threads.last());
+            w = u;
+        } else {
+            auto *d = new Worker_TCP(i, r.ip_address, pool.tcp.worker_count++);
+            pool.tcp.workers.append(d);
+            pool.tcp.threads.append(new QThread());
+            d->moveToThread(pool.tcp.threads.last());
+            w = d;
+        }
+        w->Set_Parallel(true);
+        inert << w;
+    }
+    auto tick = [&] {
+        sup.Cycle().Tick();
+        sup.Cycle().Timer()->stop();
+    };
+    sup.Cycle().Set_State(Cycle_State::Direct_Phase);
+    tick();
+    QCOMPARE(pool.rtu.done_flags, (QVector<qint32>{0, 1})); // one unit of the gateway out
+    QCOMPARE(pool.tcp.done_flags, QVector<qint32>{0});
+    sup.On_Error(pool.tcp.workers[0]);
+    QVERIFY(Wait_For(
+        [&] {
+            tick();
+            return !site.warnings.isEmpty();
+        },
+        5000));
+    QCOMPARE(site.warnings, QStringList{"Corvalenti SS - Main_Loop_Case_2"});
+    QVERIFY(site.order.contains("!D1"));
+    QVERIFY(pool.rtu.workers[0] != inert[0]); // replaced
+    QVERIFY(static_cast<Acquisition_Worker *>(pool.rtu.workers[0])->Parallel());
+    QCOMPARE(pool.rtu.done_flags, (QVector<qint32>{1, 0})); // the next unit went out
+    sup.On_Error(pool.rtu.workers[1]);
+    tick();
+    QCOMPARE(sup.Cycle().State(), Cycle_State::End_Of_Sweep);
+    QCOMPARE(site.warnings.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(Tst_Parallel_Polling)
