@@ -33,7 +33,7 @@ void name(QPushButton *b, const QString &text) {
 Dialog_Signature::Dialog_Signature(QWidget *parent, Supervisor &s, const QString &meaning, bool adminNeeded)
     : QDialog(parent), supervisor(s), admin_needed(adminNeeded), language(s.Data().language()) {
     setObjectName("Dialog_Signature");
-    setFixedSize(520, 250);
+    setFixedSize(520, 262);
     setWindowTitle(Pick(TITLE, language));
     label_Meaning = new QLabel(this);
     label_Meaning->setObjectName("label_Meaning");
@@ -50,13 +50,13 @@ Dialog_Signature::Dialog_Signature(QWidget *parent, Supervisor &s, const QString
     label_Password->setText(Pick(PASSWORD, language));
     label_Result = new QLabel(this);
     label_Result->setObjectName("label_Result");
-    label_Result->setGeometry(20, 155, 480, 30);
+    label_Result->setGeometry(20, 156, 480, 44); // two lines: a name and a time
     label_Result->setWordWrap(true);
     label_Result->setTextFormat(Qt::PlainText);
     pushButton_Sign =
-        Widget_Factory::Button(this, "pushButton_Sign", {180, 195, 145, 40}, Button_Colour::Blue);
+        Widget_Factory::Button(this, "pushButton_Sign", {180, 208, 145, 40}, Button_Colour::Blue);
     pushButton_Cancel =
-        Widget_Factory::Button(this, "pushButton_Cancel", {335, 195, 145, 40}, Button_Colour::Blue);
+        Widget_Factory::Button(this, "pushButton_Cancel", {335, 208, 145, 40}, Button_Colour::Blue);
     name(pushButton_Sign, Pick(SIGN, language));
     name(pushButton_Cancel, Pick(CANCEL, language));
     // Enter in either entry signs, as the Sign button does.
