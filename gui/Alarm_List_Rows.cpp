@@ -4,6 +4,7 @@
 #include "base/Language_Text.h"
 #include "base/Refrigerator_Record.h"
 #include "gui/Overview_Rules.h"
+#include "storage/Alarm_Log_Store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,9 +180,7 @@ QColor Foreground(const Alarm_Log_Entry &e, bool blinkPhase) {
 }
 
 QString Iso_Time(const QDateTime &t) {
-    if (!t.isValid())
-        return QString();
-    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+    return Alarm_Log_Store::Time_Text(t);
 }
 
 QStringList Csv_Lines(const QString &siteName, const QString &filter, const QVector<Alarm_Log_Entry> &alarms,

@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(sup, &Supervisor::History_Progress, this, &MainWindow::Dispositivi_Caricati);
     connect(sup, &Supervisor::Monitoring_Pause_Changed, this, &MainWindow::Segna_Pausa);
     connect(sup, &Supervisor::Report_Feedback, this, &MainWindow::Mostra_Esito_Azione);
+    connect(sup, &Supervisor::Alarm_Changed, this, &MainWindow::Allarme_Cambiato);
     sup->Set_Language_Question([this] {
         dialog_Lingua_Iniziale->Lingua_Scelta = 0;
         dialog_Lingua_Iniziale->exec();

@@ -38,6 +38,7 @@ class QPrinter;
 class Dialog_1_Partenza;
 class History_Loader;
 class Dialog_Add_Refrigerator;
+class Dialog_Alarm_List;
 class Dialog_Modify_Room;
 class Dialog_add_Room;
 class Dialog_modify_Refrigerator;
@@ -154,6 +155,7 @@ public:
     QAction *action_Report = nullptr;
     QAction *action_Reports = nullptr;
     QAction *action_Exit = nullptr;
+    QAction *action_Alarms = nullptr;
     QTreeWidget *TREE = nullptr;
     QTextEdit *textEdit_Eventi = nullptr;
     QStackedWidget *stackedWidget = nullptr;
@@ -251,6 +253,11 @@ public:
 
     // ---- Export (ui/MainWindow_Export.cpp) ----------------------------------------------
     Dialog_Choose_Export *dialog_Choose_Export = nullptr;
+
+    // ---- Alarm list and acknowledgement (ui/MainWindow_Alarms.cpp) -------------------------
+    Dialog_Alarm_List *dialog_Alarm_List = nullptr;
+    // The list's rows fetched again: open alarms from the supervision, the history from the file.
+    void Aggiorna_Lista_Allarmi();
     QString Nome_Stanza(qint32 roomId) const; // empty when no room has the ID
 
     // ---- Print page (built with the screens, filled by the printing) ---------------------
@@ -387,6 +394,9 @@ public slots:
     void Print_Main_Slot();
     void Export_Dati_Frigo();
     void Export_Eventi_Frigo();
+    void Apri_Lista_Allarmi();
+    void Esporta_Allarmi();
+    void Allarme_Cambiato();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -53,6 +53,9 @@ void MainWindow::Costruisci_Interfaccia() {
     action_Reports = addAction(":/Images/Report_BN.png", "Reports");
     action_Reports->setObjectName("action_Reports");
     connect(action_Reports, &QAction::triggered, this, &MainWindow::Action_Reports_Clicked);
+    action_Alarms = addAction(":/Images/bollino_Rosso.png", "Alarms");
+    action_Alarms->setObjectName("action_Alarms");
+    connect(action_Alarms, &QAction::triggered, this, &MainWindow::Apri_Lista_Allarmi);
     auto *stretch = new QWidget(toolBar);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar->addWidget(stretch);
@@ -145,7 +148,8 @@ void MainWindow::Costruisci_Interfaccia() {
     setWindowTitle("Title");
     // Keyboard order: the toolbar left to right, the tree, then the screen shown.
     QWidget *previous = nullptr;
-    for (QAction *a : {action_Settings, action_Ringtone, action_Report, action_Reports, action_Exit}) {
+    for (QAction *a :
+         {action_Settings, action_Ringtone, action_Report, action_Reports, action_Alarms, action_Exit}) {
         QWidget *button = toolBar->widgetForAction(a);
         if (previous && button)
             setTabOrder(previous, button);
@@ -179,6 +183,12 @@ void MainWindow::Nomi_Azioni() {
     action_Reports->setStatusTip(name);
     action_Reports->setShortcut(key);
     action_Reports->setToolTip(QString("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
+    const QString alarms = Window_Texts::Pick(Window_Texts::ALARMS_ACTION, language_index);
+    const QKeySequence alarmsKey(QString::fromLatin1(Window_Texts::ALARMS_SHORTCUT));
+    action_Alarms->setText(alarms);
+    action_Alarms->setStatusTip(alarms);
+    action_Alarms->setShortcut(alarmsKey);
+    action_Alarms->setToolTip(QString("%1 (%2)").arg(alarms, alarmsKey.toString(QKeySequence::NativeText)));
 }
 
 void MainWindow::Aggiorna_Intestazione_Albero() {

@@ -29,4 +29,16 @@ Triple SAME_ROOM_TEXT = {"Another room is already called \"%1\".\nGo on all the 
 Triple SAME_DEVICE_TEXT = {"Another device is already called \"%1\".\nGo on all the same?",
                            "Un altro dispositivo si chiama già \"%1\".\nProcedere comunque?",
                            "Ein anderes Gerät heißt bereits \"%1\".\nTrotzdem fortfahren?"};
+
+Triple ALARMS_ACTION = {"Alarms", "Allarmi", "Alarme"};
+const char *const ALARMS_SHORTCUT = "F5";
+Triple ACKNOWLEDGE_BUTTON = {"Acknowledge alarm", "Riconosci allarme", "Alarm quittieren"};
+Triple ACKNOWLEDGE_MEANING = {"Acknowledge alarm %1 %2", "Riconosci allarme %1 %2", "Alarm quittieren %1 %2"};
+Triple ACKNOWLEDGED_BY = {"Alarm of %1 acknowledged by %2", "Allarme di %1 riconosciuto da %2",
+                          "Alarm von %1 quittiert von %2"};
+Triple ACKNOWLEDGE_FAILED = {
+    "The acknowledgement could not be stored: the alarm stays unacknowledged.",
+    "Il riconoscimento non è stato salvato: l'allarme resta non riconosciuto.",
+    "Die Quittierung konnte nicht gespeichert werden: der Alarm bleibt unquittiert."};
+Triple ALARMS_KIND = {"Alarms", "Allarmi", "Alarme"};
 } // namespace Window_Texts

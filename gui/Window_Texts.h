@@ -28,4 +28,13 @@ extern Triple EVENTS_KIND;
 extern Triple SAME_NAME_TITLE;
 extern Triple SAME_ROOM_TEXT;   // %1 the name
 extern Triple SAME_DEVICE_TEXT; // %1 the name
+
+// The alarm list's toolbar action and its key, and the acknowledgement of an alarm.
+extern Triple ALARMS_ACTION;
+extern const char *const ALARMS_SHORTCUT;
+extern Triple ACKNOWLEDGE_BUTTON;
+extern Triple ACKNOWLEDGE_MEANING; // %1 the device, %2 the time the alarm was raised
+extern Triple ACKNOWLEDGED_BY;     // %1 the device, %2 who
+extern Triple ACKNOWLEDGE_FAILED;
+extern Triple ALARMS_KIND; // in the export's proposed name
 } // namespace Window_Texts

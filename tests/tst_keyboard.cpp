@@ -68,8 +68,8 @@ void TestKeyboard::toolbarByTabAndShortcut() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
 
     // Every action has its own shortcut, shown in its tip.
-    const QList<QAction *> actions{w.action_Settings, w.action_Ringtone, w.action_Report, w.action_Reports,
-                                   w.action_Exit};
+    const QList<QAction *> actions{w.action_Settings, w.action_Ringtone, w.action_Report,
+                                   w.action_Reports,  w.action_Alarms,   w.action_Exit};
     QSet<QString> keys;
     for (QAction *a : actions) {
         QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
