@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "notify/Mail_Content.h"
 #include "notify/Report_File.h"
+#include "storage/Audit_Actions.h"
 #include "storage/Database_Schema.h"
 #include "supervision/Sample_Header.h"
 #include "supervision/Supervisor.h"
@@ -60,9 +61,18 @@ bool Monthly_Excursion_Mail::Store(const Monthly_Report_Setting::State &next) {
 }
 
 bool Monthly_Excursion_Mail::Set_Enabled(bool on) {
+    if (on == state.enabled)
+        return true;
     Monthly_Report_Setting::State next = state;
     next.enabled = on;
-    return Store(next);
+    if (!Store(next))
+        return false;
+    // The control is behind the admin password.
+    supervisor.Record_Audit({QDateTime(), QString::fromLatin1(Audit_Actions::kAdmin),
+                             QString::fromLatin1(Audit_Actions::kSettingChanged),
+                             QString::fromLatin1(Monthly_Report_Setting::kName), on ? "off" : "on",
+                             on ? "on" : "off", QString()});
+    return true;
 }
 
 void Monthly_Excursion_Mail::Check(const QDateTime &now) {

@@ -48,6 +48,7 @@ private slots:
     void due();
     void setting_row();
     void mailed_once_on_the_first();
+    void switching_it_is_audited();
 };
 
 void TestMonthlyExcursionMail::due_data() {
@@ -177,6 +178,30 @@ void TestMonthlyExcursionMail::mailed_once_on_the_first() {
     const QByteArray attachment =
         QByteArray::fromBase64(parts[1].toObject().value("data").toString().toLatin1());
     QCOMPARE(attachment, expected);
+}
+
+void TestMonthlyExcursionMail::switching_it_is_audited() {
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+    QVERIFY(Sqlite_Fixture::Create_Current_Database(path, 0, "x"));
+    {
+        Supervisor sup;
+        sup.Open_Site();
+        QVERIFY(!sup.Monthly_Mail().State().enabled);
+        QVERIFY(sup.Monthly_Mail().Set_Enabled(true));
+        QVERIFY(sup.Monthly_Mail().Set_Enabled(true)); // no change, no row
+        QVERIFY(sup.Monthly_Mail().Set_Enabled(false));
+    }
+    QDir::setCurrent(old);
+    QCOMPARE(Sqlite_Fixture::Rows(path,
+                                  "SELECT WHO, OLD_VALUE, NEW_VALUE FROM Audit_Trail WHERE ACTION = "
+                                  "'setting changed' AND OBJECT = 'MONTHLY_EXCURSION_REPORT' ORDER BY ID"),
+             (QList<QStringList>{{"admin", "off", "on"}, {"admin", "on", "off"}}));
+    QCOMPARE(Sqlite_Fixture::Rows(
+                 path, "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME = 'MONTHLY_EXCURSION_REPORT'"),
+             (QList<QStringList>{{"0"}}));
 }
 
 QTEST_GUILESS_MAIN(TestMonthlyExcursionMail)
