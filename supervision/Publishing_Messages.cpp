@@ -126,6 +126,29 @@ QByteArray Publishing_Messages::State(const Refrigerator_Record &d, const QStrin
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray Publishing_Messages::Alarm(const Alarm_Log_Entry &e, const QString &change, const QString &site,
+                                      const QString &deviceName, const QDateTime &at) {
+    QJsonObject o;
+    o.insert("site", site);
+    o.insert("alarm", e.id);
+    o.insert("change", change);
+    o.insert("at", Time_Text(at));
+    o.insert("device", e.device_id);
+    o.insert("name", deviceName);
+    o.insert("compartment", e.compartment);
+    o.insert("kind", e.kind);
+    o.insert("raised_at", Time_Text(e.raised_at));
+    o.insert("raised_value", std::round(e.raised_value * 10.0) / 10.0);
+    o.insert("peak_value", std::round(e.peak_value * 10.0) / 10.0);
+    o.insert("cleared_at", Time_Text(e.cleared_at));
+    o.insert("acked_at", Time_Text(e.acked_at));
+    o.insert("acked_by", e.acked_by);
+    o.insert("ack_comment", e.ack_comment);
+    o.insert("repeats", e.repeats);
+    o.insert("escalated_at", Time_Text(e.escalated_at));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 QByteArray Publishing_Messages::Audit(const Audit_Row &r, const QString &site) {
     QJsonObject o;
     o.insert("site", site);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Alarm_Log_Entry.h"
 #include "base/Audit_Entry.h"
 #include "base/Refrigerator_Record.h"
 
@@ -31,6 +32,10 @@ public:
     static QByteArray State(const Refrigerator_Record &d, const QString &site, const QString &roomName,
                             const QDateTime &at);
     static QString Model_Name(int model);
+    // An alarm's change ("raised", "cleared", "acknowledged", "repeated", "escalated") with the
+    // whole alarm as the site's alarm log holds it after the change.
+    static QByteArray Alarm(const Alarm_Log_Entry &e, const QString &change, const QString &site,
+                            const QString &deviceName, const QDateTime &at);
     // An audit record as written, with its place in the chain (id, hash, prev_hash).
     static QByteArray Audit(const Audit_Row &row, const QString &site);
 

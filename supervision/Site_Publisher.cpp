@@ -110,7 +110,10 @@ void Site_Publisher::Stop(int waitMs) {
     for (int mid : client.Stop(Publishing_Messages::Status_Topic(values.topic_prefix, site_id),
                                Publishing_Messages::Status(false, site_id, site_name, Clock::now()), waitMs))
         Acked(mid);
+    // At the close a moment's wait for the file is fine: what was acknowledged is not sent again.
+    QSqlQuery(outbox).exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
     Flush_Acked();
+    QSqlQuery(outbox).exec(QStringLiteral("PRAGMA busy_timeout = 0"));
     in_flight.clear();
     enabled = false;
     {

@@ -26,6 +26,7 @@
 #include "storage/Settings_Store.h"
 #include "supervision/Alarm_Kinds.h"
 #include "supervision/Alarm_Notice_Mail.h"
+#include "supervision/Publishing_Messages.h"
 #include "supervision/Sample_Header.h"
 
 #include <QCoreApplication>
@@ -802,6 +803,8 @@ bool Supervisor::Store_Alarms() {
         if (!ok)
             error = query.lastError();
         audit.append(row);
+        if (ok)
+            Publish_Alarm(query, changes[i].first, changes[i].second);
     }
     ok = ok && db.commit();
     if (!ok) {
@@ -820,6 +823,15 @@ bool Supervisor::Store_Alarms() {
     for (const auto &change : book.Take_Stored())
         emit Alarm_Changed(change.first, change.second);
     return true;
+}
+
+void Supervisor::Publish_Alarm(QSqlQuery &query, const Alarm_Log_Entry &e, const QString &change) {
+    const int i = site.registry.index_of(e.device_id);
+    publisher.Store(query, Publishing_Messages::Alarm_Topic(publisher.Prefix(), publisher.Site_Id()),
+                    Publishing_Messages::Alarm(e, change, publisher.Site_Id(),
+                                               i < 0 ? QString() : site.registry[i].name, Clock::now()),
+                    Clock::nowSecs());
+    publisher.Wake();
 }
 
 Audit_Entry Supervisor::Alarm_Audit(const Alarm_Log_Entry &e, const QString &change) const {
@@ -873,6 +885,8 @@ bool Supervisor::Acknowledge_Alarm(qint64 alarmId, const Signer &signer, const Q
         error = query.lastError();
         ok = false;
     }
+    if (ok)
+        Publish_Alarm(query, acked, QStringLiteral("acknowledged"));
     ok = ok && db.commit();
     if (!ok) {
         if (!error.isValid())

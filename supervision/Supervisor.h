@@ -251,6 +251,8 @@ private:
     // Kept for the next write without trying now.
     void Queue_Audit(const Audit_Entry &entry);
     void Start_Publishing();
+    // The alarm's change into the publishing outbox, in the caller's transaction.
+    void Publish_Alarm(QSqlQuery &query, const Alarm_Log_Entry &entry, const QString &change);
     void Outbox_Near_Full(const QString &text);
     // One record of a change, inside the caller's transaction.
     bool Record_Change(QSqlQuery &q, const QString &who, const QString &action, const QString &object,

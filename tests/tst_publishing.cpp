@@ -50,7 +50,8 @@ QJsonArray regs(int count, int value = 0) {
     return a;
 }
 
-// A STANDARD controller at 4.2 degrees, a unit behind a gateway at 15.7 and a probe at 5.5.
+// A STANDARD controller at 4.2 degrees, a unit behind a gateway at 15.7 and a probe at 5.5 (above
+// the site's limit of 4: an alarm).
 bool startPeer(Modbus_Peer &peer) {
     QJsonArray status = regs(80);
     status[79] = 1; // 1078: on
@@ -407,7 +408,7 @@ private slots:
             QString("INSERT INTO Rooms (NAME) VALUES ('Cold room');"
                     "INSERT INTO Refrigerator VALUES (1, 'Fridge', '', '%1', 1, 0, 0, 0, 0, 1);"
                     "INSERT INTO Refrigerator VALUES (2, 'Unit 5', '', '%2', 1, 3, 5, 20, 0, 1);"
-                    "INSERT INTO Refrigerator VALUES (3, 'Probe', '', '%3', 1, 4, 0, 8, -30, 1);"
+                    "INSERT INTO Refrigerator VALUES (3, 'Probe', '', '%3', 1, 4, 0, 4, -30, 1);"
                     "UPDATE Settings SET VALUE_TEXT_1 = 'Hospital South' WHERE NAME = 'NOME_CENTRALE';"
                     "%4;"
                     "INSERT INTO Publishing_Settings (ID, ENABLED, HOST, PORT, USERNAME, PASSWORD, SITE_ID) "
@@ -427,6 +428,16 @@ private slots:
         QCOMPARE(
             postgres.Value("SELECT name FROM latest_device_state WHERE site_id = 'site-s' AND device_id = 2"),
             QString("Unit 5"));
+        // The probe's alarm, published in the transaction that logged it.
+        QVERIFY(Wait_For(
+            [&] {
+                return rows("SELECT count(*) FROM open_alarms WHERE site_id = 'site-s' AND device_id = 3 "
+                            "AND kind = 'HIGH TEMPERATURE' AND raised_value = 5.5") == 1;
+            },
+            20000));
+        QCOMPARE(
+            postgres.Value("SELECT change FROM alarm_changes WHERE site_id = 'site-s' ORDER BY at LIMIT 1"),
+            QString("raised"));
         QVERIFY2(service.Stop(), qPrintable(service.Output()));
         QVERIFY(Wait_For(
             [&] { return postgres.Value("SELECT online FROM sites WHERE site_id = 'site-s'") == "f"; },
@@ -452,7 +463,11 @@ private slots:
                 20000));
             QCOMPARE(published, recorded);
         }
-        QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT COUNT(*) FROM Outbox")[0][0], QString("0"));
+        // The clean close left nothing waiting.
+        QStringList waiting;
+        for (const QStringList &r : Sqlite_Fixture::Rows(db, "SELECT TOPIC FROM Outbox"))
+            waiting << r[0];
+        QVERIFY2(waiting.isEmpty(), qPrintable(waiting.join(' ')));
         // The audit records the service wrote, each published in the transaction that wrote it.
         QVERIFY(Wait_For(
             [&] {
