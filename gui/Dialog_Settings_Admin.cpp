@@ -6,6 +6,7 @@
 #include "gui/Style_Helpers.h"
 #include "gui/User_Prompt.h"
 #include "gui/Widget_Factory.h"
+#include "notify/Mail_Address.h"
 #include "storage/Polling_Setting.h"
 #include "supervision/Admin_Settings_Form.h"
 
@@ -89,6 +90,11 @@ Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Ber
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
 Triple SECOND_TIME_ON = {"Second report time used", "Secondo orario attivo", "Zweite Berichtszeit aktiv"};
 Triple POLLING = {"Polling", "Interrogazione", "Abfrage"};
+Triple SECOND_LEVEL = {"Second level", "Secondo livello", "Zweite Stufe"};
+Triple SECOND_LEVEL_ON = {"Escalated alarms also to the second level",
+                          "Allarmi inoltrati anche al secondo livello",
+                          "Eskalierte Alarme auch an die zweite Stufe"};
+Triple SECOND_LEVEL_ADDRESS = {"Address:", "Indirizzo:", "Adresse:"};
 Triple PARALLEL = {"Parallel polling: all devices at once", "Interrogazione parallela: tutti insieme",
                    "Parallele Abfrage: alle Geräte zugleich"};
 Triple CONNECTIONS = {"Connections at once:", "Connessioni contemporanee:", "Gleichzeitige Verbindungen:"};
@@ -212,6 +218,13 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     lineEdit_Parallel_Connections = Entry(groupBox_Polling, "lineEdit_Parallel_Connections",
                                           {725, 22, 80, 25}, label_Parallel_Connections);
     lineEdit_Parallel_Connections->setMaxLength(3);
+    groupBox_Second_Level = Group(this, "groupBox_Second_Level", {20, 300, 460, 90}, QString());
+    checkBox_Second_Level = new QCheckBox(groupBox_Second_Level);
+    checkBox_Second_Level->setObjectName("checkBox_Second_Level");
+    checkBox_Second_Level->setGeometry(15, 22, 430, 25);
+    label_Email_Second_Level = Caption(groupBox_Second_Level, "label_Email_Second_Level", {15, 55, 90, 25});
+    lineEdit_Email_Second_Level = Entry(groupBox_Second_Level, "lineEdit_Email_Second_Level",
+                                        {110, 55, 335, 25}, label_Email_Second_Level);
     checkBox_Monthly_Report = new QCheckBox(this);
     checkBox_Monthly_Report->setObjectName("checkBox_Monthly_Report");
     checkBox_Monthly_Report->setGeometry(20, 498, 460, 25);
@@ -264,6 +277,12 @@ void Dialog_Settings_Admin::Prepara_Polling(const Polling_Mode &mode) {
     lineEdit_Parallel_Connections->setText(QString::number(mode.connections));
 }
 
+void Dialog_Settings_Admin::Prepara_Second_Level(const Second_Level_Recipient &recipient) {
+    second_level = recipient;
+    checkBox_Second_Level->setChecked(recipient.active);
+    lineEdit_Email_Second_Level->setText(recipient.address);
+}
+
 void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     const int l = values.language_index;
     setWindowTitle(Pick(WINDOW_TITLE, l));
@@ -277,6 +296,9 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     label_SMTP_User_Name->setText(Pick(USER, l));
     label_SMTP_PSW->setText(Pick(SMTP_PASSWORD, l));
     groupBox_Polling->setTitle(Pick(POLLING, l));
+    groupBox_Second_Level->setTitle(Pick(SECOND_LEVEL, l));
+    checkBox_Second_Level->setText(Pick(SECOND_LEVEL_ON, l));
+    label_Email_Second_Level->setText(Pick(SECOND_LEVEL_ADDRESS, l));
     checkBox_Parallel_Polling->setText(Pick(PARALLEL, l));
     label_Parallel_Connections->setText(Pick(CONNECTIONS, l));
     for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,
@@ -387,6 +409,17 @@ void Dialog_Settings_Admin::on_pushButton_OK_clicked() {
         return;
     }
     polling = Polling_Mode{checkBox_Parallel_Polling->isChecked(), connections};
+    // The second-level address takes the recipients' check; switched on, it must be there.
+    const QString secondAddress = lineEdit_Email_Second_Level->text().trimmed();
+    if ((!secondAddress.isEmpty() && !Is_Safe_Mail_Address(secondAddress)) ||
+        (checkBox_Second_Level->isChecked() && secondAddress.isEmpty())) {
+        const int l = values.language_index;
+        User_Prompt::Warning(this, Pick(ADDRESS_ERROR_TITLE, l),
+                             Pick(ADDRESS_ERROR_TEXT, l).arg(Pick(SECOND_LEVEL, l)), QMessageBox::Cancel);
+        lineEdit_Email_Second_Level->setFocus();
+        return;
+    }
+    second_level = Second_Level_Recipient{checkBox_Second_Level->isChecked(), secondAddress};
     Gateway_Chiusura();
     port_text = form.smtp_port;
     form.Apply_To(values);

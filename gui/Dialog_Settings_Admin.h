@@ -2,6 +2,7 @@
 
 #include "base/Polling_Mode.h"
 #include "base/Settings_Values.h"
+#include "storage/Second_Level_Store.h"
 
 #include <QDialog>
 #include <functional>
@@ -28,6 +29,8 @@ public:
     void Prepara_Dialogo(const Settings_Values &current, int language);
     // Before each opening, after Prepara_Dialogo: the saved polling mode.
     void Prepara_Polling(const Polling_Mode &mode);
+    // Before each opening: the saved second-level recipient of escalated alarms.
+    void Prepara_Second_Level(const Second_Level_Recipient &recipient);
     // Texts of the language and the colours of the toggles.
     void Aggiorna_Dialogo();
     // The last failed delivery of each recipient (empty: none), shown beside its address; the
@@ -39,7 +42,8 @@ public:
     Admin_Live_Settings &Live() { return *live; }
 
     Settings_Values values;
-    Polling_Mode polling; // as saved, and as typed once OK took it
+    Polling_Mode polling;                // as saved, and as typed once OK took it
+    Second_Level_Recipient second_level; // the same
     // What a load would replace and erase, in the language; added to the load question.
     std::function<QString(int language)> load_consequences;
     bool ready_flag = true; // room and device buttons act only while set
@@ -121,6 +125,10 @@ public:
     QCheckBox *checkBox_Monthly_Report = nullptr;
 
     QGroupBox *groupBox_Polling = nullptr;
+    QGroupBox *groupBox_Second_Level = nullptr;
+    QCheckBox *checkBox_Second_Level = nullptr;
+    QLabel *label_Email_Second_Level = nullptr;
+    QLineEdit *lineEdit_Email_Second_Level = nullptr;
     QCheckBox *checkBox_Parallel_Polling = nullptr;
     QLabel *label_Parallel_Connections = nullptr;
     QLineEdit *lineEdit_Parallel_Connections = nullptr;

@@ -47,6 +47,7 @@ void MainWindow::Dialog_Settings_Admin_Accepted() {
     qDebug().noquote() << "Dialog_Settings_Admin_Accepted";
     const bool stored = supervision->Apply_Admin_Settings(dialog_Settings_Admin->values);
     supervision->Apply_Polling(dialog_Settings_Admin->polling);
+    supervision->Apply_Second_Level(dialog_Settings_Admin->second_level);
     // One database warning at most: the signature setting is stored only after the others were.
     if (stored)
         supervision->Set_Signed_Admin_Access(dialog_Settings_Admin->signed_access,

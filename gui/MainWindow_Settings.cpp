@@ -17,6 +17,7 @@
 void MainWindow::Lanch_Dialogo_Settings_Admin() {
     dialog_Settings_Admin->Prepara_Dialogo(settings, dialog_Settings_User->language_index);
     dialog_Settings_Admin->Prepara_Polling(supervision->Data().settings.polling);
+    dialog_Settings_Admin->Prepara_Second_Level(supervision->Data().settings.second_level);
     const Mail_Outcomes &o = supervision->Outcomes();
     const QString addresses[3] = {settings.email_1_adress, settings.email_2_adress, settings.email_3_adress};
     QStringList failures, reasons;

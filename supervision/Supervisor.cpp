@@ -516,6 +516,45 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
     return true;
 }
 
+bool Supervisor::Apply_Second_Level(const Second_Level_Recipient &r) {
+    const Second_Level_Recipient before = site.settings.second_level;
+    if (r == before)
+        return true;
+    if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
+        return false;
+    QSqlDatabase &db = database.db;
+    QSqlQuery query(db);
+    QSqlError error;
+    Audit_Entry audit;
+    audit.who = QStringLiteral("admin");
+    audit.action = QLatin1String(Audit_Actions::kSettingChanged);
+    audit.object = QLatin1String(Second_Level_Store::kName);
+    audit.old_value = QStringLiteral("%1 %2").arg(before.active ? 1 : 0).arg(before.address);
+    audit.new_value = QStringLiteral("%1 %2").arg(r.active ? 1 : 0).arg(r.address);
+    Audit_Row row;
+    bool ok = db.transaction() && Second_Level_Store::Write(query, r, &error);
+    if (ok && !Audit_Trail::Append(query, audit, &row)) {
+        error = query.lastError();
+        ok = false;
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        if (!error.isValid())
+            error = db.lastError();
+        db.rollback();
+    }
+    query = QSqlQuery();
+    database.Close();
+    if (!ok) {
+        database.Warn("Dialog_Settings_Admin_Accepted",
+                      Config_Messages::Database_Failure(error, site.settings.language_index));
+        return false;
+    }
+    site.settings.second_level = r;
+    Announce_Audit({row});
+    return true;
+}
+
 bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
     if (mode == site.settings.polling)
         return true;

@@ -116,6 +116,8 @@ public:
     // The polling mode of the admin settings, stored (unchanged: nothing written); the workers
     // take it when the cycle rebuilds them.
     bool Apply_Polling(const Polling_Mode &mode);
+    // The second-level recipient of escalated alarms (row EMAIL_SECOND_LEVEL), with its audit row.
+    bool Apply_Second_Level(const Second_Level_Recipient &recipient);
     // The publishing settings and the outbox bound, in one transaction; publishing restarts with
     // them once stored. False (with the database warning) when they could not be stored.
     bool Apply_Publishing_Settings(const Publishing_Values &values, int outboxDays);

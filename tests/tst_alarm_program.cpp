@@ -1,7 +1,8 @@
 // The alarm rules in the running service, against a Modbus peer we did not write (pymodbus) and
 // a real SMTP server, under a clock twenty times faster (libfaketime): the on-delay holds the alarm
-// mail, the repeat follows a minute later marked as such, a kill -9 loses nothing, the alarm
-// comes back with the next start and an acknowledgement ends its repeats.
+// mail, the repeat follows a minute later marked as such, the escalation reaches the second level,
+// a kill -9 loses nothing, the alarm comes back with the next start and an acknowledgement ends
+// its repeats.
 // ctest-private-processes
 // ctest-timeout: 300
 // test-layer: core
@@ -123,8 +124,11 @@ void TestAlarmProgram::onDelayRepeatKillAndAcknowledge() {
                 .arg(kProbeHost)
                 .arg(smtp.Port()) +
             QString::fromLatin1(Alarm_Rules_Store::kCreate) +
-            "INSERT INTO Alarm_Rules (ID_DEVICE, COMPARTMENT, ON_DELAY_S, REPEAT_MIN) VALUES (3, 1, 120, "
-            "1);"));
+            "INSERT INTO Alarm_Rules (ID_DEVICE, COMPARTMENT, ON_DELAY_S, REPEAT_MIN, ESCALATE_MIN) VALUES "
+            "(3, 1, "
+            "120, 1, 2);"
+            "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES ('EMAIL_SECOND_LEVEL', "
+            "'chief@hospital.test', 1);"));
     auto log = [&](const QString &columns) {
         return Sqlite_Fixture::Rows(db, "SELECT " + columns + " FROM Alarm_Log ORDER BY ID");
     };
@@ -150,6 +154,19 @@ void TestAlarmProgram::onDelayRepeatKillAndAcknowledge() {
     QVERIFY2(repeat.startsWith("REPEATED ALARM (1)|Hospital North|"), qPrintable(repeat));
     QVERIFY2(repeat.contains("Probe") && repeat.contains("HIGH TEMPERATURE"), qPrintable(repeat));
     QVERIFY(Wait_For([&] { return log("REPEATS").value(0).value(0).toInt() >= 1; }, 10000));
+
+    // Two minutes unacknowledged: the mail goes to the second level too, saying why.
+    QVERIFY2(Wait_For(
+                 [&] {
+                     for (const auto &d : smtp.Deliveries())
+                         if (d.to == QStringList{"chief@hospital.test"} &&
+                             d.Body().value(0) == QLatin1String("ESCALATED ALARM"))
+                             return true;
+                     return false;
+                 },
+                 60000),
+             qPrintable(bodies(smtp).join('\n')));
+    QVERIFY(Wait_For([&] { return !log("ESCALATED_AT").value(0).value(0).startsWith("<null>"); }, 10000));
 
     // kill -9: the row is there, open, and the next start takes it back with its repeats.
     service.Kill();
@@ -186,6 +203,11 @@ void TestAlarmProgram::onDelayRepeatKillAndAcknowledge() {
         QVERIFY(!supervisor.Acknowledge_Alarm(open[0].id, Signer{"mrossi", "Maria Rossi"}, "again"));
         QCOMPARE(changes, QVector<QString>{"acknowledged"});
         QVERIFY(supervisor.Open_Alarms()[0].Acknowledged());
+        // The second level switched off from the admin settings: the row and its audit line.
+        QVERIFY(supervisor.Apply_Second_Level({false, "chief@hospital.test"}));
+        QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings WHERE NAME = "
+                                          "'EMAIL_SECOND_LEVEL'"),
+                 (QList<QStringList>{{"chief@hospital.test", "0"}}));
     }
     rows = log("ACKED_BY, ACK_COMMENT, ACKED_AT");
     QCOMPARE(rows[0].mid(0, 2), (QStringList{"mrossi", "probe moved back"}));
@@ -196,6 +218,9 @@ void TestAlarmProgram::onDelayRepeatKillAndAcknowledge() {
     QVERIFY2(audit.size() >= 3, qPrintable(QString::number(audit.size())));
     QCOMPARE(audit.first(), (QStringList{"system", "alarm raised", ""}));
     QCOMPARE(audit.last(), (QStringList{"mrossi", "alarm acknowledged", "probe moved back"}));
+    QCOMPARE(Sqlite_Fixture::Rows(db, "SELECT WHO, OLD_VALUE, NEW_VALUE FROM Audit_Trail WHERE ACTION = "
+                                      "'setting changed'"),
+             (QList<QStringList>{{"admin", "1 chief@hospital.test", "0 chief@hospital.test"}}));
 
     // Started again: the alarm is still active (the probe still reads 5.5) but no repeat follows.
     const int acked = smtp.Deliveries().size();
