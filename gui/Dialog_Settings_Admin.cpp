@@ -94,7 +94,6 @@ Triple SECOND_LEVEL = {"Second level", "Secondo livello", "Zweite Stufe"};
 Triple SECOND_LEVEL_ON = {"Escalated alarms also to the second level",
                           "Allarmi inoltrati anche al secondo livello",
                           "Eskalierte Alarme auch an die zweite Stufe"};
-Triple SECOND_LEVEL_ADDRESS = {"Address:", "Indirizzo:", "Adresse:"};
 Triple PARALLEL = {"Parallel polling: all devices at once", "Interrogazione parallela: tutti insieme",
                    "Parallele Abfrage: alle Geräte zugleich"};
 Triple CONNECTIONS = {"Connections at once:", "Connessioni contemporanee:", "Gleichzeitige Verbindungen:"};
@@ -218,13 +217,13 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     lineEdit_Parallel_Connections = Entry(groupBox_Polling, "lineEdit_Parallel_Connections",
                                           {725, 22, 80, 25}, label_Parallel_Connections);
     lineEdit_Parallel_Connections->setMaxLength(3);
-    groupBox_Second_Level = Group(this, "groupBox_Second_Level", {20, 300, 460, 90}, QString());
-    checkBox_Second_Level = new QCheckBox(groupBox_Second_Level);
+    // Beside the operators' row: the caption, the switch and the address of the second level.
+    label_Email_Second_Level = Caption(this, "label_Email_Second_Level", {640, 665, 120, 25});
+    checkBox_Second_Level = new QCheckBox(this);
     checkBox_Second_Level->setObjectName("checkBox_Second_Level");
-    checkBox_Second_Level->setGeometry(15, 22, 430, 25);
-    label_Email_Second_Level = Caption(groupBox_Second_Level, "label_Email_Second_Level", {15, 55, 90, 25});
-    lineEdit_Email_Second_Level = Entry(groupBox_Second_Level, "lineEdit_Email_Second_Level",
-                                        {110, 55, 335, 25}, label_Email_Second_Level);
+    checkBox_Second_Level->setGeometry(762, 667, 20, 22);
+    lineEdit_Email_Second_Level =
+        Entry(this, "lineEdit_Email_Second_Level", {785, 665, 170, 25}, label_Email_Second_Level);
     checkBox_Monthly_Report = new QCheckBox(this);
     checkBox_Monthly_Report->setObjectName("checkBox_Monthly_Report");
     checkBox_Monthly_Report->setGeometry(20, 498, 460, 25);
@@ -296,9 +295,9 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     label_SMTP_User_Name->setText(Pick(USER, l));
     label_SMTP_PSW->setText(Pick(SMTP_PASSWORD, l));
     groupBox_Polling->setTitle(Pick(POLLING, l));
-    groupBox_Second_Level->setTitle(Pick(SECOND_LEVEL, l));
-    checkBox_Second_Level->setText(Pick(SECOND_LEVEL_ON, l));
-    label_Email_Second_Level->setText(Pick(SECOND_LEVEL_ADDRESS, l));
+    label_Email_Second_Level->setText(Pick(SECOND_LEVEL, l) + QLatin1Char(':'));
+    checkBox_Second_Level->setAccessibleName(Pick(SECOND_LEVEL_ON, l));
+    checkBox_Second_Level->setToolTip(Pick(SECOND_LEVEL_ON, l));
     checkBox_Parallel_Polling->setText(Pick(PARALLEL, l));
     label_Parallel_Connections->setText(Pick(CONNECTIONS, l));
     for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,

@@ -125,7 +125,6 @@ public:
     QCheckBox *checkBox_Monthly_Report = nullptr;
 
     QGroupBox *groupBox_Polling = nullptr;
-    QGroupBox *groupBox_Second_Level = nullptr;
     QCheckBox *checkBox_Second_Level = nullptr;
     QLabel *label_Email_Second_Level = nullptr;
     QLineEdit *lineEdit_Email_Second_Level = nullptr;

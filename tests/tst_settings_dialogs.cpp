@@ -451,6 +451,36 @@ private slots:
         QCOMPARE(row("NOME_CENTRALE").value(0), QString("Not yet"));
     }
 
+    // The second-level recipient of escalated alarms: switched on without an address, or with one
+    // that would add SMTP commands, it is refused at OK with the dialog left open; a good one is
+    // stored in the EMAIL_SECOND_LEVEL row and taken by the supervision at once.
+    void adminSecondLevelCheckedAndStored() {
+        QVERIFY(row("EMAIL_SECOND_LEVEL").isEmpty());
+        bool openWithout = false, openUnsafe = false;
+        toAdminDialog(0);
+        script->When("Dialog_Settings_Admin", [&](QWidget *d) {
+            child<QCheckBox>(d, "checkBox_Second_Level")->setChecked(true);
+            click(d, "pushButton_OK");
+            openWithout = d->isVisible();
+            QLineEdit *e = child<QLineEdit>(d, "lineEdit_Email_Second_Level");
+            e->insert(QStringLiteral("chief@cold.test>\r\nRCPT TO:<x@evil.test")); // as a paste would
+            click(d, "pushButton_OK");
+            openUnsafe = d->isVisible();
+            if (qEnvironmentVariableIsSet("KEEP_TEST_OUTPUT")) // to be looked at
+                d->grab().save(QDir(qEnvironmentVariable("KEEP_TEST_OUTPUT")).filePath("admin_settings.png"));
+            type(d, "lineEdit_Email_Second_Level", "chief@cold.test");
+            click(d, "pushButton_OK");
+        });
+        runSettingsPath();
+        QVERIFY(openWithout && openUnsafe);
+        QCOMPARE(User_Prompt::Shown().size(), 2);
+        QVERIFY2(User_Prompt::Shown().value(1).contains("Second level"),
+                 qPrintable(User_Prompt::Shown().join('\n')));
+        QCOMPARE(row("EMAIL_SECOND_LEVEL"), (QStringList{"chief@cold.test", "1"}));
+        QCOMPARE(w->Supervision().Data().settings.second_level.address, QString("chief@cold.test"));
+        QVERIFY(w->Supervision().Data().settings.second_level.active);
+    }
+
     // Parallel polling: a number of connections that cannot be used is refused at OK with the
     // dialog left open; a good one is stored in the PARALLEL_POLLING row and the rebuilt workers
     // take it.
