@@ -37,6 +37,7 @@ class QPrinter;
 
 class Dialog_1_Partenza;
 class History_Loader;
+class Dialog_Acknowledge;
 class Dialog_Add_Refrigerator;
 class Dialog_Alarm_List;
 class Dialog_Modify_Room;
@@ -213,6 +214,7 @@ public:
     QPushButton *pushButton_Legend = nullptr;
     QPushButton *pushButton_Print = nullptr;
     QPushButton *pushButton_Export = nullptr;
+    QPushButton *pushButton_Acknowledge_Alarm = nullptr; // shown while the device has an unacknowledged alarm
     QDateTime Inizio_Grafico;
     QDateTime Fine_Grafico;
     Chart_Follow Finestra_Follow; // window as last drawn, follow width and offset
@@ -256,8 +258,11 @@ public:
 
     // ---- Alarm list and acknowledgement (ui/MainWindow_Alarms.cpp) -------------------------
     Dialog_Alarm_List *dialog_Alarm_List = nullptr;
+    Dialog_Acknowledge *dialog_Acknowledge = nullptr;
     // The list's rows fetched again: open alarms from the supervision, the history from the file.
     void Aggiorna_Lista_Allarmi();
+    // The device screen's acknowledge button shown while the device has an unacknowledged alarm.
+    void Aggiorna_Bottone_Riconosci();
     QString Nome_Stanza(qint32 roomId) const; // empty when no room has the ID
 
     // ---- Print page (built with the screens, filled by the printing) ---------------------
@@ -395,6 +400,9 @@ public slots:
     void Export_Dati_Frigo();
     void Export_Eventi_Frigo();
     void Apri_Lista_Allarmi();
+    // Comment, then signature, then the supervision stores it; false when nothing was acknowledged.
+    bool Riconosci_Allarme(qint64 alarmId);
+    void Riconosci_Allarme_Frigo(); // the device screen's: its most urgent unacknowledged alarm
     void Esporta_Allarmi();
     void Allarme_Cambiato();
 

@@ -1,9 +1,12 @@
-// The alarm list: the supervision's open alarms, the file's history, the export.
+// The alarm list and the acknowledgement of an alarm, from the list or from the device screen:
+// the window asks the comment and the signature, the supervision stores it.
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
 #include "gui/Alarm_List_Rows.h"
+#include "gui/Dialog_Acknowledge.h"
 #include "gui/Dialog_Alarm_List.h"
+#include "gui/Dialog_Signature.h"
 #include "gui/File_Naming.h"
 #include "gui/File_Prompt.h"
 #include "gui/User_Prompt.h"
@@ -28,6 +31,13 @@ Alarm_List_Rows::Device_Names deviceNames(const Site_State &site) {
     return names;
 }
 
+// The unacknowledged alarm a person would see to first among `open`, of `deviceId`.
+const Alarm_Log_Entry *mostUrgent(const QVector<Alarm_Log_Entry> &open, qint32 deviceId) {
+    for (const Alarm_Log_Entry &e : open)
+        if (e.device_id == deviceId && !e.acked_at.isValid())
+            return &e;
+    return nullptr;
+}
 } // namespace
 
 void MainWindow::Apri_Lista_Allarmi() {
@@ -36,8 +46,8 @@ void MainWindow::Apri_Lista_Allarmi() {
         dialog_Alarm_List = new Dialog_Alarm_List(this);
         connect(dialog_Alarm_List, &Dialog_Alarm_List::Filter_Changed, this,
                 &MainWindow::Aggiorna_Lista_Allarmi);
-        // Acknowledging from the list comes with the signature dialog.
-        dialog_Alarm_List->pushButton_Acknowledge->hide();
+        connect(dialog_Alarm_List, &Dialog_Alarm_List::Acknowledge_Wanted, this,
+                &MainWindow::Riconosci_Allarme);
         connect(dialog_Alarm_List, &Dialog_Alarm_List::Export_Wanted, this, &MainWindow::Esporta_Allarmi);
         // The rows blink with the toolbar.
         connect(Timer_Lampeggio, &QTimer::timeout, dialog_Alarm_List, &Dialog_Alarm_List::Blink);
@@ -83,6 +93,67 @@ void MainWindow::Aggiorna_Lista_Allarmi() {
 
 void MainWindow::Allarme_Cambiato() {
     Aggiorna_Lista_Allarmi();
+    Aggiorna_Bottone_Riconosci();
+}
+
+bool MainWindow::Riconosci_Allarme(qint64 alarmId) {
+    const QVector<Alarm_Log_Entry> open = supervision->Open_Alarms();
+    const Alarm_Log_Entry *alarm = nullptr;
+    for (const Alarm_Log_Entry &e : open)
+        if (e.id == alarmId)
+            alarm = &e;
+    if (!alarm || alarm->acked_at.isValid())
+        return false;
+    const Alarm_Log_Entry e = *alarm;
+    const QStringList row =
+        Alarm_List_Rows::Row_Texts(e, deviceNames(supervision->Data()), Clock::now(), language_index);
+    const QString meaning = Window_Texts::Pick(Window_Texts::ACKNOWLEDGE_MEANING, language_index)
+                                .arg(row[0], e.raised_at.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
+    QWidget *parent = dialog_Alarm_List && dialog_Alarm_List->isVisible()
+                          ? static_cast<QWidget *>(dialog_Alarm_List)
+                          : static_cast<QWidget *>(this);
+    if (!dialog_Acknowledge)
+        dialog_Acknowledge = new Dialog_Acknowledge(this);
+    dialog_Acknowledge->Prepara(language_index, meaning,
+                                QStringList{row[1], row[2], row[4], row[6]}.join(QStringLiteral(" - ")));
+    if (dialog_Acknowledge->exec() != QDialog::Accepted)
+        return false;
+    const QString comment = dialog_Acknowledge->Comment();
+    const std::optional<Signer> signer = Dialog_Signature::Ask(parent, *supervision, meaning);
+    if (!signer)
+        return false;
+    if (!supervision->Acknowledge_Alarm(alarmId, *signer, comment)) {
+        User_Prompt::Warning(parent, Window_Texts::Pick(Window_Texts::ACKNOWLEDGE_BUTTON, language_index),
+                             Window_Texts::Pick(Window_Texts::ACKNOWLEDGE_FAILED, language_index),
+                             QMessageBox::Ok);
+        return false;
+    }
+    Mostra_Esito_Azione(Window_Texts::Pick(Window_Texts::ACKNOWLEDGED_BY, language_index)
+                            .arg(row[0], signer->full_name.isEmpty() ? signer->login : signer->full_name));
+    Allarme_Cambiato();
+    return true;
+}
+
+void MainWindow::Aggiorna_Bottone_Riconosci() {
+    if (!pushButton_Acknowledge_Alarm)
+        return;
+    // The button is on the device screen: the device it shows is the chosen one.
+    const bool chosen = Indice_Frigo_Selezionato >= 0 && Indice_Frigo_Selezionato < device_registry.size();
+    const bool wanted =
+        chosen && mostUrgent(supervision->Open_Alarms(), device_registry[Indice_Frigo_Selezionato].id);
+    pushButton_Acknowledge_Alarm->setText(
+        Window_Texts::Pick(Window_Texts::ACKNOWLEDGE_BUTTON, language_index));
+    pushButton_Acknowledge_Alarm->setAccessibleName(pushButton_Acknowledge_Alarm->text());
+    pushButton_Acknowledge_Alarm->setVisible(wanted);
+}
+
+void MainWindow::Riconosci_Allarme_Frigo() {
+    if (Indice_Frigo_Selezionato < 0 || Indice_Frigo_Selezionato >= device_registry.size())
+        return;
+    const QVector<Alarm_Log_Entry> open = Alarm_List_Rows::Open_First(supervision->Open_Alarms());
+    if (const Alarm_Log_Entry *e = mostUrgent(open, device_registry[Indice_Frigo_Selezionato].id))
+        Riconosci_Allarme(e->id);
+    Aggiorna_Bottone_Riconosci();
 }
 
 void MainWindow::Esporta_Allarmi() {

@@ -159,6 +159,12 @@ void MainWindow::Costruisci_Schermata_Frigo() {
                            pushButton_Today, pushButton_Hide_Door, pushButton_Legend})
         buttons->addWidget(b);
     buttons->addWidget(springH());
+    pushButton_Acknowledge_Alarm = new QPushButton();
+    pushButton_Acknowledge_Alarm->setObjectName("pushButton_Acknowledge_Alarm");
+    pushButton_Acknowledge_Alarm->setStyleSheet(Button_Style(Button_Colour::Red));
+    pushButton_Acknowledge_Alarm->setMinimumSize(160, 25);
+    pushButton_Acknowledge_Alarm->hide();
+    buttons->addWidget(pushButton_Acknowledge_Alarm);
     buttons->addWidget(pushButton_Print);
     buttons->addWidget(pushButton_Export);
     v->addLayout(buttons);
@@ -172,6 +178,7 @@ void MainWindow::Costruisci_Schermata_Frigo() {
     connect(pushButton_Legend, &QPushButton::clicked, this, &MainWindow::Button_Nav_Show_legend_MAIN);
     connect(pushButton_Print, &QPushButton::clicked, this, &MainWindow::Button_Nav_Print_MAIN);
     connect(pushButton_Export, &QPushButton::clicked, this, &MainWindow::Button_Nav_Export_MAIN);
+    connect(pushButton_Acknowledge_Alarm, &QPushButton::clicked, this, &MainWindow::Riconosci_Allarme_Frigo);
     connect(dateEdit_Inizio, &QDateEdit::dateChanged, this, &MainWindow::Data_Inizio_Graf_Cambiata);
     connect(dateEdit_Fine, &QDateEdit::dateChanged, this, &MainWindow::Data_Fine_Graf_Cambiata);
 }
@@ -209,6 +216,7 @@ void MainWindow::Mostra_Schermata_Frigo() {
     growToTexts(pushButton_Legend, 120, {Testo(96), Testo(90)});
     growToTexts(pushButton_Print, 120, {Testo(102)});
     growToTexts(pushButton_Export, 120, {Testo(105)});
+    Aggiorna_Bottone_Riconosci();
 
     Tick_Porta = Door_Ticks_For(device_registry[Indice_Frigo_Selezionato].model, false, language_index);
     Chart_Builder::Imposta_Tick_Porta(Grafico_1, Tick_Porta);

@@ -1,5 +1,6 @@
 // The alarm list of the running program on a real database file: the alarms read back at
-// start-up first, the history by period and device, the CSV export.
+// start-up first, the history by period and device, the CSV export, and an acknowledgement made
+// through the screens (list and device screen) stored with who, when and the comment.
 #include "base/Clock.h"
 #include "gui/Dialog_Alarm_List.h"
 #include "gui/File_Prompt.h"
@@ -7,6 +8,7 @@
 #include "gui/User_Prompt.h"
 #include "storage/Alarm_Log_Store.h"
 #include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/gui/Alarm_Driver.h"
 #include "tests/support/gui/Start_Up_Sequence.h"
 
 #include <QAction>
@@ -149,6 +151,73 @@ private slots:
         QVERIFY(lines[4].startsWith("Reagents;1;Lab;HIGH TEMPERATURE;" + local(300)));
         QVERIFY(lines[4].endsWith(";admin;door fixed;0;;active, acknowledged;5 h 00 min"));
         QVERIFY(lines[5].startsWith("Vaccines;1;Pharmacy;HIGH TEMPERATURE;" + local(2 * 1440)));
+    }
+
+    // From the list: comment, signature, and the row holds who, when and the comment; the list
+    // shows it acknowledged at once. A cleared alarm stays until it is acknowledged.
+    void acknowledge_from_the_list() {
+        Program p;
+        QVERIFY(p.Start());
+        p.w->action_Alarms->trigger();
+        Dialog_Alarm_List *list = p.w->dialog_Alarm_List;
+        Clock::Set_Test_Time(NOW.addSecs(30), 0);
+        const Alarm_Driver::Seen seen =
+            Alarm_Driver::Acknowledge_In_List(list, 3, "  stock moved to fridge 2  ", "admin", "x");
+        QVERIFY(seen.comment_asked);
+        QVERIFY(seen.signature_asked);
+        QVERIFY2(seen.meaning.contains("Acknowledge alarm Vaccines (B) " +
+                                       NOW.addSecs(-90 * 60).toLocalTime().toString("yyyy-MM-dd HH:mm:ss")),
+                 qPrintable(seen.meaning));
+        const QStringList row = p.file("SELECT ACKED_BY, ACK_COMMENT, ACKED_AT FROM Alarm_Log WHERE ID = 3");
+        QCOMPARE(row.size(), 1);
+        QVERIFY2(row[0].startsWith("admin|stock moved to fridge 2|"), qPrintable(row[0]));
+        const QDateTime ackedAt = Alarm_Log_Store::Parse_Time(row[0].section('|', 2));
+        QVERIFY2(qAbs(ackedAt.secsTo(NOW.addSecs(30))) <= 5, qPrintable(row[0]));
+        // Cleared and now acknowledged: out of the open list, in the history as closed.
+        QCOMPARE(ids(list->Open_Shown()), (QList<qint64>{2, 4}));
+        for (const Alarm_Log_Entry &e : list->History_Shown())
+            if (e.id == 3)
+                QCOMPARE(e.acked_by, QString("admin"));
+
+        // A comment too short is refused before anything is signed.
+        User_Prompt::Clear_Shown();
+        const Alarm_Driver::Seen shortOne = Alarm_Driver::Acknowledge_In_List(list, 2, "ok", "admin", "x");
+        QVERIFY(shortOne.comment_asked);
+        QVERIFY(shortOne.comment_stayed);
+        QVERIFY(!shortOne.signature_asked);
+        QCOMPARE(p.file("SELECT ACKED_AT FROM Alarm_Log WHERE ID = 2"), QStringList{"<null>"});
+        // A wrong password signs nothing.
+        const Alarm_Driver::Seen wrong =
+            Alarm_Driver::Acknowledge_In_List(list, 2, "checked it", "admin", "y");
+        QVERIFY(wrong.signature_asked);
+        QCOMPARE(p.file("SELECT ACKED_AT FROM Alarm_Log WHERE ID = 2"), QStringList{"<null>"});
+    }
+
+    // The device screen offers the acknowledgement while the device has an unacknowledged alarm.
+    void acknowledge_from_the_device_screen() {
+        Program p;
+        QVERIFY(p.Start());
+        QTreeWidget *tree = p.w->TREE;
+        QTreeWidgetItem *vaccines = tree->topLevelItem(0)->child(0);
+        p.w->TREE_itemClicked(vaccines, 0);
+        QCOMPARE(p.w->stackedWidget->currentIndex(), 2);
+        QPushButton *button = p.w->pushButton_Acknowledge_Alarm;
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QString("Acknowledge alarm"));
+        QCOMPARE(button->accessibleName(), button->text());
+        // The most urgent first: the active one (2), then the cleared one (3).
+        Alarm_Driver::Acknowledge([&] { button->click(); }, "probe replaced", "admin", "x");
+        QCOMPARE(p.file("SELECT ID, ACKED_BY, ACK_COMMENT FROM Alarm_Log WHERE ACKED_AT IS NOT NULL AND ID "
+                        "IN (2, 3)"),
+                 QStringList{"2|admin|probe replaced"});
+        QVERIFY(button->isVisible());
+        Alarm_Driver::Acknowledge([&] { button->click(); }, "door was ajar", "admin", "x");
+        QCOMPARE(p.file("SELECT ID FROM Alarm_Log WHERE ACKED_AT IS NOT NULL AND ID IN (2, 3)"),
+                 (QStringList{"2", "3"}));
+        QVERIFY(!button->isVisible());
+        // Another device with only an acknowledged alarm: nothing to acknowledge.
+        p.w->TREE_itemClicked(tree->topLevelItem(1)->child(0), 0);
+        QVERIFY(!button->isVisible());
     }
 };
 
