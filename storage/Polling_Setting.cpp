@@ -33,10 +33,16 @@ Polling_Mode Polling_Setting::Read(QSqlQuery &query) {
     query.addBindValue(QString::fromLatin1(kName));
     if (!query.exec() || !query.next())
         return mode;
-    mode.parallel = query.value(1).toInt() == 1;
-    if (const int n = Connections_From_Text(query.value(0).toString()))
-        mode.connections = n;
+    mode = From_Row(query.value(0).toString(), query.value(1).toLongLong());
     query.finish();
+    return mode;
+}
+
+Polling_Mode Polling_Setting::From_Row(const QString &text, qint64 integer) {
+    Polling_Mode mode;
+    mode.parallel = integer == 1;
+    if (const int n = Connections_From_Text(text))
+        mode.connections = n;
     return mode;
 }
 

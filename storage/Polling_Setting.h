@@ -15,6 +15,8 @@ constexpr const char *kName = "PARALLEL_POLLING";
 // The row as stored; a missing row, or one that cannot be read, reads as off with the default
 // number of connections, and an unusable number as the default.
 Polling_Mode Read(QSqlQuery &query);
+// The row's two values as the mode they stand for (the same rules as Read).
+Polling_Mode From_Row(const QString &text, qint64 integer);
 // Updates the row, or adds it where missing; false, with the driver's error, when a statement
 // does not run (the caller's transaction is then to be rolled back).
 bool Write(QSqlQuery &query, const Polling_Mode &mode, QSqlError *error = nullptr);

@@ -6,6 +6,7 @@
 #include "storage/Config_Check.h"
 #include "storage/Config_Messages.h"
 #include "storage/Config_Tables.h"
+#include "storage/Polling_Setting.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Pass.h"
 #include "storage/Room_Device_Admin.h"
@@ -444,6 +445,10 @@ bool Site_Administration::Store_Configuration(const Config_Contents &loaded, con
     site.settings.values = loaded.settings;
     site.settings.language_index = site.settings.values.language_index;
     site.settings.live = loaded.admin;
+    for (const Settings_Row &r : loaded.extra_settings) {
+        if (r.name == QLatin1String(Polling_Setting::kName)) // taken by the workers rebuilt next
+            site.settings.polling = Polling_Setting::From_Row(r.text, r.integer);
+    }
     Take_Rooms_And_Devices(loaded.rooms, loaded.devices);
     const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
     for (Refrigerator_Record &d : site.registry.devices) {

@@ -9,6 +9,7 @@
 #include "acquisition/Worker_TCP.h"
 #include "base/Clock.h"
 #include "storage/Polling_Setting.h"
+#include "supervision/Site_Administration.h"
 #include "supervision/Supervisor.h"
 #include "supervision/Sweep_Schedule.h"
 #include "tests/support/Modbus_Peer.h"
@@ -134,6 +135,7 @@ private slots:
     void pacedGatewayUnitsNeverOverlap();
     void parallelSweep();
     void workerOutTooLongFailsAndIsReplaced();
+    void configurationFileCarriesTheMode();
 };
 
 // Two gateways (three units, two units), three direct devices, limit 3: the longest lane is
@@ -431,6 +433,28 @@ void Tst_Parallel_Polling::workerOutTooLongFailsAndIsReplaced() {
     tick();
     QCOMPARE(sup.Cycle().State(), Cycle_State::End_Of_Sweep);
     QCOMPARE(site.warnings.size(), 1);
+}
+
+// Saved with the site's file, loaded into a site that polls paced: the row and the mode in use.
+void Tst_Parallel_Polling::configurationFileCarriesTheMode() {
+    QTemporaryDir files;
+    const QString path = files.filePath("site.cfg");
+    {
+        Site from({{"127.0.0.94", 0}}, "('PARALLEL_POLLING', '12', 1)");
+        QCOMPARE(from.sup->Administration().Save_Configuration(path).kind,
+                 Site_Administration::Save_Outcome::Kind::Saved);
+    }
+    Site to({{"127.0.0.95", 4}}, QString());
+    QCOMPARE(to.sup->Data().settings.polling, Polling_Mode());
+    QCOMPARE(to.sup->Administration().Load_Configuration(path).kind,
+             Site_Administration::Load_Outcome::Kind::Loaded);
+    QCOMPARE(to.sup->Data().settings.polling, (Polling_Mode{true, 12}));
+    QCOMPARE(Sqlite_Fixture::Rows(
+                 QDir::current().filePath("Database_Corvalenti_v3.sqlite"),
+                 "SELECT VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings WHERE NAME='PARALLEL_POLLING'"),
+             (QList<QStringList>{{"12", "1"}}));
+    to.sup->Reset_Workers();
+    QVERIFY(to.sup->Pool().Parallel());
 }
 
 QTEST_GUILESS_MAIN(Tst_Parallel_Polling)
