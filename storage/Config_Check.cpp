@@ -4,6 +4,7 @@
 #include "base/Language_Text.h"
 #include "notify/Mail_Address.h"
 #include "storage/Admin_Password.h"
+#include "storage/Alarm_Rule_Check.h"
 #include "storage/Settings_Store.h"
 
 #include <QSet>
@@ -67,6 +68,7 @@ Triple *fieldName(Config_Check::Field field) {
         return &MB;
     case Config_Check::DEVICE_LIMITS:
         return &LIMITS;
+    case Config_Check::ALARM_RULE:
     case Config_Check::NONE:
         break;
     }
@@ -167,10 +169,16 @@ Config_Check::Result Config_Check::First_Bad_Field(const Config_Contents &c) {
         if (!Limits_Valid(d.model, d.high_limit, d.low_limit))
             return {DEVICE_LIMITS, i};
     }
+    const Alarm_Rule_Check::File_Result rule = Alarm_Rule_Check::First_Bad_Rule(c.alarm_rules, c.devices);
+    if (!rule.Ok())
+        return {ALARM_RULE, rule.index};
     return {};
 }
 
 QString Config_Check::Describe(const Result &r, const Config_Contents &c, int language) {
+    if (r.field == ALARM_RULE)
+        return Alarm_Rule_Check::Describe(Alarm_Rule_Check::First_Bad_Rule(c.alarm_rules, c.devices),
+                                          c.alarm_rules, c.devices, language);
     Triple *name = fieldName(r.field);
     if (!name)
         return QString();

@@ -32,6 +32,7 @@ public:
         DEVICE_MODEL,
         DEVICE_MB_ADDRESS,
         DEVICE_LIMITS,
+        ALARM_RULE, // index: the rule's position in the file
     };
     struct Result {
         Field field = NONE;
@@ -42,7 +43,8 @@ public:
     // Room and device IDs name tables and get a successor: 1 to kMaxId.
     static constexpr qint32 kMaxId = 2147483646;
 
-    // The first bad field in file order: the settings, then each room, then each device.
+    // The first bad field in file order: the settings, then each room, then each device, then each
+    // alarm rule (Alarm_Rule_Check::First_Bad_Rule).
     static Result First_Bad_Field(const Config_Contents &contents);
     // "Device 2 "Fridge": Model (7)" in the language (0 English, 1 Italian, 2 German).
     static QString Describe(const Result &result, const Config_Contents &contents, int language);

@@ -3,6 +3,7 @@
 // file's alarm rules section read back as written or refused when damaged.
 #include "storage/Alarm_Rule_Check.h"
 #include "storage/Alarm_Rules_Section.h"
+#include "storage/Config_Check.h"
 
 #include <QDataStream>
 #include <QtTest>
@@ -166,6 +167,33 @@ private slots:
             C::Describe(r, bad, devices, 1),
             QString("Regola di allarme 2 (ID dispositivo 3): Ritardi allarme, comparto A: Isteresi (°C) deve "
                     "essere minore della distanza tra i limiti (6.0 °C)"));
+    }
+
+    // A configuration file's rules are checked with the rest of it: the first bad one is named.
+    void configuration_check_names_a_bad_rule() {
+        Config_Contents c;
+        c.rooms = {Room_Entry{1, "Lab", 3}};
+        Refrigerator_Record d;
+        d.id = 5;
+        d.name = "Fridge";
+        d.description = "d";
+        d.ip_address = "127.0.0.5";
+        d.room_id = 1;
+        c.devices = {d};
+        c.alarm_rules = {rule(5, 1)};
+        c.settings.smtp_server_port = 25;
+        QCOMPARE(int(Config_Check::First_Bad_Field(c).field), int(Config_Check::NONE));
+        Alarm_Rule bad = rule(5, 1);
+        bad.repeat_min = -2;
+        c.alarm_rules = {rule(5, 1), bad};
+        c.alarm_rules[0].on_delay_s = 60;
+        c.alarm_rules[1].compartment = 1;
+        const Config_Check::Result r = Config_Check::First_Bad_Field(c);
+        QCOMPARE(r.field, Config_Check::ALARM_RULE);
+        QCOMPARE(r.index, 1);
+        QCOMPARE(Config_Check::Describe(r, c, 0),
+                 QString("Alarm rule 2 (device ID 5): Alarm delays, compartment A: "
+                         "Repeat every (min) must be a whole number from 0 to 44640"));
     }
 
     void section_round_trip() {
