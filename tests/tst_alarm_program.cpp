@@ -138,7 +138,14 @@ void TestAlarmProgram::onDelayRepeatKillAndAcknowledge() {
     service.Start(dir.path(), peer.port(), "2026-12-21 08:00:00");
     QVERIFY2(smtp.Wait_Deliveries(1, 90000), qPrintable(service.Output()));
     QVERIFY2(peer.Requests(kProbeHost).size() >= 3, "readings past the limit came before the mail");
-    QList<QStringList> rows = log("KIND, RAISED_AT, RAISED_VALUE");
+    // The mail is handed over during the sweep, the log row is written at its end.
+    QList<QStringList> rows;
+    QVERIFY(Wait_For(
+        [&] {
+            rows = log("KIND, RAISED_AT, RAISED_VALUE");
+            return !rows.isEmpty();
+        },
+        10000));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0], QString("HIGH TEMPERATURE"));
     const QDateTime raised = Alarm_Log_Store::Parse_Time(rows[0][1]);
