@@ -256,6 +256,12 @@ private:
     // The alarm's change into the publishing outbox, in the caller's transaction.
     void Publish_Alarm(QSqlQuery &query, const Alarm_Log_Entry &entry, const QString &change);
     void Outbox_Near_Full(const QString &text);
+    // The connection for a read of the operators' tables, and its end (a writing pass's open
+    // transaction keeps it open); the connection for a change of them (none during a pass).
+    bool Open_Unless_In_Use(const char *operation);
+    void Close_Unless_In_Use();
+    bool Free_For_A_Change(const char *operation);
+    bool borrowed_connection = false;
     // One record of a change, inside the caller's transaction.
     bool Record_Change(QSqlQuery &q, const QString &who, const QString &action, const QString &object,
                        const QString &oldValue, const QString &newValue, QString *error,

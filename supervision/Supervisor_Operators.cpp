@@ -49,6 +49,27 @@ private:
 };
 } // namespace
 
+bool Supervisor::Open_Unless_In_Use(const char *operation) {
+    // A writing pass holding its transaction keeps the connection: read on it, leave it open.
+    borrowed_connection = writer.pass.In_Transaction() && database.db.isOpen();
+    return borrowed_connection || database.Open(operation, Recording_Pass::kBusyTimeoutMs);
+}
+
+void Supervisor::Close_Unless_In_Use() {
+    if (!borrowed_connection)
+        database.Close();
+    borrowed_connection = false;
+}
+
+bool Supervisor::Free_For_A_Change(const char *operation) {
+    // A change has a transaction of its own; one cannot begin inside a writing pass's.
+    if (writer.pass.In_Transaction()) {
+        database.Warn(operation, QStringLiteral("a writing pass is under way: try again in a moment"));
+        return false;
+    }
+    return database.Open(operation, Recording_Pass::kBusyTimeoutMs);
+}
+
 bool Supervisor::Record_Change(QSqlQuery &q, const QString &who, const QString &action, const QString &object,
                                const QString &oldValue, const QString &newValue, QString *error,
                                QVector<Audit_Row> *written) {
@@ -73,11 +94,11 @@ Sign_In::Result Supervisor::Sign(const QString &login, const QString &password, 
     std::optional<Operator_Record> found;
     if (!sign_in.Is_Locked(login) &&
         login.compare(QLatin1String(Sign_In::kAdminLogin), Qt::CaseInsensitive) != 0 &&
-        database.Open("Sign_In", Recording_Pass::kBusyTimeoutMs)) {
+        Open_Unless_In_Use("Sign_In")) {
         QSqlQuery q(database.db);
         found = Operator_Store::Find(q, login);
         q.finish();
-        database.Close();
+        Close_Unless_In_Use();
     }
     const Sign_In::Result result =
         sign_in.Verify(login, password, found, site.settings.values.password_admin, adminNeeded);
@@ -97,13 +118,13 @@ Sign_In::Result Supervisor::Sign(const QString &login, const QString &password, 
 
 bool Supervisor::Operators(QVector<Operator_Record> &list) {
     list.clear();
-    if (!database.Open("Operators", Recording_Pass::kBusyTimeoutMs))
+    if (!Open_Unless_In_Use("Operators"))
         return false;
     QSqlQuery q(database.db);
     const bool read = Operator_Store::List(q, list);
     const QString why = q.lastError().text();
     q.finish();
-    database.Close();
+    Close_Unless_In_Use();
     if (!read) {
         database.Warn("Operators", why);
         return false;
@@ -115,7 +136,7 @@ bool Supervisor::Operators(QVector<Operator_Record> &list) {
 
 bool Supervisor::Add_Operator(const Operator_Form &form, const QString &who, QString *error) {
     const int language = site.settings.language_index;
-    if (!database.Open("Add_Operator", Recording_Pass::kBusyTimeoutMs))
+    if (!Free_For_A_Change("Add_Operator"))
         return false;
     QVector<Audit_Row> rows;
     Operator_Record written;
@@ -168,7 +189,7 @@ bool Supervisor::Change_Operator(qint64 id, const Operator_Form &form, const QSt
     const Operator_Form::Error bad = form.First_Error_Change();
     if (bad != Operator_Form::Error::None)
         return fail(Operator_Form::Error_Text(bad, language));
-    if (!database.Open("Change_Operator", Recording_Pass::kBusyTimeoutMs))
+    if (!Free_For_A_Change("Change_Operator"))
         return false;
     QVector<Audit_Row> rows;
     QString login;
@@ -207,16 +228,17 @@ bool Supervisor::Change_Operator(qint64 id, const Operator_Form &form, const QSt
 }
 
 bool Supervisor::Signed_Admin_Access() {
-    if (!database.Open("Signed_Admin_Access", Recording_Pass::kBusyTimeoutMs))
+    if (!Open_Unless_In_Use("Signed_Admin_Access"))
         return false;
     QSqlQuery q(database.db);
     const bool on = Admin_Access_Setting::Read(q);
-    database.Close();
+    q.finish();
+    Close_Unless_In_Use();
     return on;
 }
 
 bool Supervisor::Set_Signed_Admin_Access(bool on, const QString &who) {
-    if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
+    if (!Free_For_A_Change("Dialog_Settings_Admin_Accepted"))
         return false;
     QVector<Audit_Row> rows;
     QString why;
