@@ -2,6 +2,7 @@
 #include "base/Clock.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Database_Schema.h"
 #include "supervision/Device_State_Log.h"
 #include "supervision/Excursion_Report.h"
@@ -37,6 +38,22 @@ void logMailOutcome(const char *kind, int index, const QString &recipient, int r
                                     .arg(index)
                                     .arg(recipient, reason);
 }
+// --verify-audit: the audit trail's chain checked on a read-only connection, its verdict on
+// standard output; 0 when intact, 1 otherwise (a broken record, removed protection, no trail).
+int verifyAudit(const QString &dataDir) {
+    const QString problem = Site_Check::Database_Problem(dataDir);
+    Audit_Trail::Verification v;
+    if (problem.isEmpty())
+        v = Audit_Trail::Verify_File(
+            QDir(dataDir).absoluteFilePath(QLatin1String(Database_Schema::kFileName)));
+    else
+        v.problem = problem;
+    const QByteArray line = Audit_Trail::Verdict(v).toUtf8() + '\n';
+    fputs(line.constData(), stdout);
+    fflush(stdout);
+    return v.intact ? 0 : 1;
+}
+
 // --report excursions: the report of a period written to a file, then the exit. It reads on a
 // read-only connection of its own, so it takes no site lock and may run beside the supervision.
 int writeReport(const QCommandLineParser &parser, const QString &dataDir) {
@@ -138,6 +155,11 @@ int main(int argc, char *argv[]) {
                                            QStringLiteral("Only these device IDs (comma-separated)."),
                                            QStringLiteral("IDS"));
     parser.addOptions({reportOption, fromOption, toOption, formatOption, outOption, devicesOption});
+    const QCommandLineOption verifyAuditOption(
+        QStringLiteral("verify-audit"),
+        QStringLiteral(
+            "Check the audit trail's chain, say whether it is intact and exit (0 intact, 1 not)."));
+    parser.addOption(verifyAuditOption);
     parser.process(app); // --help and --version end here; an unknown option too, with a message
     if (!parser.isSet(dataDirOption) || !parser.positionalArguments().isEmpty()) {
         qCritical().noquote() << "usage: cold-storage-supervisord --data-dir DIR (see --help)";
@@ -153,6 +175,8 @@ int main(int argc, char *argv[]) {
     const QString dataDir = QDir(parser.value(dataDirOption)).absolutePath();
     if (parser.isSet(reportOption))
         return writeReport(parser, dataDir);
+    if (parser.isSet(verifyAuditOption))
+        return verifyAudit(dataDir);
     QString problem = Site_Check::Directory_Problem(dataDir);
     if (!problem.isEmpty()) {
         qCritical().noquote() << problem;
@@ -194,6 +218,8 @@ int main(int argc, char *argv[]) {
                      [](const QString &title, const QString &text) {
                          qWarning().noquote() << title + ": " + text.trimmed();
                      });
+    QObject::connect(&supervisor, &Supervisor::Audit_Chain_Broken,
+                     [](const QString &, const QString &text) { qWarning().noquote() << text; });
     QObject::connect(&supervisor, &Supervisor::Writing_Outcome, [](bool failed, const QString &text) {
         if (failed)
             qWarning().noquote() << text.trimmed();

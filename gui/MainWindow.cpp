@@ -54,6 +54,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     connect(sup, &Supervisor::Warning, this, [this](const QString &title, const QString &text) {
         User_Prompt::Warning(this, title, text, QMessageBox::Cancel);
     });
+    connect(sup, &Supervisor::Audit_Chain_Broken, this, [this](const QString &title, const QString &text) {
+        User_Prompt::Warning(this, title, text, QMessageBox::Ok);
+    });
     connect(sup, &Supervisor::Warning_Without_Waiting, this,
             [this](const QString &title, const QString &text) {
                 User_Prompt::Warning_Without_Waiting(this, title, text, QMessageBox::Cancel);

@@ -114,7 +114,7 @@ QString Report_Document::Report_Name(int language) {
 }
 
 QString Report_Document::Html(const QString &title, int language, const QVector<Room_Entry> &rooms,
-                              const Report_Rooms &entries) {
+                              const Report_Rooms &entries, const QString &footer) {
     QString html = QStringLiteral("<table style=\"vertical-align:middle\"><tbody><tr><th width=400><h1 "
                                   "align=left>") +
                    title.toHtmlEscaped() + QStringLiteral("</h1></th><th width=200><img src=\"") +
@@ -141,11 +141,14 @@ QString Report_Document::Html(const QString &title, int language, const QVector<
         }
         html += QStringLiteral("</tbody></table>");
     }
+    if (!footer.isEmpty())
+        html += QStringLiteral("<p style=\"font-size: small\">") + footer.toHtmlEscaped() +
+                QStringLiteral("</p>");
     return html;
 }
 
 QString Report_Document::Csv(const QString &title, int language, const QVector<Room_Entry> &rooms,
-                             const Report_Rooms &entries) {
+                             const Report_Rooms &entries, const QString &footer) {
     QString csv = Csv_Field(title, QLatin1Char(',')) + csvHeads(language);
     const QStringList groups = groupNames(rooms, entries, language);
     for (int r = 0; r < groups.size(); ++r) {
@@ -162,6 +165,8 @@ QString Report_Document::Csv(const QString &title, int language, const QVector<R
                             : QStringLiteral(",,,,,\n");
         }
     }
+    if (!footer.isEmpty())
+        csv += Csv_Field(footer, QLatin1Char(',')) + QLatin1Char('\n');
     return csv;
 }
 

@@ -26,10 +26,11 @@ public:
     // "Daily Temperature Report" in the language (0 English, 1 Italian, 2 German).
     static QString Report_Name(int language);
 
+    // `footer`: a last line after the rooms (the audit trail's count and last hash); none when empty.
     static QString Html(const QString &title, int language, const QVector<Room_Entry> &rooms,
-                        const Report_Rooms &entries);
+                        const Report_Rooms &entries, const QString &footer = QString());
     static QString Csv(const QString &title, int language, const QVector<Room_Entry> &rooms,
-                       const Report_Rooms &entries);
+                       const Report_Rooms &entries, const QString &footer = QString());
 
     // One decimal, point as separator: "-18.5".
     static QString Temperature(double value);

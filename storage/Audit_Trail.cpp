@@ -212,6 +212,76 @@ Audit_Trail::Verification Audit_Trail::Verify(QSqlDatabase &db) {
     return v;
 }
 
+Audit_Trail::Verification Audit_Trail::Verify_File(const QString &path) {
+    const QString name = QStringLiteral("audit_verify");
+    Verification v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            v = Verify(db);
+        } else {
+            v.problem =
+                QStringLiteral("the database %1 cannot be opened: %2").arg(path, db.lastError().text());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+QString Audit_Trail::Verdict(const Verification &v) {
+    if (v.intact)
+        return QStringLiteral("audit trail intact: %1 records, last hash %2").arg(v.count).arg(v.last_hash);
+    if (v.first_bad_id > 0)
+        return QStringLiteral("audit trail broken at record %1: %2").arg(v.first_bad_id).arg(v.problem);
+    return QStringLiteral("audit trail not intact: %1").arg(v.problem);
+}
+
+QString Audit_Trail::Break_Text(int language, const Verification &v) {
+    const int l = language >= 0 && language < 3 ? language : 0;
+    if (v.first_bad_id > 0) {
+        static const char *const texts[3] = {
+            "Audit trail broken at record %1: records were changed, removed or inserted outside the program "
+            "(%2).",
+            "Registro delle modifiche interrotto al record %1: record modificati, rimossi o inseriti fuori "
+            "dal "
+            "programma (%2).",
+            "Änderungsprotokoll unterbrochen bei Datensatz %1: Datensätze außerhalb des Programms geändert, "
+            "entfernt oder eingefügt (%2)."};
+        return QString::fromUtf8(texts[l]).arg(v.first_bad_id).arg(v.problem);
+    }
+    if (v.guards_missing && !v.problem.contains(QLatin1String("cannot be read"))) {
+        static const char *const texts[3] = {
+            "Audit trail: its protection against changes was removed outside the program; it is put back.",
+            "Registro delle modifiche: la protezione contro le modifiche è stata rimossa fuori dal "
+            "programma; "
+            "viene ripristinata.",
+            "Änderungsprotokoll: der Schutz gegen Änderungen wurde außerhalb des Programms entfernt; er wird "
+            "wiederhergestellt."};
+        return QString::fromUtf8(texts[l]);
+    }
+    static const char *const texts[3] = {"Audit trail cannot be checked: %1",
+                                         "Registro delle modifiche non verificabile: %1",
+                                         "Änderungsprotokoll nicht prüfbar: %1"};
+    return QString::fromUtf8(texts[l]).arg(v.problem);
+}
+
+QString Audit_Trail::Report_Line(int language, const Verification &v) {
+    const int l = language >= 0 && language < 3 ? language : 0;
+    static const char *const texts[3] = {"Audit trail: %1 records, last hash %2",
+                                         "Registro delle modifiche: %1 record, ultimo hash %2",
+                                         "Änderungsprotokoll: %1 Datensätze, letzter Hash %2"};
+    QString line = QString::fromUtf8(texts[l]).arg(v.count).arg(v.last_hash);
+    if (v.first_bad_id > 0) {
+        static const char *const broken[3] = {" (broken at record %1)", " (interrotto al record %1)",
+                                              " (unterbrochen bei Datensatz %1)"};
+        line += QString::fromUtf8(broken[l]).arg(v.first_bad_id);
+    }
+    return line;
+}
+
 QVector<Audit_Row> Audit_Trail::Rows(QSqlDatabase &db, const Filter &filter) {
     QVector<Audit_Row> rows;
     QSqlQuery q(db);

@@ -64,6 +64,17 @@ public:
 
     // Reads the whole chain in order and checks every link.
     static Verification Verify(QSqlDatabase &db);
+    // The same on a read-only connection of its own to the database file at `path` (nothing is
+    // created or changed, and a process running the site may keep it open).
+    static Verification Verify_File(const QString &path);
+    // The one line that says how the check went: "audit trail intact: N records, last hash H", or
+    // where it is broken.
+    static QString Verdict(const Verification &v);
+    // What the site is told of a broken trail, in the language (0 English, 1 Italian, 2 German).
+    static QString Break_Text(int language, const Verification &v);
+    static QString Break_Title() { return QStringLiteral("Corvalenti SS - Audit Trail"); }
+    // The daily report's line: the count and the last hash, and where the chain broke if it did.
+    static QString Report_Line(int language, const Verification &v);
     // The rows that pass the filter, oldest first.
     static QVector<Audit_Row> Rows(QSqlDatabase &db, const Filter &filter);
     // The operators and the actions found in the trail, sorted (for the filter's lists).

@@ -173,6 +173,7 @@ bool Supervisor::Open_Site() {
     Verify_Month_Tables();
     publishing = Publishing_Settings::Read(query);
     outbox_days = Publishing_Settings::Outbox_Days(query);
+    Check_Audit_Chain();
     database.Close();
     Start_Publishing();
     Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kProgramStart,
@@ -190,6 +191,23 @@ void Supervisor::Outbox_Near_Full(const QString &text) {
     qDebug().noquote() << "---" << text;
     emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), text);
     Hand_Over_Mail({Sample_Header(Clock::now()) + text});
+}
+
+void Supervisor::Check_Audit_Chain() {
+    start_up_events.clear();
+    const Audit_Trail::Verification v = Audit_Trail::Verify(database.db);
+    if (v.intact)
+        return;
+    const QString text = Audit_Trail::Break_Text(site.language(), v);
+    qDebug().noquote() << Audit_Trail::Verdict(v);
+    start_up_events.append(Sample_Header(Clock::now()) + text);
+    Queue_Audit(
+        {QDateTime(), Audit_Actions::kSystem, Audit_Actions::kAuditChainBroken,
+         v.first_bad_id > 0 ? QStringLiteral("record %1").arg(v.first_bad_id) : QStringLiteral("Audit_Trail"),
+         QString(), v.problem, QString()});
+    if (v.guards_missing)
+        Audit_Trail::Restore_Guards(database.query);
+    emit Audit_Chain_Broken(Audit_Trail::Break_Title(), text);
 }
 
 void Supervisor::Write_Default_Settings() {
@@ -258,6 +276,10 @@ void Supervisor::Record_Start_Up(int index) {
     const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
     d.event_log.append(startUp);
     d.pending_events.append(startUp);
+    for (const QString &event : qAsConst(start_up_events)) {
+        d.event_log.append(event);
+        d.pending_events.append(event);
+    }
 }
 
 void Supervisor::Begin_History_Loading() {
@@ -696,6 +718,9 @@ void Supervisor::Check_Report() {
     }
     const Report_Rooms rooms =
         Report_Queries::Collect(db, site.registry, site.rooms.size(), site.room_positions, now);
+    // A trail cut short at its end shows against any earlier report's count and hash.
+    const QString auditLine =
+        Audit_Trail::Report_Line(site.settings.values.language_index, Audit_Trail::Verify(db));
     if (!wasOpen)
         database.Close();
 
@@ -704,9 +729,10 @@ void Supervisor::Check_Report() {
     const int language = site.settings.values.language_index;
     const QString pdfTitle = Report_Document::Pdf_Title(site.settings.values.nome_centrale, now);
     const bool written =
-        pdf ? Report_File::Print_Pdf(Report_Document::Html(pdfTitle, language, site.rooms, rooms), file,
-                                     pdfTitle)
-            : Report_File::Write_Csv(Report_Document::Csv(title, language, site.rooms, rooms), file);
+        pdf ? Report_File::Print_Pdf(Report_Document::Html(pdfTitle, language, site.rooms, rooms, auditLine),
+                                     file, pdfTitle)
+            : Report_File::Write_Csv(Report_Document::Csv(title, language, site.rooms, rooms, auditLine),
+                                     file);
     QByteArray bytes;
     if (written && Report_File::Read_Back(file, bytes)) {
         emit Report_Outcome(false, QString());

@@ -246,10 +246,15 @@ signals:
     void Audit_Appended(Audit_Row row);
     // An alarm was raised, cleared, acknowledged, repeated or escalated; its row is stored.
     void Alarm_Changed(Alarm_Log_Entry entry, QString change);
+    // The start-up check found the audit trail broken (the window shows a box, the service a line).
+    void Audit_Chain_Broken(QString title, QString text);
 
 private:
     void Write_Default_Settings();
     bool Flush_Audit();
+    // The chain checked on the open database: a break warns, goes among every device's events at
+    // their start and into the trail itself; dropped triggers are put back.
+    void Check_Audit_Chain();
     // Kept for the next write without trying now.
     void Queue_Audit(const Audit_Entry &entry);
     void Start_Publishing();
@@ -300,6 +305,7 @@ private:
     int history_done = 0;
     int history_round = 0; // arrivals of an earlier loading are dropped
     QVector<Audit_Entry> audit_pending;
+    QStringList start_up_events; // written with every device's start of monitoring
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
     QPointer<QThread> thread_EMAIL;

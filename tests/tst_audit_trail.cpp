@@ -8,6 +8,7 @@
 #include "tests/support/Sqlite_Fixture.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -51,6 +52,22 @@ struct Trail_File {
         return Audit_Trail::Verify(db);
     }
 };
+
+struct Service_Run {
+    int code = -1;
+    QString out;
+};
+
+Service_Run verifyAudit(const QString &dataDir) {
+    QProcess p;
+    p.start(TEST_SERVICE, {"--data-dir", dataDir, "--verify-audit"});
+    Service_Run run;
+    if (!p.waitForFinished(20000))
+        return run;
+    run.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    return run;
+}
 
 const char *const kDropGuards = "DROP TRIGGER Audit_Trail_No_Update; DROP TRIGGER Audit_Trail_No_Delete;";
 } // namespace
@@ -159,6 +176,55 @@ private slots:
         QVERIFY(!v.problem.isEmpty());
         if (badId == 0)
             QVERIFY(v.guards_missing);
+
+        // The service's check says the same and fails.
+        const Service_Run check = verifyAudit(f.dir.path());
+        QCOMPARE(check.code, 1);
+        if (badId > 0)
+            QVERIFY2(check.out.startsWith(QString("audit trail broken at record %1:").arg(badId)),
+                     qPrintable(check.out));
+        else
+            QVERIFY2(check.out.contains("protection against changes was removed"), qPrintable(check.out));
+
+        // The next start warns, writes the break among every device's events and into the trail,
+        // and puts dropped triggers back.
+        QVERIFY(Sqlite_Fixture::Exec(
+            f.path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
+                    "INSERT INTO Refrigerator VALUES (1, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"));
+        QSqlDatabase::database(kConnection, false).close();
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(f.dir.path());
+        {
+            Supervisor sup;
+            QSignalSpy broken(&sup, &Supervisor::Audit_Chain_Broken);
+            sup.Open_Site();
+            QCOMPARE(broken.count(), 1);
+            const QString text = broken.at(0).at(1).toString();
+            QVERIFY2(badId == 0 || text.contains(QString("record %1").arg(badId)), qPrintable(text));
+            sup.Record_Start_Up(0);
+            QVERIFY(sup.Data().registry[0].pending_events.last().endsWith(text));
+        }
+        QDir::setCurrent(old);
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            f.path, "SELECT OBJECT, WHO FROM Audit_Trail WHERE ACTION = 'audit chain broken'");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0], (QStringList{badId > 0 ? QString("record %1").arg(badId) : QString("Audit_Trail"),
+                                       "system"}));
+        QVERIFY(!Sqlite_Fixture::Exec(f.path, "DELETE FROM Audit_Trail")); // guarded again
+        // Still broken where it was, whatever was appended since.
+        QCOMPARE(f.verify().first_bad_id, badId);
+    }
+
+    // An intact trail: the service names the count and the last hash; a site with no database fails.
+    void serviceCheckOfAnIntactTrail() {
+        Trail_File f;
+        const QString last =
+            Sqlite_Fixture::Rows(f.path, "SELECT HASH FROM Audit_Trail WHERE ID = 5").value(0).value(0);
+        const Service_Run check = verifyAudit(f.dir.path());
+        QCOMPARE(check.code, 0);
+        QCOMPARE(check.out, QString("audit trail intact: 5 records, last hash %1\n").arg(last));
+        QTemporaryDir empty;
+        QCOMPARE(verifyAudit(empty.path()).code, 1);
     }
 
     // A correctly hashed row slipped into the middle still breaks the link of the row after it.

@@ -11,6 +11,7 @@
 #include "notify/Report_File.h"
 #include "notify/Report_Schedule.h"
 #include "notify/Worker_REPORT.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Report_Queries.h"
 #include "tests/support/Smtp_Test_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
@@ -769,6 +770,11 @@ void TestDailyReport::reportMailed() {
                  heads)
             QVERIFY2(shown.contains(want), qPrintable(want + " not in:\n" + shown));
         QVERIFY(!shown.contains("&amp;") && !shown.contains("&lt;"));
+        const QString trailLine = Audit_Trail::Report_Line(
+            language, Audit_Trail::Verify_File(site.dir.filePath("Database_Corvalenti_v3.sqlite")));
+        QString unjoined = shown; // the PDF's text may join "fi" into one glyph
+        unjoined.replace(QChar(0xFB01), QLatin1String("fi"));
+        QVERIFY2(unjoined.contains(trailLine), qPrintable(trailLine + " not in:\n" + shown));
         // The device of room 99 comes after every room, under a heading of its own.
         const int noRoom = shown.indexOf(Report_Document::No_Room_Name(language));
         QVERIFY(noRoom > shown.indexOf("Empty Hall") && shown.indexOf("Probe 4") > noRoom);
@@ -780,8 +786,17 @@ void TestDailyReport::reportMailed() {
         QVERIFY(run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", pdfPath, work.filePath("page")}));
         QVERIFY(QFileInfo(work.filePath("page-1.png")).size() > 1000);
     } else {
-        const QJsonArray rows = attachment.value("rows").toArray();
-        QCOMPARE(rows.size(), 2 + 2 * 5 + 1); // title, heads, two lines per device, the empty room
+        QJsonArray rows = attachment.value("rows").toArray();
+        // title, heads, two lines per device, the empty room, the audit trail's count and last hash
+        QCOMPARE(rows.size(), 2 + 2 * 5 + 1 + 1);
+        const Audit_Trail::Verification trail =
+            Audit_Trail::Verify_File(site.dir.filePath("Database_Corvalenti_v3.sqlite"));
+        QVERIFY(trail.intact && trail.count > 0);
+        QCOMPARE(rows.last().toArray().at(0).toString(),
+                 QString::fromUtf8("Änderungsprotokoll: %1 Datensätze, letzter Hash %2")
+                     .arg(trail.count)
+                     .arg(trail.last_hash));
+        rows.removeLast();
         QCOMPARE(rows[0].toArray().size(), 1);
         QCOMPARE(rows[1].toArray().at(1).toString(), heads[1]);
         QCOMPARE(rows[1].toArray().at(2).toString(), heads[2]);
