@@ -146,7 +146,10 @@ void Dialog_Settings_User::Dialog_Check_PSW_Main() {
     // An empty entry opens for nobody, whatever is stored.
     const bool ok = !psw_dialog->entered_password.isEmpty() &&
                     Admin_Password::Matches(admin_password, psw_dialog->entered_password);
+    const bool tried = !psw_dialog->entered_password.isEmpty();
     psw_dialog->entered_password.clear();
+    if (tried)
+        emit Admin_Password_Tried(ok);
     if (!ok)
         return;
     admin_signer = QStringLiteral("admin");

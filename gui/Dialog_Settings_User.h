@@ -57,6 +57,8 @@ public:
 signals:
     void Closed_Restart_Timer();
     void Go_to_Admin_Settings();
+    // The admin password was tried: right (the admin settings open) or wrong.
+    void Admin_Password_Tried(bool granted);
 
 private slots:
     void on_pushButton_Cancel_clicked();

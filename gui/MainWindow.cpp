@@ -86,6 +86,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
             &MainWindow::Ciclo_Partenza);
     connect(dialog_Settings_User, &QDialog::accepted, this, &MainWindow::Dialog_Settings_User_Accepted);
     // Queued: the admin dialog runs once the user dialog's modal run (inside a cycle tick) is over.
+    connect(dialog_Settings_User, &Dialog_Settings_User::Admin_Password_Tried, sup,
+            [sup](bool granted) { sup->Record_Admin_Access(granted, QStringLiteral("admin")); });
     connect(dialog_Settings_User, &Dialog_Settings_User::Go_to_Admin_Settings, this,
             &MainWindow::Lanch_Dialogo_Settings_Admin, Qt::QueuedConnection);
     connect(dialog_Settings_User, &Dialog_Settings_User::Closed_Restart_Timer, this,

@@ -1,6 +1,7 @@
 #include "supervision/Settings_Service.h"
 
 #include "storage/Polling_Setting.h"
+#include "storage/Settings_Audit.h"
 #include "storage/Settings_Store.h"
 
 #include <QSqlDatabase>
@@ -14,36 +15,32 @@ void Settings_Service::Read(QSqlQuery &query) {
     polling = Polling_Setting::Read(query);
 }
 
-bool Settings_Service::Write_Polling(QSqlDatabase &db, const Polling_Mode &next, QSqlError *error) {
-    if (!db.transaction()) {
-        if (error)
-            *error = db.lastError();
+bool Settings_Service::Write_Polling(QSqlDatabase &db, const Polling_Mode &next, QSqlError *error,
+                                     const QString &who, QVector<Audit_Row> *audited) {
+    if (!Settings_Audit::Write(
+            db, who, [&](QSqlQuery &query) { return Polling_Setting::Write(query, next, error); }, error,
+            audited))
         return false;
-    }
-    bool ok = false;
-    {
-        QSqlQuery query(db);
-        ok = Polling_Setting::Write(query, next, error);
-    }
-    if (ok && !db.commit()) {
-        if (error)
-            *error = db.lastError();
-        ok = false;
-    }
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
     polling = next;
     return true;
 }
 
-bool Settings_Service::Write_Admin(QSqlDatabase &db, const Settings_Values &next, QSqlError *error) const {
-    return Settings_Store::Write_Admin(db, next, live, error);
+bool Settings_Service::Write_Admin(QSqlDatabase &db, const Settings_Values &next, QSqlError *error,
+                                   const QString &who, QVector<Audit_Row> *audited) const {
+    return Settings_Audit::Write(
+        db, who,
+        [&](QSqlQuery &query) {
+            return Settings_Store::Aggiorna_DB_Settings_Admin(query, next, live, error);
+        },
+        error, audited);
 }
 
-bool Settings_Service::Write_User(QSqlDatabase &db, const Settings_Values &next, QSqlError *error) {
-    return Settings_Store::Write_User(db, next, error);
+bool Settings_Service::Write_User(QSqlDatabase &db, const Settings_Values &next, QSqlError *error,
+                                  const QString &who, QVector<Audit_Row> *audited) {
+    return Settings_Audit::Write(
+        db, who,
+        [&](QSqlQuery &query) { return Settings_Store::Aggiorna_DB_Settings_User(query, next, error); },
+        error, audited);
 }
 
 Mail_Job Settings_Service::Mail_Job_For_Address_List() const {

@@ -50,6 +50,17 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     connect(&writer, &Writing_Pass_Driver::Started, this, &Supervisor::Writing_Pass_Started);
     connect(&writer, &Writing_Pass_Driver::Progress, this, &Supervisor::Writing_Pass_Progress);
     connect(&writer, &Writing_Pass_Driver::Outcome, this, &Supervisor::Writing_Outcome);
+    connect(&writer, &Writing_Pass_Driver::Outcome, this, [this](bool failed, const QString &text) {
+        if (failed)
+            Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kWritingPassFailed,
+                         QStringLiteral("database"), QString(), text.trimmed(), QString()});
+    });
+    // A database warning waits for the next write: the database it is about may not take one now.
+    for (auto warning : {&Supervisor::Warning, &Supervisor::Warning_Without_Waiting})
+        connect(this, warning, this, [this](const QString &title, const QString &text) {
+            Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kDatabaseWarning, title,
+                         QString(), text.trimmed(), QString()});
+        });
     connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
         if (!writer.pass.Failed())
             Flush_Audit(); // rows that waited for the pass's transaction
@@ -464,6 +475,14 @@ bool Supervisor::Flush_Audit() {
     return true;
 }
 
+void Supervisor::Record_Admin_Access(bool granted, const QString &who) {
+    if (granted)
+        admin_who = who;
+    Record_Audit({QDateTime(), who,
+                  granted ? Audit_Actions::kAdminAccessGranted : Audit_Actions::kAdminAccessRefused,
+                  QStringLiteral("admin settings"), QString(), QString(), QString()});
+}
+
 void Supervisor::Announce_Audit(const QVector<Audit_Row> &rows) {
     for (const Audit_Row &row : rows)
         emit Audit_Appended(row);
@@ -489,7 +508,9 @@ bool Supervisor::Apply_User_Settings(const QString &siteName, int language, int 
     next.language_index = language;
     next.sound_active = soundActive;
     QSqlError error;
-    const bool stored = Settings_Service::Write_User(database.db, next, &error);
+    QVector<Audit_Row> audited;
+    const bool stored =
+        Settings_Service::Write_User(database.db, next, &error, QStringLiteral("user"), &audited);
     database.Close();
     if (!stored) {
         database.Warn("Dialog_Settings_User_Accepted",
@@ -498,6 +519,7 @@ bool Supervisor::Apply_User_Settings(const QString &siteName, int language, int 
     }
     site.settings.values = next;
     site.settings.language_index = next.language_index;
+    Announce_Audit(audited);
     return true;
 }
 
@@ -526,7 +548,8 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
     next.email_2_adress = v.email_2_adress;
     next.email_3_adress = v.email_3_adress;
     QSqlError error;
-    const bool stored = site.settings.Write_Admin(database.db, next, &error);
+    QVector<Audit_Row> audited;
+    const bool stored = site.settings.Write_Admin(database.db, next, &error, admin_who, &audited);
     database.Close();
     if (!stored) {
         database.Warn("Dialog_Settings_Admin_Accepted",
@@ -535,6 +558,7 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
     }
     site.settings.values = next;
     site.settings.language_index = next.language_index;
+    Announce_Audit(audited);
     return true;
 }
 
@@ -583,7 +607,8 @@ bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
     if (!database.Open("Dialog_Settings_Admin_Accepted", Recording_Pass::kBusyTimeoutMs))
         return false;
     QSqlError error;
-    const bool stored = site.settings.Write_Polling(database.db, mode, &error);
+    QVector<Audit_Row> audited;
+    const bool stored = site.settings.Write_Polling(database.db, mode, &error, admin_who, &audited);
     database.Close();
     if (!stored) {
         database.Warn("Dialog_Settings_Admin_Accepted",
@@ -592,6 +617,7 @@ bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
     }
     qDebug().noquote() << QString::asprintf("Parallel_Polling:  %i  %i", mode.parallel ? 1 : 0,
                                             mode.connections);
+    Announce_Audit(audited);
     return true;
 }
 

@@ -188,6 +188,10 @@ public:
     // elsewhere) the row waits, with its time, and goes with the next one or after the pass.
     // False when it waits.
     bool Record_Audit(const Audit_Entry &entry);
+    // The admin settings opened for `who` ("admin" for the admin password, else an operator's
+    // login), or refused; who made the changes until the next access.
+    void Record_Admin_Access(bool granted, const QString &who);
+    QString Admin_Who() const { return admin_who; }
     // Rows appended by a caller's own transaction, announced once it committed.
     void Announce_Audit(const QVector<Audit_Row> &rows);
     int Audit_Waiting() const { return audit_pending.size(); }
@@ -305,6 +309,7 @@ private:
     int history_done = 0;
     int history_round = 0; // arrivals of an earlier loading are dropped
     QVector<Audit_Entry> audit_pending;
+    QString admin_who = QStringLiteral("admin");
     QStringList start_up_events; // written with every device's start of monitoring
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.

@@ -4,6 +4,7 @@
 #include "storage/Audit_Actions.h"
 #include "storage/Audit_Trail.h"
 #include "storage/Database_Schema.h"
+#include "storage/Settings_Audit.h"
 #include "supervision/Supervisor.h"
 #include "tests/support/Sqlite_Fixture.h"
 
@@ -321,6 +322,87 @@ private slots:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[2], (QStringList{"admin access granted", "admin"}));
         QCOMPARE(rows[3][0], QString("program stop"));
+    }
+    // A settings save: one row per key whose stored value changed, old and new value, signed by
+    // whoever opened the admin settings; a password never shows, neither typed nor hashed.
+    void settingsSaveRecordsEachChangedKey() {
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        QStringList hashes;
+        {
+            Supervisor sup;
+            sup.Open_Site();
+            QSignalSpy appended(&sup, &Supervisor::Audit_Appended);
+            sup.Record_Admin_Access(false, "admin");
+            sup.Record_Admin_Access(true, "mrossi");
+            Settings_Values v = sup.Data().settings.values;
+            const QString oldName = v.nome_centrale;
+            v.nome_centrale = "Blood Bank 2";
+            v.smtp_server_port = 2525;
+            v.smtp_password = "s3cret-smtp";
+            v.password_admin = "n3w-admin";
+            sup.Data().settings.live.send_offline_email = !sup.Data().settings.live.send_offline_email;
+            QVERIFY(sup.Apply_Admin_Settings(v));
+            hashes << sup.Data().settings.values.password_admin;
+            QCOMPARE(appended.count(), 2 + 5);
+            // Saved again unchanged: nothing more.
+            QVERIFY(sup.Apply_Admin_Settings(sup.Data().settings.values));
+            QCOMPARE(appended.count(), 2 + 5);
+            QVERIFY(sup.Apply_User_Settings("Blood Bank 3", 1, sup.Data().settings.values.sound_active));
+            QCOMPARE(appended.count(), 2 + 5 + 2);
+
+            QDir::setCurrent(old);
+            const QList<QStringList> rows = Sqlite_Fixture::Rows(
+                path,
+                "SELECT WHO, ACTION, OBJECT, OLD_VALUE, NEW_VALUE FROM Audit_Trail WHERE ID > 1 ORDER BY ID");
+            const QList<QStringList> expected{
+                {"admin", "admin access refused", "admin settings", "", ""},
+                {"mrossi", "admin access granted", "admin settings", "", ""},
+                {"mrossi", "setting changed", "NOME_CENTRALE", oldName, "Blood Bank 2"},
+                {"mrossi", "setting changed", "PASSWORD_ADMIN", "", "changed"},
+                {"mrossi", "setting changed", "SEND_OFFLINE_EMAIL", "", ""}, // values checked below
+                {"mrossi", "setting changed", "SMTP_PASSWORD", "", "changed"},
+                {"mrossi", "setting changed", "SMTP_SERVER_PORT", "", "2525"},
+                {"user", "setting changed", "LANGUAGE", "0", "1"},
+                {"user", "setting changed", "NOME_CENTRALE", "Blood Bank 2", "Blood Bank 3"}};
+            QCOMPARE(rows.size(), expected.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                QCOMPARE(rows[i].mid(0, 3), expected[i].mid(0, 3));
+                if (i == 4) {
+                    QVERIFY(rows[i][3] != rows[i][4] && QStringList({"0", "1"}).contains(rows[i][4]));
+                    continue;
+                }
+                if (i != 6)
+                    QCOMPARE(rows[i][3], expected[i][3]);
+                QCOMPARE(rows[i][4], expected[i][4]);
+            }
+        }
+        QDir::setCurrent(old);
+        const QString all =
+            Sqlite_Fixture::Rows(path, "SELECT group_concat(AT || WHO || ACTION || OBJECT || OLD_VALUE "
+                                       "|| NEW_VALUE || REASON, '~') FROM Audit_Trail")
+                .value(0)
+                .value(0);
+        for (const QString &secret : QStringList{"s3cret-smtp", "n3w-admin", hashes.value(0)})
+            QVERIFY2(!secret.isEmpty() && !all.contains(secret), qPrintable(secret));
+    }
+
+    // Both columns changed show both; a key that appeared shows no old value.
+    void settingsChangesShowTheColumnThatChanged() {
+        const Settings_Audit::Snapshot before{{"SEND_DAILY_TIME1", {"08:00", 1}},
+                                              {"NOME_CENTRALE", {"A", 0}}};
+        const Settings_Audit::Snapshot after{
+            {"SEND_DAILY_TIME1", {"09:30", 0}}, {"NOME_CENTRALE", {"A", 0}}, {"OUTBOX_DAYS", {"---", 7}}};
+        const QVector<Audit_Entry> c = Settings_Audit::Changes(before, after, "admin");
+        QCOMPARE(c.size(), 2);
+        QCOMPARE(c[0].object, QString("OUTBOX_DAYS"));
+        QCOMPARE(c[0].old_value, QString());
+        QCOMPARE(c[0].new_value, QString("--- | 7"));
+        QCOMPARE(c[1].old_value, QString("08:00 | 1"));
+        QCOMPARE(c[1].new_value, QString("09:30 | 0"));
     }
 };
 
