@@ -103,6 +103,7 @@ public:
     QLabel *label_SMTP_PSW = nullptr;
     QLineEdit *lineEdit_SMTP_PSW = nullptr;
     QPushButton *pushButton_Send_Email_Test = nullptr;
+    QPushButton *pushButton_Audit_Trail = nullptr;
 
     QGroupBox *groupBox_2 = nullptr;
     QPushButton *Email_1_Active = nullptr;
@@ -148,6 +149,7 @@ signals:
     void Load_Configuration_Admin();
     void Lanch_Dialog_Test_Email();
     void Admin_Setting_Operators();
+    void Show_Audit_Trail();
 
 private slots:
     void on_pushButton_Operators_clicked();

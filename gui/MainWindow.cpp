@@ -6,6 +6,7 @@
 #include "gui/Dialog_1_Partenza.h"
 #include "gui/Dialog_Attesa_Text.h"
 #include "gui/Dialog_Attesa_Update.h"
+#include "gui/Dialog_Audit_Trail.h"
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/Dialog_Lingua_Iniziale.h"
 #include "gui/Dialog_Settings_Admin.h"
@@ -121,6 +122,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     dialog_Settings_Admin->load_consequences = [this](int language) {
         return supervision->Administration().Load_Consequences(language);
     };
+    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Show_Audit_Trail, this, [this] {
+        if (!dialog_Audit_Trail)
+            dialog_Audit_Trail = new Dialog_Audit_Trail(*supervision, dialog_Settings_Admin);
+        dialog_Audit_Trail->Prepare(language_index);
+        dialog_Audit_Trail->exec();
+    });
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Lanch_Dialog_Test_Email, this,
             &MainWindow::Lanch_Dialog_Test_Email_MAIN);
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Operators, this,

@@ -50,6 +50,7 @@ class Dialog_Attesa_Update;
 class Dialog_Choose_Export;
 class Dialog_Insert_Email_Test;
 class Dialog_Lingua_Iniziale;
+class Dialog_Audit_Trail;
 class Dialog_Settings_Admin;
 class Dialog_Settings_User;
 class MyButton;
@@ -105,6 +106,7 @@ public:
     Dialog_Attesa_Text *dialog_Attesa_Text = nullptr;
     Dialog_Settings_User *dialog_Settings_User = nullptr;
     Dialog_Settings_Admin *dialog_Settings_Admin = nullptr;
+    Dialog_Audit_Trail *dialog_Audit_Trail = nullptr;
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.
     QPointer<QThread> thread_SOUND;

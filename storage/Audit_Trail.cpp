@@ -127,7 +127,9 @@ bool Audit_Trail::Append(QSqlQuery &query, const Audit_Entry &entry, Audit_Row *
     row.prev_hash = Genesis_Hash();
     row.id = 1;
     // The chain goes on from the last row whatever it holds: a broken link stays where it is.
-    if (!query.exec(QStringLiteral("SELECT ID, HASH FROM Audit_Trail ORDER BY ID DESC LIMIT 1")))
+    const QString last = QStringLiteral("SELECT ID, HASH FROM Audit_Trail ORDER BY ID DESC LIMIT 1");
+    // A database the start-up never checked (made elsewhere) gets the table with its first row.
+    if (!query.exec(last) && !(Ensure_Table(query) && query.exec(last)))
         return false;
     if (query.next()) {
         row.id = query.value(0).toLongLong() + 1;

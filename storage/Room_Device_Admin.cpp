@@ -1,5 +1,7 @@
 #include "storage/Room_Device_Admin.h"
 
+#include "storage/Audit_Actions.h"
+#include "storage/Audit_Trail.h"
 #include "storage/Config_Check.h"
 #include "storage/Database_Schema.h"
 #include "storage/Recording_Statements.h"
@@ -54,6 +56,52 @@ public:
 
     bool Fail(const QString &error) { return fail(error); }
 
+    // One audit row in this change's transaction.
+    bool Audit(const QString &who, const char *action, const QString &object, const QString &oldValue,
+               const QString &newValue) {
+        if (!ok())
+            return false;
+        q_.finish();
+        QSqlQuery q(db_);
+        Audit_Row row;
+        if (!Audit_Trail::Append(
+                q, {QDateTime(), who, QLatin1String(action), object, oldValue, newValue, QString()}, &row))
+            return fail(q.lastError().text());
+        result.audit_rows.append(row);
+        return true;
+    }
+
+    // A device's stored columns as "COLUMN=value", in table order; empty when there is no such row.
+    QVector<QPair<QString, QString>> Device_Columns(qint32 id) {
+        QVector<QPair<QString, QString>> columns;
+        if (!ok())
+            return columns;
+        q_.finish();
+        QSqlQuery q(db_);
+        static const char *const kNames[] = {"NAME",       "DESCRIPTION", "IPADRESS",
+                                             "IDROOM",     "FRI_MODEL",   "MB_ADRESS",
+                                             "PROBE_HIGH", "PROBE_LOW",   "DOOR_ALARM"};
+        q.prepare("SELECT NAME, DESCRIPTION, IPADRESS, IDROOM, FRI_MODEL, MB_ADRESS, PROBE_HIGH, PROBE_LOW, "
+                  "DOOR_ALARM FROM Refrigerator WHERE ID = ?");
+        q.addBindValue(id);
+        if (!q.exec()) {
+            fail(q.lastError().text());
+            return columns;
+        }
+        if (q.next())
+            for (int c = 0; c < 9; ++c)
+                columns.append({QLatin1String(kNames[c]), q.value(c).toString()});
+        return columns;
+    }
+
+    QString Room_Name(qint32 id) {
+        q_.finish();
+        QSqlQuery q(db_);
+        q.prepare("SELECT NAME FROM Rooms WHERE ID = ?");
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+
     bool Exists(const QString &table) {
         q_.finish();
         QSqlQuery probe(db_);
@@ -85,11 +133,12 @@ public:
             result.rooms.clear();
             result.removed_ids.clear();
             result.device_id = 0;
+            result.audit_rows.clear();
         }
         return result;
     }
 
-    Room_Device_Admin::Result result{true, {}, {}, {}, 0};
+    Room_Device_Admin::Result result{true, {}, {}, {}, 0, {}};
 
 private:
     bool fail(const QString &error) {
@@ -103,6 +152,21 @@ private:
     QSqlDatabase &db_;
     QSqlQuery q_;
 };
+
+QString joined(const QVector<QPair<QString, QString>> &columns) {
+    QStringList parts;
+    for (const auto &c : columns)
+        parts << c.first + QLatin1Char('=') + c.second;
+    return parts.join(QStringLiteral("; "));
+}
+
+QString roomObject(qint32 id) {
+    return QStringLiteral("room %1").arg(id);
+}
+
+QString deviceObject(qint32 id) {
+    return QStringLiteral("device %1").arg(id);
+}
 
 } // namespace
 
@@ -137,29 +201,40 @@ double Room_Device_Admin::Stored_Limit(float value) {
     return QString::number(static_cast<double>(value), 'f', 1).toDouble();
 }
 
-Room_Device_Admin::Result Room_Device_Admin::Add_Room(QSqlDatabase &db, const QString &name) {
+Room_Device_Admin::Result Room_Device_Admin::Add_Room(QSqlDatabase &db, const QString &name,
+                                                      const QString &who) {
     Change c(db);
     c.Run("INSERT INTO Rooms (NAME) VALUES (?);", {name}, "Errore Stanza\n");
     c.Read_Rooms();
+    if (c.ok() && !c.result.rooms.isEmpty())
+        c.Audit(who, Audit_Actions::kRoomAdded, roomObject(c.result.rooms.last().id), QString(), name);
     return c.finish();
 }
 
-Room_Device_Admin::Result Room_Device_Admin::Rename_Room(QSqlDatabase &db, qint32 roomId,
-                                                         const QString &name) {
+Room_Device_Admin::Result Room_Device_Admin::Rename_Room(QSqlDatabase &db, qint32 roomId, const QString &name,
+                                                         const QString &who) {
     Change c(db);
+    const QString before = c.Room_Name(roomId);
+    if (before != name)
+        c.Audit(who, Audit_Actions::kRoomModified, roomObject(roomId), before, name);
     c.Run("UPDATE Rooms SET NAME = ? WHERE ID = ?;", {name, roomId}, "Modifica_Room_DB\n");
     c.Read_Rooms();
     return c.finish();
 }
 
-Room_Device_Admin::Result Room_Device_Admin::Remove_Room(QSqlDatabase &db, qint32 roomId, int lastYear) {
+Room_Device_Admin::Result Room_Device_Admin::Remove_Room(QSqlDatabase &db, qint32 roomId, int lastYear,
+                                                         const QString &who) {
     Change c(db);
+    c.Audit(who, Audit_Actions::kRoomRemoved, roomObject(roomId), c.Room_Name(roomId), QString());
     c.Run(QString::asprintf("DELETE FROM Rooms WHERE ID = %i;", roomId), {}, "Errore Rimuovi_Room_DB\n");
     c.Ids(QString::asprintf("SELECT * FROM Refrigerator WHERE IDROOM = %i;", roomId), c.result.removed_ids,
           "Ricerca indici refrigerator da eliminare  ******");
-    for (qint32 id : c.result.removed_ids)
+    for (qint32 id : c.result.removed_ids) {
+        c.Audit(who, Audit_Actions::kDeviceRemoved, deviceObject(id), joined(c.Device_Columns(id)),
+                QString());
         c.Run(QString::asprintf("DELETE FROM Refrigerator WHERE ID = %i;", id), {},
               "Errore Rimuovi_Room_DB\n");
+    }
     for (qint32 id : c.result.removed_ids)
         c.Drop_Tables(id, lastYear);
     c.Read_Rooms();
@@ -167,7 +242,7 @@ Room_Device_Admin::Result Room_Device_Admin::Remove_Room(QSqlDatabase &db, qint3
 }
 
 Room_Device_Admin::Result Room_Device_Admin::Add_Device(QSqlDatabase &db, const Device_Entry &d,
-                                                        const QDateTime &now) {
+                                                        const QDateTime &now, const QString &who) {
     Change c(db);
     // The highest ID + 1: the ID of a removed last device is given again (its tables went with it).
     // Past the last ID that can name tables the lowest free one is taken.
@@ -195,6 +270,8 @@ Room_Device_Admin::Result Room_Device_Admin::Add_Device(QSqlDatabase &db, const 
           {c.result.device_id, d.name, d.description, d.ip_address, d.room_id, d.model, d.mb_address,
            Stored_Limit(d.high_limit), Stored_Limit(d.low_limit), d.door_alarm ? 1 : 0},
           "Errore Add refrigerator\n");
+    c.Audit(who, Audit_Actions::kDeviceAdded, deviceObject(c.result.device_id), QString(),
+            joined(c.Device_Columns(c.result.device_id)));
     // Its tables of the month, at once: the first writing pass may come before any other check.
     const int month = now.date().month();
     const int year = now.date().year();
@@ -207,20 +284,33 @@ Room_Device_Admin::Result Room_Device_Admin::Add_Device(QSqlDatabase &db, const 
     return c.finish();
 }
 
-Room_Device_Admin::Result Room_Device_Admin::Remove_Device(QSqlDatabase &db, qint32 deviceId, int lastYear) {
+Room_Device_Admin::Result Room_Device_Admin::Remove_Device(QSqlDatabase &db, qint32 deviceId, int lastYear,
+                                                           const QString &who) {
     Change c(db);
+    c.Audit(who, Audit_Actions::kDeviceRemoved, deviceObject(deviceId), joined(c.Device_Columns(deviceId)),
+            QString());
     c.Run(QString::asprintf("DELETE FROM Refrigerator WHERE ID = %i;", deviceId), {},
           "Errore Remove refrigerator\n");
     c.Drop_Tables(deviceId, lastYear);
     return c.finish();
 }
 
-Room_Device_Admin::Result Room_Device_Admin::Modify_Device(QSqlDatabase &db, const Device_Entry &d) {
+Room_Device_Admin::Result Room_Device_Admin::Modify_Device(QSqlDatabase &db, const Device_Entry &d,
+                                                           const QString &who) {
     Change c(db);
+    const QVector<QPair<QString, QString>> before = c.Device_Columns(d.id);
     c.Run("UPDATE Refrigerator SET NAME = ?, DESCRIPTION = ?, IPADRESS = ?, MB_ADRESS = ?, PROBE_HIGH = ?, "
           "PROBE_LOW = ?, DOOR_ALARM = ? WHERE ID = ?;",
           {d.name, d.description, d.ip_address, d.mb_address, Stored_Limit(d.high_limit),
            Stored_Limit(d.low_limit), d.door_alarm ? 1 : 0, d.id},
           "-----  Errore Modify Refrigerator\n");
+    // One row per field that changed.
+    const QVector<QPair<QString, QString>> after = c.Device_Columns(d.id);
+    for (int i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i].second != before[i].second)
+            c.Audit(who, Audit_Actions::kDeviceModified,
+                    deviceObject(d.id) + QLatin1Char(' ') + after[i].first, before[i].second,
+                    after[i].second);
+    }
     return c.finish();
 }

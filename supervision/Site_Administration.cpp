@@ -58,11 +58,12 @@ Site_Administration::Change Site_Administration::Add_Room(const QString &name) {
     const Open_For open(database, "Dialog_Room_accepted");
     if (!open.Open())
         return c;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Add_Room(database.db, name);
+    const Room_Device_Admin::Result r = Room_Device_Admin::Add_Room(database.db, name, sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Room_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     sup.Data().Set_Rooms(r.rooms);
     c.ok = true;
     c.room_position = sup.Data().rooms.size() - 1;
@@ -78,11 +79,13 @@ Site_Administration::Change Site_Administration::Rename_Room(int p, const QStrin
     const Open_For open(database, "Dialog_Modify_Room_accepted");
     if (!open.Open())
         return c;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Rename_Room(database.db, site.rooms[p].id, name);
+    const Room_Device_Admin::Result r =
+        Room_Device_Admin::Rename_Room(database.db, site.rooms[p].id, name, sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Modify_Room_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     site.Set_Rooms(r.rooms);
     c.ok = true;
     c.room_position = p;
@@ -100,11 +103,12 @@ Site_Administration::Change Site_Administration::Remove_Room(int p) {
         return c;
     const qint32 roomId = site.rooms[p].id;
     const Room_Device_Admin::Result r =
-        Room_Device_Admin::Remove_Room(database.db, roomId, Cycle_Time(site).date().year());
+        Room_Device_Admin::Remove_Room(database.db, roomId, Cycle_Time(site).date().year(), sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Remove_Room_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     for (int i = site.registry.size() - 1; i >= 0; --i) {
         if (site.registry[i].room_id == roomId) {
             Forget_Alarm_Rules(database, site.registry[i].id);
@@ -129,11 +133,13 @@ Site_Administration::Change Site_Administration::Add_Device(int p, Device_Entry 
         return c;
     entry.room_id = site.rooms[p].id;
     const QDateTime now = Cycle_Time(site);
-    const Room_Device_Admin::Result r = Room_Device_Admin::Add_Device(database.db, entry, now);
+    const Room_Device_Admin::Result r =
+        Room_Device_Admin::Add_Device(database.db, entry, now, sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Refrigerator_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     entry.id = r.device_id;
     site.registry.append(entry.To_Record(), Clock::nowSecs());
     Refrigerator_Record &added = site.registry.devices.last();
@@ -157,11 +163,12 @@ Site_Administration::Change Site_Administration::Remove_Device(qint32 id) {
     if (!open.Open())
         return c;
     const Room_Device_Admin::Result r =
-        Room_Device_Admin::Remove_Device(database.db, id, Cycle_Time(site).date().year());
+        Room_Device_Admin::Remove_Device(database.db, id, Cycle_Time(site).date().year(), sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Remove_Refrigerator_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     Forget_Alarm_Rules(database, id);
     const int i = site.registry.index_of(id);
     if (i >= 0) {
@@ -182,11 +189,12 @@ Site_Administration::Change Site_Administration::Modify_Device(const Device_Entr
     const Open_For open(database, "Dialog_Modify_Refrigerator_accepted");
     if (!open.Open())
         return c;
-    const Room_Device_Admin::Result r = Room_Device_Admin::Modify_Device(database.db, v);
+    const Room_Device_Admin::Result r = Room_Device_Admin::Modify_Device(database.db, v, sup.Admin_Who());
     if (!r.ok) {
         database.Warn("Dialog_Modify_Refrigerator_accepted", r.error);
         return c;
     }
+    sup.Announce_Audit(r.audit_rows);
     const int i = site.registry.index_of(v.id);
     if (i >= 0) {
         Refrigerator_Record &d = site.registry[i];

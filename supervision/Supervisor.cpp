@@ -56,11 +56,17 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
                          QStringLiteral("database"), QString(), text.trimmed(), QString()});
     });
     // A database warning waits for the next write: the database it is about may not take one now.
-    for (auto warning : {&Supervisor::Warning, &Supervisor::Warning_Without_Waiting})
-        connect(this, warning, this, [this](const QString &title, const QString &text) {
-            Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kDatabaseWarning, title,
-                         QString(), text.trimmed(), QString()});
-        });
+    // Of the warnings shown without waiting only the database's own (the report's "Corvalenti DB").
+    auto recordWarning = [this](const QString &title, const QString &text) {
+        Queue_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kDatabaseWarning, title, QString(),
+                     text.trimmed(), QString()});
+    };
+    connect(this, &Supervisor::Warning, this, recordWarning);
+    connect(this, &Supervisor::Warning_Without_Waiting, this,
+            [recordWarning](const QString &title, const QString &text) {
+                if (title.startsWith(QLatin1String("Corvalenti DB")))
+                    recordWarning(title, text);
+            });
     connect(&writer, &Writing_Pass_Driver::Finished, this, [this] {
         if (!writer.pass.Failed())
             Flush_Audit(); // rows that waited for the pass's transaction
@@ -473,6 +479,26 @@ bool Supervisor::Flush_Audit() {
     audit_pending.clear();
     Announce_Audit(rows);
     return true;
+}
+
+QVector<Audit_Row> Supervisor::Audit_Rows(const Audit_Trail::Filter &filter) {
+    const bool wasOpen = database.db.isOpen();
+    if (!wasOpen && !database.Open("Audit_Trail"))
+        return {};
+    const QVector<Audit_Row> rows = Audit_Trail::Rows(database.db, filter);
+    if (!wasOpen)
+        database.Close();
+    return rows;
+}
+
+QStringList Supervisor::Audit_Values(const char *column) {
+    const bool wasOpen = database.db.isOpen();
+    if (!wasOpen && !database.Open("Audit_Trail"))
+        return {};
+    const QStringList values = Audit_Trail::Distinct(database.db, column);
+    if (!wasOpen)
+        database.Close();
+    return values;
 }
 
 void Supervisor::Record_Admin_Access(bool granted, const QString &who) {

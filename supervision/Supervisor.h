@@ -5,6 +5,7 @@
 #include "base/Signer.h"
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
+#include "storage/Audit_Trail.h"
 #include "supervision/Monitoring_Pause.h"
 #include "supervision/Monthly_Excursion_Mail.h"
 #include "supervision/Operator_Form.h"
@@ -195,6 +196,10 @@ public:
     // Rows appended by a caller's own transaction, announced once it committed.
     void Announce_Audit(const QVector<Audit_Row> &rows);
     int Audit_Waiting() const { return audit_pending.size(); }
+    // The trail's rows that pass the filter, and the operators or actions found in it ("WHO",
+    // "ACTION"), read with the database opened for the call when it is not open.
+    QVector<Audit_Row> Audit_Rows(const Audit_Trail::Filter &filter);
+    QStringList Audit_Values(const char *column);
 
     // The worker results, as the pool relays them (any of the three worker kinds).
     template <typename Worker> void On_Data(Worker *w) {

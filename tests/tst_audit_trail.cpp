@@ -4,6 +4,7 @@
 #include "storage/Audit_Actions.h"
 #include "storage/Audit_Trail.h"
 #include "storage/Database_Schema.h"
+#include "storage/Room_Device_Admin.h"
 #include "storage/Settings_Audit.h"
 #include "supervision/Supervisor.h"
 #include "tests/support/Sqlite_Fixture.h"
@@ -403,6 +404,58 @@ private slots:
         QCOMPARE(c[0].new_value, QString("--- | 7"));
         QCOMPARE(c[1].old_value, QString("08:00 | 1"));
         QCOMPARE(c[1].new_value, QString("09:30 | 0"));
+    }
+    // Rooms and devices: added with their values, modified field by field, removed with what they
+    // held, each in the change's own transaction; a change that fails leaves no audit row either.
+    void roomAndDeviceChangesLeaveTheirRows() {
+        Trail_File f(0);
+        QSqlDatabase db = f.open();
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 0));
+        QVERIFY(Room_Device_Admin::Add_Room(db, "Cella 1", "mrossi").ok);
+        QVERIFY(Room_Device_Admin::Rename_Room(db, 1, "Cella Uno", "mrossi").ok);
+        Device_Entry d{0, "F1", "blood", "127.0.0.61", 1, 2, 1, 6.0f, 2.0f, true};
+        const auto added = Room_Device_Admin::Add_Device(db, d, now, "mrossi");
+        QVERIFY(added.ok);
+        QCOMPARE(added.audit_rows.size(), 1);
+        d.id = added.device_id;
+        d.high_limit = 8.0f;
+        d.ip_address = "127.0.0.62";
+        QCOMPARE(Room_Device_Admin::Modify_Device(db, d, "admin").audit_rows.size(), 2);
+        QCOMPARE(Room_Device_Admin::Modify_Device(db, d, "admin").audit_rows.size(), 0); // nothing changed
+        QVERIFY(Room_Device_Admin::Add_Device(
+                    db, Device_Entry{0, "F2", "", "127.0.0.63", 1, 4, 1, 9, 1, false}, now, "admin")
+                    .ok);
+        QVERIFY(Room_Device_Admin::Remove_Device(db, d.id, 2026, "admin").ok);
+        QVERIFY(Room_Device_Admin::Remove_Room(db, 1, 2026, "admin").ok);
+        // The room is gone: renaming it fails as a whole, audit row included.
+        QVERIFY(Sqlite_Fixture::Exec(f.path, "DROP TABLE Rooms"));
+        QVERIFY(!Room_Device_Admin::Add_Room(db, "Cella 2", "admin").ok);
+
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            f.path, "SELECT WHO, ACTION, OBJECT, OLD_VALUE, NEW_VALUE FROM Audit_Trail ORDER BY ID");
+        const QString f1 =
+            "NAME=F1; DESCRIPTION=blood; IPADRESS=127.0.0.61; IDROOM=1; FRI_MODEL=2; MB_ADRESS=1; "
+            "PROBE_HIGH=6; PROBE_LOW=2; DOOR_ALARM=1";
+        const QString f1Now =
+            "NAME=F1; DESCRIPTION=blood; IPADRESS=127.0.0.62; IDROOM=1; FRI_MODEL=2; MB_ADRESS=1; "
+            "PROBE_HIGH=8; PROBE_LOW=2; DOOR_ALARM=1";
+        const QList<QStringList> expected{
+            {"mrossi", "room added", "room 1", "", "Cella 1"},
+            {"mrossi", "room modified", "room 1", "Cella 1", "Cella Uno"},
+            {"mrossi", "device added", "device 1", "", f1},
+            {"admin", "device modified", "device 1 IPADRESS", "127.0.0.61", "127.0.0.62"},
+            {"admin", "device modified", "device 1 PROBE_HIGH", "6", "8"},
+            {"admin", "device added", "device 2", "",
+             "NAME=F2; DESCRIPTION=; IPADRESS=127.0.0.63; IDROOM=1; FRI_MODEL=4; MB_ADRESS=1; PROBE_HIGH=9; "
+             "PROBE_LOW=1; DOOR_ALARM=0"},
+            {"admin", "device removed", "device 1", f1Now, ""},
+            {"admin", "room removed", "room 1", "Cella Uno", ""},
+            {"admin", "device removed", "device 2",
+             "NAME=F2; DESCRIPTION=; IPADRESS=127.0.0.63; IDROOM=1; FRI_MODEL=4; MB_ADRESS=1; PROBE_HIGH=9; "
+             "PROBE_LOW=1; DOOR_ALARM=0",
+             ""}};
+        QCOMPARE(rows, expected);
+        QVERIFY(f.verify().intact);
     }
 };
 
