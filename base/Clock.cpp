@@ -23,6 +23,16 @@ QDateTime Clock::now() {
     return testStart.addMSecs(ms);
 }
 
+qint64 Clock::Monotonic_Ms() {
+    QMutexLocker lock(&mutex);
+    static QElapsedTimer real;
+    if (!real.isValid())
+        real.start();
+    if (!testMode)
+        return real.elapsed();
+    return testStart.toMSecsSinceEpoch() + qint64(testElapsed.elapsed() * testRate);
+}
+
 void Clock::Set_Test_Time(const QDateTime &start, double rate) {
     QMutexLocker lock(&mutex);
     testMode = true;

@@ -8,6 +8,9 @@ class Clock {
 public:
     static QDateTime now();
     static qint64 nowSecs() { return now().toSecsSinceEpoch(); }
+    // A clock nobody sets, in ms: the system's monotonic clock; under a test time, one that runs at
+    // the test rate, so only Advance (or a new test time) moves now() against it.
+    static qint64 Monotonic_Ms();
 
     // Tests: from now on the clock starts at `start` and runs at `rate` times real speed.
     static void Set_Test_Time(const QDateTime &start, double rate = 1.0);

@@ -39,6 +39,7 @@
 Supervisor::Supervisor(QObject *parent, QTimer *timer)
     : QObject(parent), handler(site, pool), writer(site, database),
       cycle_timer(timer ? timer : new QTimer(this)), cycle(*this, cycle_timer) {
+    connect(cycle_timer, &QTimer::timeout, this, &Supervisor::Check_Clock);
     connect(cycle_timer, &QTimer::timeout, &cycle, &Supervision_Cycle::Tick);
     connect(&database, &Site_Database::Warning, this, &Supervisor::Warning);
     connect(&pool, &Worker_Pool::Data_TCP, this, [this](Worker_TCP *w) { On_Data(w); });
@@ -499,6 +500,17 @@ QStringList Supervisor::Audit_Values(const char *column) {
     if (!wasOpen)
         database.Close();
     return values;
+}
+
+void Supervisor::Check_Clock() {
+    const QDateTime wall = Clock::now();
+    const qint64 jump = clock_watch.Check(wall, Clock::Monotonic_Ms());
+    if (jump == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("--- wall clock moved by %1 s").arg(jump / 1000);
+    Record_Audit({wall, Audit_Actions::kSystem, Audit_Actions::kClockJump, QStringLiteral("wall clock"),
+                  Audit_Trail::At_Text(wall.addMSecs(-jump)), Audit_Trail::At_Text(wall),
+                  QStringLiteral("%1 %2 s").arg(jump > 0 ? "forward" : "back").arg(qAbs(jump) / 1000)});
 }
 
 void Supervisor::Record_Admin_Access(bool granted, const QString &who) {

@@ -6,6 +6,7 @@
 #include "notify/Mail_Outcomes.h"
 #include "notify/Report_Schedule.h"
 #include "storage/Audit_Trail.h"
+#include "supervision/Clock_Jump_Watch.h"
 #include "supervision/Monitoring_Pause.h"
 #include "supervision/Monthly_Excursion_Mail.h"
 #include "supervision/Operator_Form.h"
@@ -189,6 +190,9 @@ public:
     // elsewhere) the row waits, with its time, and goes with the next one or after the pass.
     // False when it waits.
     bool Record_Audit(const Audit_Entry &entry);
+    // Every cycle tick: a wall clock moved by more than two minutes against the monotonic clock is
+    // an audit row.
+    void Check_Clock();
     // The admin settings opened for `who` ("admin" for the admin password, else an operator's
     // login), or refused; who made the changes until the next access.
     void Record_Admin_Access(bool granted, const QString &who);
@@ -315,6 +319,7 @@ private:
     int history_round = 0; // arrivals of an earlier loading are dropped
     QVector<Audit_Entry> audit_pending;
     QString admin_who = QStringLiteral("admin");
+    Clock_Jump_Watch clock_watch;
     QStringList start_up_events; // written with every device's start of monitoring
 
     // Guarded pointers: a worker deletes itself when it finishes, its thread follows.

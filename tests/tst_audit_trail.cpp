@@ -1,11 +1,13 @@
 // test-layer: core
 // The audit trail: rows chained by their hashes in a real database file, the triggers that refuse
 // changes, and the check that finds the first record someone changed, removed or slipped in.
+#include "base/Clock.h"
 #include "storage/Audit_Actions.h"
 #include "storage/Audit_Trail.h"
 #include "storage/Database_Schema.h"
 #include "storage/Room_Device_Admin.h"
 #include "storage/Settings_Audit.h"
+#include "supervision/Clock_Jump_Watch.h"
 #include "supervision/Supervisor.h"
 #include "tests/support/Sqlite_Fixture.h"
 
@@ -456,6 +458,44 @@ private slots:
              ""}};
         QCOMPARE(rows, expected);
         QVERIFY(f.verify().intact);
+    }
+    // The wall clock set forward or back by more than two minutes against the monotonic clock.
+    void clockJumpIsRecorded() {
+        Clock_Jump_Watch w;
+        const QDateTime t0(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+        QCOMPARE(w.Check(t0, 1000), qint64(0));                                 // the reference
+        QCOMPARE(w.Check(t0.addSecs(600), 1000 + 600 * 1000), qint64(0));       // time passing is no jump
+        QCOMPARE(w.Check(t0.addSecs(600 + 120), 1000 + 600 * 1000), qint64(0)); // two minutes exactly
+        QCOMPARE(w.Check(t0.addSecs(600 + 121), 1000 + 600 * 1000), qint64(121 * 1000));
+        QCOMPARE(w.Check(t0.addSecs(600 + 121 + 10), 1000 + 610 * 1000), qint64(0)); // re-based
+        QCOMPARE(w.Check(t0.addSecs(600), 1000 + 611 * 1000), qint64(-132 * 1000));
+
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        Clock::Set_Test_Time(QDateTime(QDate(2026, 3, 1), QTime(10, 0)),
+                             50.0); // a fast test clock is no jump
+        {
+            Supervisor sup;
+            sup.Open_Site();
+            sup.Check_Clock();
+            QTest::qWait(20);
+            sup.Check_Clock();
+            Clock::Advance(60);
+            sup.Check_Clock();
+            Clock::Advance(300);
+            sup.Check_Clock();
+            Clock::Advance(-3600);
+            sup.Check_Clock();
+        }
+        Clock::Reset();
+        QDir::setCurrent(old);
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            path, "SELECT WHO, OBJECT, REASON FROM Audit_Trail WHERE ACTION = 'clock jump' ORDER BY ID");
+        QCOMPARE(rows, (QList<QStringList>{{"system", "wall clock", "forward 360 s"},
+                                           {"system", "wall clock", "back 3600 s"}}));
     }
 };
 
