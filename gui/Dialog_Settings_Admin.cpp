@@ -85,7 +85,7 @@ Triple NON_ASCII_TEXT = {
     "%1: \"%2\" enthält Zeichen außerhalb von ASCII. Nur ein Mailserver mit SMTPUTF8 nimmt eine solche "
     "Adresse an; mit jedem anderen schlägt jede E-Mail fehl. Zur Prüfung eine Test-E-Mail senden.\n\n"
     "Trotzdem speichern?"};
-Triple AUDIT_TRAIL = {"Audit Trail", "Registro delle modifiche", "Änderungsprotokoll"};
+Triple AUDIT_TRAIL = {"Audit Trail", "Registro modifiche", "Änderungsprotokoll"};
 Triple FIRST_TIME = {"First report time", "Primo orario report", "Erste Berichtszeit"};
 Triple SECOND_TIME = {"Second report time", "Secondo orario report", "Zweite Berichtszeit"};
 Triple FIRST_TIME_ON = {"First report time used", "Primo orario attivo", "Erste Berichtszeit aktiv"};
@@ -235,8 +235,8 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     pushButton_Operators = Button(this, "pushButton_Operators", {20, 662, 130, 32}, Button_Colour::Blue);
     checkBox_Signed_Access = new QCheckBox(this);
     checkBox_Signed_Access->setObjectName("checkBox_Signed_Access");
-    checkBox_Signed_Access->setGeometry(170, 662, 460, 32);
-    pushButton_Audit_Trail = Button(this, "pushButton_Audit_Trail", {650, 662, 200, 32}, Button_Colour::Blue);
+    checkBox_Signed_Access->setGeometry(170, 662, 320, 32);
+    pushButton_Audit_Trail = Button(this, "pushButton_Audit_Trail", {495, 662, 140, 32}, Button_Colour::Blue);
     connect(pushButton_Audit_Trail, &QPushButton::clicked, this, &Dialog_Settings_Admin::Show_Audit_Trail);
     pushButton_OK = Button(this, "pushButton_OK", {100, 530, 150, 50}, Button_Colour::Blue);
     pushButton_Cancel = Button(this, "pushButton_Cancel", {260, 530, 150, 50}, Button_Colour::Blue);
