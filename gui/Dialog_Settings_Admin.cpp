@@ -98,6 +98,7 @@ Triple SECOND_LEVEL_ON = {"Escalated alarms also to the second level",
 Triple PARALLEL = {"Parallel polling: all devices at once", "Interrogazione parallela: tutti insieme",
                    "Parallele Abfrage: alle Geräte zugleich"};
 Triple CONNECTIONS = {"Connections at once:", "Connessioni contemporanee:", "Gleichzeitige Verbindungen:"};
+Triple PUBLISHING = {"Publishing", "Pubblicazione", "Veröffentlichung"};
 Triple CONNECTIONS_ERROR_TITLE = {"Parallel Polling", "Interrogazione Parallela", "Parallele Abfrage"};
 Triple CONNECTIONS_ERROR_TEXT = {"Connections at once: a whole number from 1 to %1.",
                                  "Connessioni contemporanee: un numero intero da 1 a %1.",
@@ -225,6 +226,10 @@ Dialog_Settings_Admin::Dialog_Settings_Admin(QWidget *parent) : QDialog(parent) 
     checkBox_Second_Level->setGeometry(762, 667, 20, 22);
     lineEdit_Email_Second_Level =
         Entry(this, "lineEdit_Email_Second_Level", {785, 665, 170, 25}, label_Email_Second_Level);
+    // The publishing settings have a dialog of their own (Dialog_Publishing).
+    pushButton_Publishing =
+        Button(groupBox_Polling, "pushButton_Publishing", {815, 16, 116, 34}, Button_Colour::Blue);
+    connect(pushButton_Publishing, &QPushButton::clicked, this, &Dialog_Settings_Admin::Publishing_Wanted);
     checkBox_Monthly_Report = new QCheckBox(this);
     checkBox_Monthly_Report->setObjectName("checkBox_Monthly_Report");
     checkBox_Monthly_Report->setGeometry(20, 498, 460, 25);
@@ -301,6 +306,8 @@ void Dialog_Settings_Admin::Aggiorna_Dialogo() {
     label_Email_Second_Level->setText(Pick(SECOND_LEVEL, l) + QLatin1Char(':'));
     checkBox_Second_Level->setAccessibleName(Pick(SECOND_LEVEL_ON, l));
     checkBox_Second_Level->setToolTip(Pick(SECOND_LEVEL_ON, l));
+    pushButton_Publishing->setText(Pick(PUBLISHING, l));
+    pushButton_Publishing->setAccessibleName(pushButton_Publishing->text());
     checkBox_Parallel_Polling->setText(Pick(PARALLEL, l));
     label_Parallel_Connections->setText(Pick(CONNECTIONS, l));
     for (QLabel *caption : {label_Nome_Sito, label_PSW, label_Server_Name, label_Server_Port,

@@ -132,6 +132,7 @@ public:
     QCheckBox *checkBox_Parallel_Polling = nullptr;
     QLabel *label_Parallel_Connections = nullptr;
     QLineEdit *lineEdit_Parallel_Connections = nullptr;
+    QPushButton *pushButton_Publishing = nullptr;
 
     QPushButton *pushButton_OK = nullptr;
     QPushButton *pushButton_Cancel = nullptr;
@@ -139,6 +140,7 @@ public:
 signals:
     void Closed_Restart_Timer();
     void Monthly_Report_Toggled(bool on);
+    void Publishing_Wanted();
     void Admin_Setting_Add_Room();
     void Admin_Setting_Remove_Room();
     void Admin_Setting_Modify_Room();

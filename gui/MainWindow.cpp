@@ -9,6 +9,7 @@
 #include "gui/Dialog_Audit_Trail.h"
 #include "gui/Dialog_Choose_Export.h"
 #include "gui/Dialog_Lingua_Iniziale.h"
+#include "gui/Dialog_Publishing.h"
 #include "gui/Dialog_Settings_Admin.h"
 #include "gui/Dialog_Settings_User.h"
 #include "gui/Dialog_Signature.h"
@@ -102,6 +103,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
             const QSignalBlocker quiet(dialog_Settings_Admin->checkBox_Monthly_Report);
             dialog_Settings_Admin->checkBox_Monthly_Report->setChecked(!on);
         }
+    });
+    connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Publishing_Wanted, this, [this] {
+        Dialog_Publishing publishing(dialog_Settings_Admin);
+        publishing.Prepare(Publishing_Form::From(supervision->Publishing(), supervision->Outbox_Days()),
+                           supervision->Data().settings.values.nome_centrale,
+                           supervision->Data().settings.language_index);
+        if (publishing.exec() != QDialog::Accepted)
+            return;
+        const Publishing_Form form = publishing.Form();
+        supervision->Apply_Publishing_Settings(form.Values(), form.Outbox_Days());
     });
     connect(dialog_Settings_Admin, &Dialog_Settings_Admin::Admin_Setting_Add_Room, this,
             &MainWindow::Lanch_Dialogo_room);

@@ -14,6 +14,7 @@
 #include "storage/Audit_Trail.h"
 #include "storage/Outbox_Store.h"
 #include "storage/Publishing_Settings.h"
+#include "supervision/Publishing_Form.h"
 #include "supervision/Publishing_Messages.h"
 #include "supervision/Site_Publisher.h"
 #include "tests/support/Modbus_Peer.h"
@@ -36,6 +37,8 @@
 #include <csignal>
 
 using TestSupport::Wait_For;
+
+Q_DECLARE_METATYPE(Publishing_Form)
 
 namespace {
 const QStringList kUsers{"site-a:pa", "site-b:pb", "ingest:pi", "site-s:ps", "site-r:pr", "site-o:po"};
@@ -333,6 +336,52 @@ private slots:
             return;
         QTEST(host, "host");
         QTEST(port, "port");
+    }
+
+    // The "Publishing" fields: the first error of a form, or none.
+    void publishingForm_data() {
+        QTest::addColumn<Publishing_Form>("form");
+        QTest::addColumn<int>("error");
+        Publishing_Form good;
+        good.enabled = true;
+        good.host = "broker.example";
+        QTest::newRow("good") << good << int(Publishing_Form::Error::None);
+        Publishing_Form f = good;
+        f.host = "  ";
+        QTest::newRow("no host") << f << int(Publishing_Form::Error::Host_Missing);
+        f.enabled = false;
+        QTest::newRow("no host, off") << f << int(Publishing_Form::Error::None);
+        for (const char *port : {"0", "65536", "x", ""}) {
+            f = good;
+            f.port = port;
+            QTest::newRow(qPrintable(QString("port '%1'").arg(port)))
+                << f << int(Publishing_Form::Error::Port_Invalid);
+        }
+        f = good;
+        f.tls = true;
+        f.ca_file = "/nonexistent/ca.pem";
+        QTest::newRow("missing CA file") << f << int(Publishing_Form::Error::Ca_File_Missing);
+        f.tls = false;
+        QTest::newRow("CA file without TLS") << f << int(Publishing_Form::Error::None);
+        f = good;
+        f.site_id = "north/east";
+        QTest::newRow("site id with a level") << f << int(Publishing_Form::Error::Site_Id_Invalid);
+        f = good;
+        f.topic_prefix = "cold/#";
+        QTest::newRow("prefix wildcard") << f << int(Publishing_Form::Error::Prefix_Invalid);
+        for (const char *days : {"0", "366", "seven"}) {
+            f = good;
+            f.outbox_days = days;
+            QTest::newRow(qPrintable(QString("days '%1'").arg(days)))
+                << f << int(Publishing_Form::Error::Outbox_Days_Invalid);
+        }
+    }
+    void publishingForm() {
+        QFETCH(Publishing_Form, form);
+        QFETCH(int, error);
+        QCOMPARE(int(form.Check("Hospital North")), error);
+        for (int l = 0; l < 3 && error != 0; ++l)
+            QVERIFY(!Publishing_Form::Error_Text(form.Check("x"), l).isEmpty());
     }
 
     // The settings row and the outbox bound: the defaults without a row, the values once written.
