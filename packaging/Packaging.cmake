@@ -41,6 +41,9 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/cold-storage-supervisord.8.gz DESTIN
 # The service: installed disabled, run by a system user of its own on /var/lib/cold-storage-supervisor.
 install(TARGETS cold-storage-supervisord RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/cold-storage-supervisord.service DESTINATION lib/systemd/system)
+# The central side, for the machine that runs the broker and PostgreSQL: installed disabled too.
+install(TARGETS cold-storage-ingest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/cold-storage-ingest.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${PACKAGE_NAME}.sysusers DESTINATION lib/sysusers.d
         RENAME ${PACKAGE_NAME}.conf)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
