@@ -45,16 +45,24 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
     device_registry.clear();
     Reset_Gruppi();
 
-    // What the supervision asks to be shown. Direct connections: a modal box runs inside the
-    // cycle's tick, which goes on behind it in the box's own loop.
+    // What the supervision asks to be shown. No dialog runs its own loop inside a cycle tick: a
+    // warning raised there opens without one, and the wait, settings and writing-pass dialogs wait
+    // until the tick is over (with what follows them, so a dialog is never closed before it shows).
     Supervisor *sup = supervision.get();
     connect(sup, &Supervisor::Site_Status_Changed, this, &MainWindow::Mostra_Stato_Albero);
     connect(sup, &Supervisor::Sweep_Ended, this, &MainWindow::Aggiorna_Schermata_Mostrata);
-    connect(sup, &Supervisor::Wait_Shown, this, &MainWindow::Mostra_Attesa);
-    connect(sup, &Supervisor::Wait_Closed, dialog_Attesa_Text, &QDialog::close);
-    connect(sup, &Supervisor::User_Settings_Wanted, this, &MainWindow::Mostra_Settings_User);
+    connect(sup, &Supervisor::Wait_Shown, this, [this](const QString &text, bool modal) {
+        Dopo_Il_Tick([this, text, modal] { Mostra_Attesa(text, modal); });
+    });
+    connect(sup, &Supervisor::Wait_Closed, this,
+            [this] { Dopo_Il_Tick([this] { dialog_Attesa_Text->close(); }); });
+    connect(sup, &Supervisor::User_Settings_Wanted, this,
+            [this] { Dopo_Il_Tick([this] { Mostra_Settings_User(); }); });
     connect(sup, &Supervisor::Warning, this, [this](const QString &title, const QString &text) {
-        User_Prompt::Warning(this, title, text, QMessageBox::Cancel);
+        if (supervision->Cycle().In_Tick())
+            User_Prompt::Warning_Open(this, title, text, QMessageBox::Cancel);
+        else
+            User_Prompt::Warning(this, title, text, QMessageBox::Cancel);
     });
     connect(sup, &Supervisor::Audit_Chain_Broken, this, [this](const QString &title, const QString &text) {
         User_Prompt::Warning(this, title, text, QMessageBox::Ok);
@@ -64,12 +72,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), supervision(std::
                 User_Prompt::Warning_Without_Waiting(this, title, text, QMessageBox::Cancel);
             });
     connect(sup, &Supervisor::Writing_Pass_Started, this, [this](int language, int) {
-        dialog_Attesa_Update->Imposta_Lingua(language);
-        dialog_Attesa_Update->exec();
+        Dopo_Il_Tick([this, language] {
+            dialog_Attesa_Update->Imposta_Lingua(language);
+            dialog_Attesa_Update->exec();
+        });
     });
-    connect(sup, &Supervisor::Writing_Pass_Progress, dialog_Attesa_Update,
-            &Dialog_Attesa_Update::Imposta_Progresso);
-    connect(sup, &Supervisor::Writing_Pass_Ended, this, &MainWindow::Aggiornamento_Terminato_MAIN);
+    connect(sup, &Supervisor::Writing_Pass_Progress, this, [this](int percent) {
+        Dopo_Il_Tick([this, percent] { dialog_Attesa_Update->Imposta_Progresso(percent); });
+    });
+    connect(sup, &Supervisor::Writing_Pass_Ended, this,
+            [this] { Dopo_Il_Tick([this] { Aggiornamento_Terminato_MAIN(); }); });
     connect(sup, &Supervisor::Writing_Outcome, this, &MainWindow::Mostra_Esito_Scrittura);
     connect(sup, &Supervisor::Report_Outcome, this, &MainWindow::Mostra_Esito_Report);
     connect(sup, &Supervisor::Mail_Outcome, this, &MainWindow::Mostra_Stato_Mail);
@@ -224,6 +236,21 @@ void MainWindow::Ciclo_Partenza(int step) {
         return;
     dialog_1_Partenza->Step_Start_Up = next.step;
     dialog_1_Partenza->Timer_Start_Up.start(Clock::Period(next.delay_ms));
+}
+
+void MainWindow::Dopo_Il_Tick(std::function<void()> show) {
+    if (!supervision->Cycle().In_Tick() && dialoghi_in_attesa == 0) {
+        show();
+        return;
+    }
+    ++dialoghi_in_attesa;
+    QMetaObject::invokeMethod(
+        this,
+        [this, show] {
+            --dialoghi_in_attesa;
+            show();
+        },
+        Qt::QueuedConnection);
 }
 
 Site_Start_Up::View MainWindow::Vista_Partenza() {

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -414,6 +415,10 @@ protected:
 private:
     void Stop_Sound_Thread();
     Site_Start_Up::View Vista_Partenza(); // what the window shows around the start-up steps
+    // Runs `show` now, or once the cycle's tick is over when it runs one (after what an earlier
+    // tick left to show, in order).
+    void Dopo_Il_Tick(std::function<void()> show);
+    int dialoghi_in_attesa = 0;
 
     std::unique_ptr<Site_Start_Up> start_up;
 };

@@ -35,6 +35,17 @@ QMessageBox *User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString
     return box;
 }
 
+QMessageBox *User_Prompt::Warning_Open(QWidget *parent, const QString &title, const QString &text,
+                                       QMessageBox::StandardButtons buttons) {
+    record(title, text);
+    if (automatic)
+        return nullptr;
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, Dialog_Parent::For(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
 void User_Prompt::Information(QWidget *parent, const QString &title, const QString &text,
                               QMessageBox::StandardButtons buttons) {
     record(title, text);

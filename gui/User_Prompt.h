@@ -17,6 +17,10 @@ public:
     // The box is returned, to be closed by its caller if need be (none in tests).
     static QMessageBox *Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
+    // A warning that keeps the window blocked until it is answered, opened without a loop of its
+    // own (QDialog::open): a box raised inside a cycle tick lets the tick end and the cycle go on.
+    static QMessageBox *Warning_Open(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Cancel);
     static void Information(QWidget *parent, const QString &title, const QString &text,
                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     static void Critical(QWidget *parent, const QString &title, const QString &text,

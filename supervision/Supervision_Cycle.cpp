@@ -81,6 +81,12 @@ Supervision_Cycle::Phase_Outcome Supervision_Cycle::Parallel_Phase(Connection_Gr
 }
 
 void Supervision_Cycle::Tick() {
+    ++tick_depth;
+    Tick_Work();
+    --tick_depth;
+}
+
+void Supervision_Cycle::Tick_Work() {
     Site_State &site = s.Data();
     timer->stop();
     ++tick_counter;

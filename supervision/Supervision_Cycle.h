@@ -80,6 +80,8 @@ public:
     // Screens answer clicks only while a sweep or the wait between sweeps runs.
     bool Screens_Respond() const { return int(state) <= int(Cycle_State::Probe_Phase); }
     bool Month_Change_Under_Way() const { return month_change; }
+    // A tick is running: whatever it announces must not be answered with a loop of its own.
+    bool In_Tick() const { return tick_depth > 0; }
     bool Rebuild_Pending() const { return rebuild_workers; }
     bool Close_Approved() const { return close_approved; }
     int Sweeps() const { return sweep_counter; }
@@ -91,6 +93,8 @@ public:
     QTimer *Timer() const { return timer; }
 
 private:
+    void Tick_Work();
+    int tick_depth = 0;
     enum Phase_Outcome { Running, Done, Overran };
     template <typename W>
     Phase_Outcome Parallel_Phase(Connection_Group<W> &group, int &started, int endPeriod);
