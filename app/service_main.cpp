@@ -257,6 +257,7 @@ int main(int argc, char *argv[]) {
                      });
     // The desktop program's start-up, all at once; the stored history feeds only the window's
     // charts and is not read here.
+    supervisor.Data().view_history = false;
     Site_Start_Up startUp(supervisor, Site_Start_Up::View(), false);
     if (!startUp.Run_All()) {
         qCritical().noquote() << "the site in" << dataDir << "cannot be run";

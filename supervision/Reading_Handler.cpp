@@ -36,7 +36,8 @@ void Reading_Handler::Apply(int index, Evaluation_Result &&result) {
     // Moved, so the registry is again the series' only holder and the append copies nothing.
     Refrigerator_Record &d = site.registry[index];
     d = std::move(result.record);
-    Alarm_Evaluation::Append_To_Chart(d, result);
+    if (site.view_history)
+        Alarm_Evaluation::Append_To_Chart(d, result);
 }
 
 void Reading_Handler::Offline(int index, const char *kind) {

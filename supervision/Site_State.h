@@ -26,6 +26,9 @@ struct Site_State {
     QDateTime cycle_time;  // taken at every cycle tick: the time of every sample until the next
     QDate month_in_use;    // the month whose per-device tables are in use
     Register_Set register_choice = Register_Set::None; // shared by all direct devices
+    // A view shows each device's chart series and event list. Without one (the service) they are
+    // not kept: the readings and events still go to the database, and a long run does not grow.
+    bool view_history = true;
     Alarm_Rules_Gate alarm_rules;                      // the rules of every device, and their counts
     Alarm_Book alarm_book;                             // the open alarms
 

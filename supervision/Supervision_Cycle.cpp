@@ -323,6 +323,10 @@ void Supervision_Cycle::End_Of_Sweep_Tick() {
     s.Alarms_Sweep_Ended();
     s.Refresh_Status();
     emit s.Sweep_Ended();
+    if (!site.view_history) {
+        for (Refrigerator_Record &d : site.registry.devices)
+            d.event_log.clear(); // what is pending is written from pending_events
+    }
     pool.Clear_Done_Flags();
     if (sweep_counter % 20 != 0 || !pool.Any_Worker()) {
         state = Cycle_State::New_Sweep;

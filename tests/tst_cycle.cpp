@@ -315,6 +315,7 @@ private slots:
     void clockSetBackAcrossTheYearIsNoMonthChange();
     void systemCloseWithTheSettingsOpenWritesAndExits();
     void acceptedReadingCopiesNoSeries();
+    void withoutAViewNoSeriesNorEventListGrows();
 };
 
 void Tst_Cycle::tcpPhaseStartsOnePerTickAndWaitsForAll() {
@@ -1040,6 +1041,29 @@ void Tst_Cycle::acceptedReadingCopiesNoSeries() {
     QCOMPARE(d.chart_temp_a.lastValue(), 4.5);
     QCOMPARE(d.chart_temp_b.size(), 10000);
     QCOMPARE(storage(), before);
+}
+
+// The service keeps what goes to the database, not what only a chart or an event list shows.
+void Tst_Cycle::withoutAViewNoSeriesNorEventListGrows() {
+    Bench b(QVector<Device>{{MODEL_COMBINED}});
+    b.makeInert();
+    Supervisor &w = *b.w;
+    w.Data().view_history = false;
+    w.Cycle().Set_State(Cycle_State::End_Of_Sweep);
+    for (int sweep = 0; sweep < 5; ++sweep) {
+        healthyWords(w.Pool().tcp.workers[0]);
+        w.On_Data(w.Pool().tcp.workers[0]);
+        w.Data().registry[0].event_log << "7.3.2024 - 08:05 - OFFLINE";
+        w.Data().registry[0].pending_events << "7.3.2024 - 08:05 - OFFLINE";
+        w.Cycle().Set_State(Cycle_State::End_Of_Sweep);
+        b.tick();
+    }
+    const Refrigerator_Record &d = w.Data().registry[0];
+    QCOMPARE(d.pending_measurements.size(), 5);
+    QCOMPARE(d.pending_events.filter("OFFLINE").size(), 5); // still written, with what the readings raised
+    QVERIFY(d.event_log.isEmpty());
+    for (const Chart_Series *s : {&d.chart_temp_a, &d.chart_door_a, &d.chart_temp_b, &d.chart_door_b})
+        QCOMPARE(s->size(), 0);
 }
 
 QTEST_GUILESS_MAIN(Tst_Cycle)
