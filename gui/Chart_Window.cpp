@@ -206,7 +206,8 @@ Door_Ticks Door_Ticks_For(int model, bool doorHidden, int language) {
     if (model == MODEL_PROBE || doorHidden)
         return t;
     t.values = {0, 1, 2};
-    t.labels = {Message_Table::text(111, language), Message_Table::text(108, language),
-                Message_Table::text(114, language)};
+    t.labels = {Message_Table::text(Message_Table::DOOR_CLOSED, language),
+                Message_Table::text(Message_Table::CHART_DOOR_OPEN, language),
+                Message_Table::text(Message_Table::CHART_DOOR_ALARM, language)};
     return t;
 }

@@ -19,7 +19,8 @@ QString date(const QDate &d) {
 }
 
 QString periodPart(const QString &caption, const QDateTime &t, int language) {
-    return QString("%1  %2  %3:  ").arg(caption, date(t.date()), Message_Table::text(186, language)) +
+    return QString("%1  %2  %3:  ")
+               .arg(caption, date(t.date()), Message_Table::text(Message_Table::HOUR, language)) +
            twoDigits(t.time().hour(), ":") + twoDigits(t.time().minute(), "");
 }
 
@@ -43,11 +44,11 @@ const QString &doorText(const QVector<double> &doors, int i, QString &previous, 
     if (i < doors.size()) {
         const double v = doors[i];
         if (v == 0)
-            previous = Message_Table::text(111, language);
+            previous = Message_Table::text(Message_Table::DOOR_CLOSED, language);
         else if (v == 1)
-            previous = Message_Table::text(252, language);
+            previous = Message_Table::text(Message_Table::EXPORT_DOOR_OPEN, language);
         else if (v == 2)
-            previous = Message_Table::text(192, language);
+            previous = Message_Table::text(Message_Table::EXPORT_DOOR_ALARM, language);
     }
     return previous;
 }
@@ -62,8 +63,8 @@ QStringList Header_Lines(const Header &h, int language) {
     lines << QString("%1  -  %2  ").arg(h.site_name, date(h.now.date())) + twoDigits(now.hour(), ":") +
                  twoDigits(now.minute(), "    sw ") + "2.6";
 
-    const QString room = Message_Table::text(195, language);
-    const QString device = Message_Table::text(246, language);
+    const QString room = Message_Table::text(Message_Table::ROOM, language);
+    const QString device = Message_Table::text(Message_Table::EXPORT_DEVICE, language);
     switch (h.model) {
     case MODEL_STANDARD:
     case MODEL_COMBINED:
@@ -78,14 +79,16 @@ QStringList Header_Lines(const Header &h, int language) {
     case MODEL_RTU:
         lines << QString("%1: %2   -   %3: %4     IP:%5  %6 %7   ---   RTU")
                      .arg(room, h.room_name, device, h.device_name, h.ip_address,
-                          Message_Table::text(66, language), QString::number(h.mb_address));
+                          Message_Table::text(Message_Table::MB_ADDRESS, language),
+                          QString::number(h.mb_address));
         break;
     default:
         break;
     }
 
-    lines << periodPart(Message_Table::text(69, language), h.window_start, language) + "   ---   " +
-                 periodPart(Message_Table::text(72, language), h.window_end, language);
+    lines << periodPart(Message_Table::text(Message_Table::FROM, language), h.window_start, language) +
+                 "   ---   " +
+                 periodPart(Message_Table::text(Message_Table::TO, language), h.window_end, language);
     lines << QString();
     // Each header line is one field: a name with the separator or a line break cannot split it,
     // and a site name that begins like a formula is not run as one.
@@ -96,8 +99,9 @@ QStringList Header_Lines(const Header &h, int language) {
 
 void Write_Data(QTextStream &out, int model, const Window_Points &p, int language) {
     auto t = [language](int base) { return Message_Table::text(base, language); };
-    const QString day = t(177), month = t(180), year = t(183), hour = t(186), minute = t(189);
-    const QString temp = t(33), door = t(249);
+    const QString day = t(Message_Table::DAY), month = t(Message_Table::MONTH), year = t(Message_Table::YEAR),
+                  hour = t(Message_Table::HOUR), minute = t(Message_Table::MINUTE);
+    const QString temp = t(Message_Table::TEMPERATURE), door = t(Message_Table::EXPORT_DOOR_STATUS);
     QString doorA, doorB;
     switch (model) {
     case MODEL_STANDARD:
@@ -126,7 +130,14 @@ void Write_Data(QTextStream &out, int model, const Window_Points &p, int languag
         break;
     }
     case MODEL_BLOOD_BANK:
-        out << QStringList{day, month, year, hour, minute, temp + ' ' + t(246), temp + ' ' + t(84), door}
+        out << QStringList{day,
+                           month,
+                           year,
+                           hour,
+                           minute,
+                           temp + ' ' + t(Message_Table::EXPORT_DEVICE),
+                           temp + ' ' + t(Message_Table::PRODUCT),
+                           door}
                    .join(';')
             << '\n';
         // A product point missing beside a cabinet point leaves its field empty.

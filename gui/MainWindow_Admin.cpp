@@ -4,6 +4,7 @@
 #include "gui/MainWindow.h"
 
 #include "base/Clock.h"
+#include "base/Message_Table.h"
 #include "base/Name_Clash.h"
 #include "gui/Dialog_Add_Refrigerator.h"
 #include "gui/Dialog_Modify_Room.h"
@@ -109,7 +110,8 @@ void MainWindow::Lanch_Dialogo_room() {
 
 void MainWindow::Lanch_Dialogo_Remove_Room() {
     if (Room_List.isEmpty()) {
-        User_Prompt::Warning(this, Testo(3), Testo(6), QMessageBox::Cancel);
+        User_Prompt::Warning(this, Testo(Message_Table::REMOVE_ROOM), Testo(Message_Table::NO_ROOM_FOUND),
+                             QMessageBox::Cancel);
         return;
     }
     dialog_remove_Room->Prepara(language_index);
@@ -121,7 +123,8 @@ void MainWindow::Lanch_Dialogo_Remove_Room() {
 
 void MainWindow::Lanch_Dialogo_Modify_Room() {
     if (Room_List.isEmpty()) {
-        User_Prompt::Warning(this, Testo(9), Testo(6), QMessageBox::Cancel);
+        User_Prompt::Warning(this, Testo(Message_Table::MODIFY_ROOM), Testo(Message_Table::NO_ROOM_FOUND),
+                             QMessageBox::Cancel);
         return;
     }
     dialog_Modify_Room->Prepara(language_index);
@@ -133,7 +136,8 @@ void MainWindow::Lanch_Dialogo_Modify_Room() {
 
 void MainWindow::Lanch_Dialogo_Refrigerator() {
     if (Room_List.isEmpty()) {
-        User_Prompt::Warning(this, Testo(21), Testo(6), QMessageBox::Cancel);
+        User_Prompt::Warning(this, Testo(Message_Table::ADD_ROOM), Testo(Message_Table::NO_ROOM_FOUND),
+                             QMessageBox::Cancel);
         return;
     }
     dialog_Add_Refrigerator->Prepara(language_index);
@@ -150,7 +154,8 @@ void MainWindow::Lanch_Dialogo_REMOVE_Refrigerator() {
     Dialog_remove_Refrigerator *dlg = dialog_remove_Refrigerator;
     dlg->Bool_Pronto = false;
     if (!supervision->Administration().Device_Lists(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
-        User_Prompt::Warning(this, Testo(24), Testo(27), QMessageBox::Cancel);
+        User_Prompt::Warning(this, Testo(Message_Table::REMOVE_DEVICE), Testo(Message_Table::NO_DEVICE_FOUND),
+                             QMessageBox::Cancel);
         return;
     }
     dlg->Prepara(language_index);
@@ -176,7 +181,8 @@ void MainWindow::Lanch_Dialogo_MODIFY_Refrigerator() {
     Dialog_modify_Refrigerator *dlg = dialog_modify_Refrigerator;
     dlg->Bool_Pronto = false;
     if (!supervision->Administration().Device_Lists(dlg->Lista_Room, dlg->Lista_Refrigerator)) {
-        User_Prompt::Warning(this, Testo(30), Testo(27), QMessageBox::Cancel);
+        User_Prompt::Warning(this, Testo(Message_Table::MODIFY_DEVICE), Testo(Message_Table::NO_DEVICE_FOUND),
+                             QMessageBox::Cancel);
         return;
     }
     dlg->Lista_Regole = supervision->Administration().Alarm_Rules();

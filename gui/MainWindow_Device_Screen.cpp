@@ -107,10 +107,10 @@ void MainWindow::Costruisci_Schermata_Frigo() {
         return e;
     };
     label_Dal = dateLabel();
-    label_Dal->setText(Testo(69));
+    label_Dal->setText(Testo(Message_Table::FROM));
     dateEdit_Inizio = dateEdit();
     label_Al = dateLabel();
-    label_Al->setText(Testo(72));
+    label_Al->setText(Testo(Message_Table::TO));
     dateEdit_Fine = dateEdit();
     dateEdit_Fine->setContentsMargins(5, 0, 15, 0);
     header->addWidget(label_Dal);
@@ -206,16 +206,18 @@ void MainWindow::Mostra_Schermata_Frigo() {
     Grafico_2->legend->setVisible(false);
     textEdit_Eventi->show();
 
-    pushButton_Today->setText(Testo(87));
-    pushButton_Hide_Door->setText(Testo(93));
-    pushButton_Print->setText(Testo(102));
-    pushButton_Export->setText(Testo(105));
-    pushButton_Legend->setText(Testo(96));
-    growToTexts(pushButton_Today, 120, {Testo(87)});
-    growToTexts(pushButton_Hide_Door, 120, {Testo(93), Testo(99)});
-    growToTexts(pushButton_Legend, 120, {Testo(96), Testo(90)});
-    growToTexts(pushButton_Print, 120, {Testo(102)});
-    growToTexts(pushButton_Export, 120, {Testo(105)});
+    pushButton_Today->setText(Testo(Message_Table::TODAY));
+    pushButton_Hide_Door->setText(Testo(Message_Table::HIDE_DOOR));
+    pushButton_Print->setText(Testo(Message_Table::PRINT));
+    pushButton_Export->setText(Testo(Message_Table::EXPORT));
+    pushButton_Legend->setText(Testo(Message_Table::SHOW_LEGEND));
+    growToTexts(pushButton_Today, 120, {Testo(Message_Table::TODAY)});
+    growToTexts(pushButton_Hide_Door, 120,
+                {Testo(Message_Table::HIDE_DOOR), Testo(Message_Table::SHOW_DOOR)});
+    growToTexts(pushButton_Legend, 120,
+                {Testo(Message_Table::SHOW_LEGEND), Testo(Message_Table::HIDE_LEGEND)});
+    growToTexts(pushButton_Print, 120, {Testo(Message_Table::PRINT)});
+    growToTexts(pushButton_Export, 120, {Testo(Message_Table::EXPORT)});
     Aggiorna_Bottone_Riconosci();
 
     Tick_Porta = Door_Ticks_For(device_registry[Indice_Frigo_Selezionato].model, false, language_index);
@@ -232,14 +234,16 @@ void MainWindow::Imposta_Nomi_Legenda() {
         return;
     Grafico_1->legend->clearItems();
     Grafico_2->legend->clearItems();
-    const QString names1[7] = {Testo(33),
-                               Testo(84),
-                               Testo(36),
-                               Testo(60),
-                               Testo(63),
-                               QString("%1 %2").arg(Testo(60), Testo(84)),
-                               QString("%1 %2").arg(Testo(63), Testo(84))};
-    const QString names2[4] = {Testo(33), Testo(36), Testo(60), Testo(63)};
+    const QString names1[7] = {
+        Testo(Message_Table::TEMPERATURE),
+        Testo(Message_Table::PRODUCT),
+        Testo(Message_Table::DOOR_STATUS),
+        Testo(Message_Table::HIGH_LIMIT),
+        Testo(Message_Table::LOW_LIMIT),
+        QString("%1 %2").arg(Testo(Message_Table::HIGH_LIMIT), Testo(Message_Table::PRODUCT)),
+        QString("%1 %2").arg(Testo(Message_Table::LOW_LIMIT), Testo(Message_Table::PRODUCT))};
+    const QString names2[4] = {Testo(Message_Table::TEMPERATURE), Testo(Message_Table::DOOR_STATUS),
+                               Testo(Message_Table::HIGH_LIMIT), Testo(Message_Table::LOW_LIMIT)};
     QVector<int> main, second;
     switch (device_registry[Indice_Frigo_Selezionato].model) {
     case MODEL_STANDARD:
@@ -375,7 +379,7 @@ void MainWindow::Disegna_Grafici(const Chart_Targets &t) {
         wdg->setVisible(secondShown);
 
     if (model == MODEL_COMBINED) {
-        const QString K = Testo(75);
+        const QString K = Testo(Message_Table::COMPARTMENT);
         Label_Helpers::Set_Text(t.title, d.status_a == STATE_OFF
                                              ? QString("%1 - %2 1  --  OFF").arg(d.name, K)
                                              : QString("%1 - %2 1").arg(d.name, K));
@@ -499,10 +503,10 @@ void MainWindow::Button_Nav_Hide_Door_Status_MAIN() {
         return;
     if (Bool_hide_Door_Status) {
         Bool_hide_Door_Status = false;
-        pushButton_Hide_Door->setText(Testo(93));
+        pushButton_Hide_Door->setText(Testo(Message_Table::HIDE_DOOR));
     } else {
         Bool_hide_Door_Status = true;
-        pushButton_Hide_Door->setText(Testo(99));
+        pushButton_Hide_Door->setText(Testo(Message_Table::SHOW_DOOR));
     }
     Tick_Porta = Door_Ticks_For(model, Bool_hide_Door_Status, language_index);
     Chart_Builder::Imposta_Tick_Porta(Grafico_1, Tick_Porta);
@@ -514,10 +518,10 @@ void MainWindow::Button_Nav_Hide_Door_Status_MAIN() {
 void MainWindow::Button_Nav_Show_legend_MAIN() {
     if (Bool_Show_Legend) {
         Bool_Show_Legend = false;
-        pushButton_Legend->setText(Testo(96));
+        pushButton_Legend->setText(Testo(Message_Table::SHOW_LEGEND));
     } else {
         Bool_Show_Legend = true;
-        pushButton_Legend->setText(Testo(90));
+        pushButton_Legend->setText(Testo(Message_Table::HIDE_LEGEND));
     }
     Aggiorna_dati_Schermata_Frigo_Attuale();
 }

@@ -110,7 +110,7 @@ void MainWindow::Button_Nav_Print_MAIN() {
                                             Larghezza_Double_Grafico_Print);
     // The cycle goes on while the warning or the save dialog waits for the user.
     if (!Print_Rules::Window_Printable(Larghezza_Double_Grafico_Print)) {
-        User_Prompt::Warning(this, Testo(102), Testo(Message_Table::PRINT_RANGE_TOO_LARGE),
+        User_Prompt::Warning(this, Testo(Message_Table::PRINT), Testo(Message_Table::PRINT_RANGE_TOO_LARGE),
                              QMessageBox::Cancel);
         return;
     }
@@ -120,7 +120,9 @@ void MainWindow::Button_Nav_Print_MAIN() {
         QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Finestra_Follow.window_start)),
         QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Finestra_Follow.window_end)), "pdf");
     const QString name = File_Naming::With_Extension(
-        File_Prompt::Save_File_Name(this, Testo(240), proposed, Testo(243)), "pdf");
+        File_Prompt::Save_File_Name(this, Testo(Message_Table::SAVE_PDF), proposed,
+                                    Testo(Message_Table::SAVE_PDF_FILTER)),
+        "pdf");
     if (name.isEmpty() || !Schermata_Frigo_Attiva())
         return;
     Nome_File_PDF = name;

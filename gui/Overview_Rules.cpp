@@ -94,7 +94,7 @@ QString Riga_Stato(const Refrigerator_Record &d, int language) {
         temps = degrees(connected, d.last_temp_a) + " / " + degrees(connected, d.last_temp_b);
     else
         temps = degrees(connected, d.last_temp_a);
-    QString line = temps + " - " + M::text(connected ? 54 : 57, l); // Connected, Not Connected
+    QString line = temps + " - " + M::text(connected ? M::CONNECTED : M::NOT_CONNECTED, l);
     if (d.status == STATE_ALARM)
         line += QString(" - ") + ALARM[l];
     return line;
@@ -102,8 +102,10 @@ QString Riga_Stato(const Refrigerator_Record &d, int language) {
 
 QString Titolo_Room(const QString &roomName, int n, int language) {
     if (n > 0)
-        return QString("%1  -  %2 %3").arg(roomName, QString::number(n), Message_Table::text(117, language));
-    return QString("%1  -  %2").arg(roomName, Message_Table::text(120, language));
+        return QString("%1  -  %2 %3")
+            .arg(roomName, QString::number(n), Message_Table::text(Message_Table::ACTIVE_DEVICES, language));
+    return QString("%1  -  %2")
+        .arg(roomName, Message_Table::text(Message_Table::NO_ACTIVE_DEVICES, language));
 }
 
 } // namespace Overview_Rules

@@ -52,13 +52,13 @@ void setValue(Panel_View &v, C c, const QString &text, const char *colour = null
 void setDoor(Panel_View &v, C c, qint32 door, int lang) {
     switch (door) {
     case 0:
-        setValue(v, c, Message_Table::text(45, lang), GREEN);
+        setValue(v, c, Message_Table::text(Message_Table::PANEL_DOOR_CLOSED, lang), GREEN);
         break;
     case 1:
-        setValue(v, c, Message_Table::text(42, lang), ORANGE);
+        setValue(v, c, Message_Table::text(Message_Table::PANEL_DOOR_OPEN, lang), ORANGE);
         break;
     case 2:
-        setValue(v, c, Message_Table::text(48, lang), RED);
+        setValue(v, c, Message_Table::text(Message_Table::PANEL_OPEN_DOOR_ALARM, lang), RED);
         break;
     default:
         break;
@@ -93,10 +93,10 @@ Panel_View::Panel_View() {
 
 void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
     auto M = [lang](int base) { return Message_Table::text(base, lang); };
-    const QString T = M(33);
+    const QString T = M(Message_Table::TEMPERATURE);
 
-    v.from_text = M(69);
-    v.to_text = M(72);
+    v.from_text = M(Message_Table::FROM);
+    v.to_text = M(Message_Table::TO);
 
     if (d.status_a == STATE_OFF) {
         v.title_style = Panel_Style::Title("#373737");
@@ -109,16 +109,16 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
         v.dot_state = d.status_a;
 
     v[C::IP_VALUE].text = d.ip_address;
-    v[C::CONNECTION_CAPTION].text = M(51);
-    v[C::DOOR_A_CAPTION].text = QString("%1:").arg(M(36));
-    v[C::DOOR_B_CAPTION].text = QString("%1:").arg(M(36));
-    v[C::IP_CAPTION].text = M(39);
-    v[C::MB_CAPTION].text = M(66);
+    v[C::CONNECTION_CAPTION].text = M(Message_Table::CONNECTION);
+    v[C::DOOR_A_CAPTION].text = QString("%1:").arg(M(Message_Table::DOOR_STATUS));
+    v[C::DOOR_B_CAPTION].text = QString("%1:").arg(M(Message_Table::DOOR_STATUS));
+    v[C::IP_CAPTION].text = M(Message_Table::IP_ADDRESS);
+    v[C::MB_CAPTION].text = M(Message_Table::MB_ADDRESS);
     v[C::MB_VALUE].text = QString::number(d.mb_address);
 
     const bool connected = d.status >= STATE_NORMAL && d.status <= STATE_OFF;
     if (!connected) {
-        setValue(v, C::CONNECTION_VALUE, M(57), ORANGE);
+        setValue(v, C::CONNECTION_VALUE, M(Message_Table::NOT_CONNECTED), ORANGE);
         v[C::DOOR_A_VALUE].style = Panel_Style::Value(BLUE);
         v[C::DOOR_B_VALUE].style = Panel_Style::Value(BLUE);
         v[C::PRIMARY].text = QString("%1\n--- °C").arg(T);
@@ -126,10 +126,10 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
         dashes(v, {C::DOOR_A_VALUE, C::DOOR_B_VALUE, C::SETPOINT_A_VALUE, C::SETPOINT_B_VALUE,
                    C::HIGH_A_VALUE, C::HIGH_B_VALUE, C::LOW_A_VALUE, C::LOW_B_VALUE});
     } else {
-        setValue(v, C::CONNECTION_VALUE, M(54), GREEN);
+        setValue(v, C::CONNECTION_VALUE, M(Message_Table::CONNECTED), GREEN);
     }
 
-    const QString H = M(60), L = M(63);
+    const QString H = M(Message_Table::HIGH_LIMIT), L = M(Message_Table::LOW_LIMIT);
     const bool live = d.status == STATE_NORMAL || d.status == STATE_ALARM;
     // Models with one reading never colour it themselves; a grey left by a switched-off compartment
     // of the device shown before must not carry over.
@@ -187,7 +187,7 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
         v[C::LOW_A_CAPTION].text = QString("%1 1:").arg(L);
         v[C::HIGH_B_CAPTION].text = QString("%1 2:").arg(H);
         v[C::LOW_B_CAPTION].text = QString("%1 2:").arg(L);
-        const QString K = M(75);
+        const QString K = M(Message_Table::COMPARTMENT);
         if (!connected) {
             v[C::PRIMARY].text = QString("%1\n%2 1\n--- °C").arg(T, K);
             v[C::SECONDARY].text = QString("%1\n%2 2\n--- °C").arg(T, K);
@@ -228,11 +228,11 @@ void Aggiorna_Pannello(Panel_View &v, const Refrigerator_Record &d, int lang) {
                      C::DOOR_A_VALUE, C::HIGH_A_CAPTION, C::HIGH_A_VALUE, C::HIGH_B_CAPTION, C::HIGH_B_VALUE,
                      C::LOW_A_CAPTION, C::LOW_A_VALUE, C::LOW_B_CAPTION, C::LOW_B_VALUE});
         v[C::SETPOINT_A_CAPTION].text = "Setpoint:";
-        v[C::HIGH_A_CAPTION].text = QString("%1 %2:").arg(H, M(78));
-        v[C::LOW_A_CAPTION].text = QString("%1 %2:").arg(L, M(78));
-        v[C::HIGH_B_CAPTION].text = QString("%1 %2:").arg(H, M(84));
-        v[C::LOW_B_CAPTION].text = QString("%1 %2:").arg(L, M(84));
-        const QString D = M(81), P = M(84);
+        v[C::HIGH_A_CAPTION].text = QString("%1 %2:").arg(H, M(Message_Table::REF));
+        v[C::LOW_A_CAPTION].text = QString("%1 %2:").arg(L, M(Message_Table::REF));
+        v[C::HIGH_B_CAPTION].text = QString("%1 %2:").arg(H, M(Message_Table::PRODUCT));
+        v[C::LOW_B_CAPTION].text = QString("%1 %2:").arg(L, M(Message_Table::PRODUCT));
+        const QString D = M(Message_Table::DEVICE), P = M(Message_Table::PRODUCT);
         if (!connected) {
             v[C::PRIMARY].text = QString("%1\n%2\n--- °C").arg(T, D);
             v[C::SECONDARY].text = QString("%1\n%2\n--- °C").arg(T, P);

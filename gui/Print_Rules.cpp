@@ -12,7 +12,7 @@ QString moment(const QDateTime &t) {
 QString Print_Rules::Header(const QString &room, const QString &device, const QDateTime &start,
                             const QDateTime &end, const QDateTime &printed, int language) {
     return QString("%1 -- %2 - %3 %4   %5 %6           %7: %8")
-        .arg(room, device, Message_Table::text(69, language), moment(start),
-             Message_Table::text(72, language), moment(end), Message_Table::text(234, language),
-             moment(printed));
+        .arg(room, device, Message_Table::text(Message_Table::FROM, language), moment(start),
+             Message_Table::text(Message_Table::TO, language), moment(end),
+             Message_Table::text(Message_Table::PRINTED, language), moment(printed));
 }
