@@ -29,8 +29,8 @@ struct Site_State {
     // A view shows each device's chart series and event list. Without one (the service) they are
     // not kept: the readings and events still go to the database, and a long run does not grow.
     bool view_history = true;
-    Alarm_Rules_Gate alarm_rules;                      // the rules of every device, and their counts
-    Alarm_Book alarm_book;                             // the open alarms
+    Alarm_Rules_Gate alarm_rules; // the rules of every device, and their counts
+    Alarm_Book alarm_book;        // the open alarms
 
     int language() const { return settings.language_index; }
     // The rooms as the file now holds them, and their positions.
