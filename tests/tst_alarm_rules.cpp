@@ -14,10 +14,10 @@ Q_DECLARE_METATYPE(Alarm_Rule)
 namespace {
 const QDateTime kStart(QDate(2026, 12, 21), QTime(8, 0, 0));
 
-Alarm_Rule rule(const QString &spec) {
+Alarm_Rule rule(const QString &ruleText) {
     // "delay=120 total=600 window=3600 deadband=1 door=60 startup=300 own=1 repeat=1 escalate=5"
     Alarm_Rule r;
-    for (const QString &part : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &part : ruleText.split(' ', Qt::SkipEmptyParts)) {
         const QString k = part.section('=', 0, 0), v = part.section('=', 1);
         if (k == "delay")
             r.on_delay_s = v.toInt();
@@ -137,7 +137,7 @@ private slots:
 // Each reading "t:P|I|-[:value]": past the limit, inside, or no reading at all; the expected
 // alarm after each reading, as a string of 0 and 1.
 void TestAlarmRules::limitSequences_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("ruleText");
     QTest::addColumn<bool>("high");
     QTest::addColumn<QString>("readings");
     QTest::addColumn<qint64>("grace");
@@ -175,12 +175,12 @@ void TestAlarmRules::limitSequences_data() {
 }
 
 void TestAlarmRules::limitSequences() {
-    QFETCH(QString, spec);
+    QFETCH(QString, ruleText);
     QFETCH(bool, high);
     QFETCH(QString, readings);
     QFETCH(qint64, grace);
     QFETCH(QString, expected);
-    const Alarm_Rule r = rule(spec);
+    const Alarm_Rule r = rule(ruleText);
     Limit_Rule limit;
     QString got;
     for (const QString &token : readings.split(' ')) {
