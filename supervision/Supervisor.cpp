@@ -209,6 +209,8 @@ void Supervisor::Outbox_Near_Full(const QString &text) {
     qDebug().noquote() << "---" << text;
     emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), text);
     Hand_Over_Mail({Sample_Header(Clock::now()) + text});
+    Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kOutboxNearFull,
+                  QStringLiteral("Outbox"), QString(), text, QString()});
 }
 
 void Supervisor::Check_Audit_Chain() {

@@ -497,6 +497,26 @@ private slots:
         QCOMPARE(rows, (QList<QStringList>{{"system", "wall clock", "forward 360 s"},
                                            {"system", "wall clock", "back 3600 s"}}));
     }
+
+    // The publisher's warning before the outbox bound drops anything is also a row of the trail.
+    void outboxNearFullIsRecorded() {
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
+        {
+            Supervisor sup;
+            sup.Open_Site();
+            emit sup.Publisher().Outbox_Near_Full("Publishing: 3 messages wait for the broker", 3, 1);
+        }
+        QDir::setCurrent(old);
+        const QList<QStringList> rows = Sqlite_Fixture::Rows(
+            path,
+            "SELECT WHO, OBJECT, NEW_VALUE FROM Audit_Trail WHERE ACTION = 'outbox near full' ORDER BY ID");
+        QCOMPARE(rows,
+                 (QList<QStringList>{{"system", "Outbox", "Publishing: 3 messages wait for the broker"}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(Tst_Audit_Trail)
