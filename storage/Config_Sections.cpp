@@ -119,6 +119,22 @@ bool isKnownKey(const QString &name) {
 // integer) take at least this much.
 constexpr qint64 kMinOperatorBytes = 5 * 4 + 1;
 constexpr qint64 kMinSettingBytes = 2 * 4 + 8;
+// The format byte and the entry count every section starts with; the count must fit in what is left.
+bool read_header(Payload_Reader &r, qint64 minEntryBytes, quint32 *count, QString *why, int language,
+                 const QString &name) {
+    const quint8 format = r.U8();
+    if (!r.Ok())
+        return fail(why, SHORT, language, name);
+    if (format != kFormat)
+        return fail(why, FORMAT, language, name);
+    *count = r.U32();
+    if (!r.Ok())
+        return fail(why, SHORT, language, name);
+    if (*count > quint32(Config_File::kMaxEntries) || qint64(*count) * minEntryBytes > r.Left())
+        return fail(why, COUNT, language, name);
+    return true;
+}
+
 } // namespace
 
 QByteArray Config_Sections::Encode_Operators(const QVector<Operator_Record> &operators, bool withPasswords) {
@@ -137,16 +153,9 @@ bool Config_Sections::Decode_Operators(const QByteArray &payload, QVector<Operat
     const QString name = QLatin1String(kOperators);
     static const QRegularExpression kLogin(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
     Payload_Reader r(payload);
-    const quint8 format = r.U8();
-    if (!r.Ok())
-        return fail(why, SHORT, language, name);
-    if (format != kFormat)
-        return fail(why, FORMAT, language, name);
-    const quint32 count = r.U32();
-    if (!r.Ok())
-        return fail(why, SHORT, language, name);
-    if (count > quint32(Config_File::kMaxEntries) || qint64(count) * kMinOperatorBytes > r.Left())
-        return fail(why, COUNT, language, name);
+    quint32 count = 0;
+    if (!read_header(r, kMinOperatorBytes, &count, why, language, name))
+        return false;
     QVector<Operator_Record> read;
     QSet<QString> logins;
     for (quint32 i = 0; i < count; ++i) {
@@ -190,16 +199,9 @@ bool Config_Sections::Decode_Settings(const QByteArray &payload, QVector<Setting
     const QString name = QLatin1String(kSettings);
     static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     Payload_Reader r(payload);
-    const quint8 format = r.U8();
-    if (!r.Ok())
-        return fail(why, SHORT, language, name);
-    if (format != kFormat)
-        return fail(why, FORMAT, language, name);
-    const quint32 count = r.U32();
-    if (!r.Ok())
-        return fail(why, SHORT, language, name);
-    if (count > quint32(Config_File::kMaxEntries) || qint64(count) * kMinSettingBytes > r.Left())
-        return fail(why, COUNT, language, name);
+    quint32 count = 0;
+    if (!read_header(r, kMinSettingBytes, &count, why, language, name))
+        return false;
     QVector<Settings_Row> read;
     QSet<QString> names;
     for (quint32 i = 0; i < count; ++i) {
