@@ -2,6 +2,7 @@
 
 #include "base/Language_Text.h"
 #include "storage/Admin_Password.h"
+#include "storage/Bounded_Reader.h"
 #include "storage/Config_Sections.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QSet>
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -62,116 +62,41 @@ Triple NO_TRAILER = {"the checksum after the sections is missing", "manca il che
 Triple CHECKSUM = {"its checksum does not match its contents", "il suo checksum non corrisponde al contenuto",
                    "ihre Prüfsumme passt nicht zum Inhalt"};
 
-// Reads field by field and keeps the first reason a field could not be taken; once one is kept
-// every later read gives an empty value.
-class Reader {
-public:
-    Reader(QIODevice &in, int language) : s_(&in), language_(language) {
-        s_.setVersion(Config_File::kStreamVersion);
+// The first failure of `r` in the language; empty while it has none.
+QString reasonOf(const Bounded_Reader &r, int language) {
+    switch (r.Failed()) {
+    case Bounded_Reader::Failure::None:
+        return QString();
+    case Bounded_Reader::Failure::Refused:
+        return r.Why();
+    case Bounded_Reader::Failure::Text_Too_Long:
+        return Pick(TEXT_TOO_LONG, language).arg(Config_File::kMaxTextChars);
+    case Bounded_Reader::Failure::Short:
+        break;
     }
+    return Pick(SHORT, language);
+}
 
-    bool Ok() {
-        if (why_.isEmpty() && s_.status() != QDataStream::Ok)
-            why_ = Pick(SHORT, language_);
-        return why_.isEmpty();
-    }
-    bool Fail(Triple &text, qint64 a = 0, qint64 b = 0) {
-        if (Ok()) {
-            const QString t = Pick(text, language_);
-            why_ = t.contains(QLatin1String("%2"))   ? t.arg(a).arg(b)
-                   : t.contains(QLatin1String("%1")) ? t.arg(a)
-                                                     : t;
-        }
-        return false;
-    }
-    bool Fail_Named(Triple &text, const QString &name) {
-        if (Ok())
-            why_ = Pick(text, language_).arg(name);
-        return false;
-    }
-    void Take(const QString &why) {
-        if (Ok())
-            why_ = why;
-    }
-    const QString &Why() const { return why_; }
+// Refuses with `text` (its %1 and %2 filled in) unless `r` failed already.
+bool refuse(Bounded_Reader &r, Triple &text, int language, qint64 a = 0, qint64 b = 0) {
+    const QString t = Pick(text, language);
+    r.Refuse(t.contains(QLatin1String("%2"))   ? t.arg(a).arg(b)
+             : t.contains(QLatin1String("%1")) ? t.arg(a)
+                                               : t);
+    return false;
+}
 
-    // A text whose length is checked before any of it is read.
-    QString Text() {
-        quint32 bytes = 0;
-        s_ >> bytes;
-        if (!Ok() || bytes == 0xFFFFFFFFu)
-            return QStringLiteral("");
-        if (bytes > quint32(2 * Config_File::kMaxTextChars)) {
-            Fail(TEXT_TOO_LONG, Config_File::kMaxTextChars);
-            return QStringLiteral("");
-        }
-        if (bytes % 2 != 0) {
-            s_.setStatus(QDataStream::ReadCorruptData);
-            return QStringLiteral("");
-        }
-        QByteArray raw(int(bytes), Qt::Uninitialized);
-        if (s_.readRawData(raw.data(), int(bytes)) != int(bytes)) {
-            s_.setStatus(QDataStream::ReadPastEnd);
-            return QStringLiteral("");
-        }
-        QString text(int(bytes / 2), Qt::Uninitialized);
-        for (int i = 0; i < text.size(); ++i)
-            text[i] = QChar(qFromBigEndian<quint16>(raw.constData() + 2 * i));
-        return text;
+// A section's payload: a byte array of at most `limit` bytes; null when its length says so.
+QByteArray payloadOf(Bounded_Reader &r, qint64 limit, const QString &name, int language) {
+    const quint32 size = r.U32();
+    if (!r.Ok() || size == 0xFFFFFFFFu)
+        return QByteArray();
+    if (qint64(size) > limit) {
+        r.Refuse(Pick(SECTION_SIZE, language).arg(name));
+        return QByteArray();
     }
-    qint32 Int() {
-        qint32 v = 0;
-        s_ >> v;
-        return Ok() ? v : 0;
-    }
-    bool Bool() {
-        bool v = false;
-        s_ >> v;
-        return Ok() && v;
-    }
-    float Float() {
-        float v = 0;
-        s_ >> v;
-        return Ok() ? v : 0;
-    }
-    QTime Time() {
-        QTime t;
-        s_ >> t;
-        return Ok() ? t : QTime();
-    }
-    // A byte array of at most `limit` bytes; null when its length says so (or cannot be right).
-    QByteArray Payload(qint64 limit, const QString &name) {
-        quint32 size = 0;
-        s_ >> size;
-        if (!Ok() || size == 0xFFFFFFFFu)
-            return QByteArray();
-        if (qint64(size) > limit) {
-            Fail_Named(SECTION_SIZE, name);
-            return QByteArray();
-        }
-        QByteArray raw(int(size), Qt::Uninitialized);
-        if (s_.readRawData(raw.data(), int(size)) != int(size))
-            s_.setStatus(QDataStream::ReadPastEnd);
-        return Ok() ? raw : QByteArray();
-    }
-    QByteArray Bytes(int expected) {
-        quint32 size = 0;
-        s_ >> size;
-        if (!Ok() || size != quint32(expected)) {
-            Fail(EXTRA_BYTES);
-            return QByteArray();
-        }
-        QByteArray raw(expected, Qt::Uninitialized);
-        if (s_.readRawData(raw.data(), expected) != expected)
-            s_.setStatus(QDataStream::ReadPastEnd);
-        return Ok() ? raw : QByteArray();
-    }
-
-private:
-    QDataStream s_;
-    int language_;
-    QString why_;
-};
+    return r.Raw(size);
+}
 
 // SHA-256 of `length` bytes of `in` from `start`, read in pieces.
 QByteArray hashOf(QIODevice &in, qint64 start, qint64 length) {
@@ -232,11 +157,10 @@ bool Config_File::Write(QIODevice &out, const Config_Contents &c) {
 Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &contents, QString *why,
                                            int language) {
     const qint64 start = in.pos();
-    Reader r(in, language);
-    auto damaged = [&r, why]() {
-        r.Ok();
+    Bounded_Reader r(in);
+    auto damaged = [&r, why, language]() {
         if (why)
-            *why = r.Why();
+            *why = reasonOf(r, language);
         return Read_Result::Damaged;
     };
 
@@ -249,18 +173,18 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
     Config_Contents c;
     Settings_Values &v = c.settings;
     v.nome_centrale = r.Text();
-    v.language_index = r.Int();
-    v.sound_active = r.Int();
+    v.language_index = r.I32();
+    v.sound_active = r.I32();
     v.password_admin = r.Text();
-    v.email_1_active = r.Int();
+    v.email_1_active = r.I32();
     v.email_1_adress = r.Text();
-    v.email_2_active = r.Int();
+    v.email_2_active = r.I32();
     v.email_2_adress = r.Text();
-    v.email_3_active = r.Int();
+    v.email_3_active = r.I32();
     v.email_3_adress = r.Text();
     v.smtp_server_name = r.Text();
-    v.smtp_server_port = r.Int();
-    v.smtp_type_connection = r.Int();
+    v.smtp_server_port = r.I32();
+    v.smtp_type_connection = r.I32();
     v.smtp_user_name = r.Text();
     v.smtp_password = r.Text();
     Admin_Live_Settings &a = c.admin;
@@ -272,43 +196,43 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
     a.report_time_1 = r.Time();
     a.report_time_2 = r.Time();
 
-    const qint32 rooms = r.Int();
+    const qint32 rooms = r.I32();
     if (!r.Ok())
         return damaged();
     if (rooms > kMaxEntries) {
-        r.Fail(TOO_MANY_ROOMS, rooms, kMaxEntries);
+        refuse(r, TOO_MANY_ROOMS, language, rooms, kMaxEntries);
         return damaged();
     }
     if (rooms < 0 || rooms > in.bytesAvailable() / kMinRoomBytes) {
-        r.Fail(ROOM_COUNT, rooms);
+        refuse(r, ROOM_COUNT, language, rooms);
         return damaged();
     }
     QSet<qint32> roomIds;
     c.rooms.reserve(rooms);
     for (qint32 i = 0; i < rooms; ++i) {
         Room_Entry room;
-        room.id = r.Int();
+        room.id = r.I32();
         room.name = r.Text();
         room.state = 3;
         if (!r.Ok())
             return damaged();
         if (roomIds.contains(room.id)) {
-            r.Fail(ROOM_TWICE, room.id);
+            refuse(r, ROOM_TWICE, language, room.id);
             return damaged();
         }
         roomIds.insert(room.id);
         c.rooms.append(room);
     }
 
-    const qint32 devices = r.Int();
+    const qint32 devices = r.I32();
     if (!r.Ok())
         return damaged();
     if (devices > kMaxEntries) {
-        r.Fail(TOO_MANY_DEVICES, devices, kMaxEntries);
+        refuse(r, TOO_MANY_DEVICES, language, devices, kMaxEntries);
         return damaged();
     }
     if (devices < 0 || devices > in.bytesAvailable() / kMinDeviceBytes) {
-        r.Fail(DEVICE_COUNT, devices);
+        refuse(r, DEVICE_COUNT, language, devices);
         return damaged();
     }
     QSet<qint32> deviceIds;
@@ -318,17 +242,17 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
         d.name = r.Text();
         d.description = r.Text();
         d.ip_address = r.Text();
-        d.id = r.Int();
-        d.room_id = r.Int();
-        d.model = r.Int();
-        d.mb_address = r.Int();
+        d.id = r.I32();
+        d.room_id = r.I32();
+        d.model = r.I32();
+        d.mb_address = r.I32();
         d.high_limit = r.Float();
         d.low_limit = r.Float();
         d.door_alarm_enabled = r.Bool();
         if (!r.Ok())
             return damaged();
         if (deviceIds.contains(d.id)) {
-            r.Fail(DEVICE_TWICE, d.id);
+            refuse(r, DEVICE_TWICE, language, d.id);
             return damaged();
         }
         deviceIds.insert(d.id);
@@ -349,21 +273,21 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
     QVector<QPair<QString, QByteArray>> payloads;
     if (in.peek(kSectionsStart.size()) == kSectionsStart) {
         r.Text();
-        const qint32 count = r.Int();
+        const qint32 count = r.I32();
         if (!r.Ok())
             return damaged();
         if (count < 0 || count > kMaxSections || count > in.bytesAvailable() / 8) {
-            r.Fail(SECTION_COUNT, count);
+            refuse(r, SECTION_COUNT, language, count);
             return damaged();
         }
         QSet<QString> seen;
         for (qint32 i = 0; i < count; ++i) {
             const QString name = r.Text();
-            const QByteArray payload = r.Payload(in.bytesAvailable(), name);
+            const QByteArray payload = payloadOf(r, in.bytesAvailable(), name, language);
             if (!r.Ok())
                 return damaged();
             if (seen.contains(name)) {
-                r.Fail_Named(SECTION_TWICE, name);
+                r.Refuse(Pick(SECTION_TWICE, language).arg(name));
                 return damaged();
             }
             seen.insert(name);
@@ -371,31 +295,35 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
         }
         // What has sections was written with a checksum.
         if (in.peek(kTrailerStart.size()) != kTrailerStart) {
-            r.Fail(NO_TRAILER);
+            refuse(r, NO_TRAILER, language);
             return damaged();
         }
     }
     const qint64 fieldsEnd = in.pos();
     if (!in.atEnd() &&
         (in.bytesAvailable() != kTrailerBytes || in.peek(kTrailerStart.size()) != kTrailerStart)) {
-        r.Fail(EXTRA_BYTES);
+        refuse(r, EXTRA_BYTES, language);
         return damaged();
     }
     if (!in.atEnd()) {
         const QString trailer = r.Text();
         if (!r.Ok() || trailer != QLatin1String(kTrailerMarker)) {
-            r.Fail(EXTRA_BYTES);
+            refuse(r, EXTRA_BYTES, language);
             return damaged();
         }
-        const QByteArray stored = r.Bytes(kHashBytes);
+        if (r.U32() != quint32(kHashBytes) || !r.Ok()) {
+            refuse(r, EXTRA_BYTES, language);
+            return damaged();
+        }
+        const QByteArray stored = r.Raw(kHashBytes);
         if (!r.Ok())
             return damaged();
         if (!in.atEnd()) {
-            r.Fail(EXTRA_BYTES);
+            refuse(r, EXTRA_BYTES, language);
             return damaged();
         }
         if (hashOf(in, start, fieldsEnd - start) != stored) {
-            r.Fail(CHECKSUM);
+            refuse(r, CHECKSUM, language);
             return damaged();
         }
     }
@@ -407,7 +335,7 @@ Config_File::Read_Result Config_File::Read(QIODevice &in, Config_Contents &conte
             continue;
         QString sectionWhy;
         if (!known->decode(p.second, c, &sectionWhy, language)) {
-            r.Take(sectionWhy);
+            r.Refuse(sectionWhy);
             return damaged();
         }
         c.sections.insert(p.first);

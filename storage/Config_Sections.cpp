@@ -3,6 +3,7 @@
 #include "base/Language_Text.h"
 #include "storage/Admin_Password.h"
 #include "storage/Alarm_Rules_Section.h"
+#include "storage/Bounded_Reader.h"
 #include "storage/Operator_Store.h"
 #include "storage/Settings_Store.h"
 
@@ -10,7 +11,6 @@
 #include <QDataStream>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtEndian>
 
 const char *const Config_Sections::kOperators = "operators";
 const char *const Config_Sections::kSettings = "settings";
@@ -45,60 +45,6 @@ bool fail(QString *why, Triple &text, int language, const QString &arg) {
     return false;
 }
 
-// Reads a payload's fields; a text's length is checked against what is left before any of it is
-// held, so a bad length cannot make the reader take gigabytes.
-class Payload_Reader {
-public:
-    explicit Payload_Reader(const QByteArray &payload) : bytes_(payload), buffer_(&bytes_) {
-        buffer_.open(QIODevice::ReadOnly);
-        s_.setDevice(&buffer_);
-        s_.setVersion(Config_File::kStreamVersion);
-    }
-    bool Ok() const { return ok_ && s_.status() == QDataStream::Ok; }
-    qint64 Left() const { return buffer_.bytesAvailable(); }
-    bool At_End() const { return buffer_.atEnd(); }
-    quint8 U8() {
-        quint8 v = 0;
-        s_ >> v;
-        return Ok() ? v : 0;
-    }
-    quint32 U32() {
-        quint32 v = 0;
-        s_ >> v;
-        return Ok() ? v : 0;
-    }
-    qint64 I64() {
-        qint64 v = 0;
-        s_ >> v;
-        return Ok() ? v : 0;
-    }
-    bool Bool() {
-        bool v = false;
-        s_ >> v;
-        return Ok() && v;
-    }
-    QString Text() {
-        const quint32 bytes = U32();
-        if (!Ok() || bytes == 0xFFFFFFFFu)
-            return QStringLiteral("");
-        if (bytes % 2 != 0 || bytes > quint32(2 * Config_File::kMaxTextChars) || bytes > Left()) {
-            ok_ = false;
-            return QStringLiteral("");
-        }
-        const QByteArray raw = buffer_.read(bytes);
-        QString text(int(bytes / 2), Qt::Uninitialized);
-        for (int i = 0; i < text.size(); ++i)
-            text[i] = QChar(qFromBigEndian<quint16>(raw.constData() + 2 * i));
-        return text;
-    }
-
-private:
-    QByteArray bytes_;
-    QBuffer buffer_;
-    QDataStream s_;
-    bool ok_ = true;
-};
-
 QDataStream &writer(QByteArray &out, QBuffer &buffer, QDataStream &s) {
     buffer.setBuffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -120,7 +66,7 @@ bool isKnownKey(const QString &name) {
 constexpr qint64 kMinOperatorBytes = 5 * 4 + 1;
 constexpr qint64 kMinSettingBytes = 2 * 4 + 8;
 // The format byte and the entry count every section starts with; the count must fit in what is left.
-bool read_header(Payload_Reader &r, qint64 minEntryBytes, quint32 *count, QString *why, int language,
+bool read_header(Bounded_Reader &r, qint64 minEntryBytes, quint32 *count, QString *why, int language,
                  const QString &name) {
     const quint8 format = r.U8();
     if (!r.Ok())
@@ -152,7 +98,7 @@ bool Config_Sections::Decode_Operators(const QByteArray &payload, QVector<Operat
                                        QString *why, int language) {
     const QString name = QLatin1String(kOperators);
     static const QRegularExpression kLogin(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
-    Payload_Reader r(payload);
+    Bounded_Reader r(payload);
     quint32 count = 0;
     if (!read_header(r, kMinOperatorBytes, &count, why, language, name))
         return false;
@@ -198,7 +144,7 @@ bool Config_Sections::Decode_Settings(const QByteArray &payload, QVector<Setting
                                       int language) {
     const QString name = QLatin1String(kSettings);
     static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-    Payload_Reader r(payload);
+    Bounded_Reader r(payload);
     quint32 count = 0;
     if (!read_header(r, kMinSettingBytes, &count, why, language, name))
         return false;
