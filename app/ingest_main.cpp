@@ -1,20 +1,17 @@
 // cold-storage-ingest: gathers what the sites publish to an MQTT broker into one PostgreSQL database.
 #include "ingest/Central_Store.h"
+#include "ingest/Ingest_Connection.h"
 #include "ingest/Ingest_Message.h"
 #include "ingest/Ingest_Options.h"
-#include "notify/Mqtt_Client.h"
 #include "supervision/Signal_Watcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
 
 namespace {
 constexpr int kUsage = 2;
 constexpr int kFailed = 1;
-constexpr int kBatch = 2000;
-constexpr int kFlushMs = 100;
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -72,53 +69,36 @@ int main(int argc, char *argv[]) {
     }
     if (Signal_Watcher::Pending())
         return 0;
-    Signal_Watcher signals_;
 
-    QVector<Ingest_Message> queue;
     qint64 refused = 0;
-    auto flush = [&]() -> bool {
-        while (!queue.isEmpty()) {
-            const int n = qMin(kBatch, queue.size());
-            const QVector<Ingest_Message> batch = queue.mid(0, n);
-            if (!store.Write(batch)) {
-                if (!store.Is_Open()) {
-                    qWarning().noquote() << "database lost:" << store.Error() << "(retrying)";
-                    store.Reconnect();
-                    return false; // kept for the next try
-                }
-                // One message the database refuses must not hold back the others.
-                for (const Ingest_Message &m : batch)
-                    if (!store.Write({m}))
-                        qWarning().noquote() << "message of site" << m.site << "refused:" << store.Error();
-            }
-            queue.remove(0, n);
+    // One batch in one transaction; false leaves the batch (and its PUBACKs) for the next try.
+    auto store_batch = [&](const QVector<Ingest_Connection::Received> &received) -> bool {
+        QVector<Ingest_Message> batch;
+        batch.reserve(received.size());
+        for (const Ingest_Connection::Received &r : received) {
+            Ingest_Message m;
+            QString why;
+            if (Ingest_Message::Parse(o.prefix, r.topic, r.payload, m, &why))
+                batch.append(std::move(m));
+            else if (++refused <= 20 || refused % 1000 == 0)
+                qWarning().noquote() << "message on" << r.topic << "ignored:" << why;
         }
+        if (batch.isEmpty() || store.Write(batch))
+            return true;
+        if (!store.Is_Open()) {
+            qWarning().noquote() << "database lost:" << store.Error() << "(retrying)";
+            store.Reconnect();
+            return false;
+        }
+        // One message the database refuses must not hold back the others.
+        for (const Ingest_Message &m : batch)
+            if (!store.Write({m})) {
+                if (!store.Is_Open())
+                    return false;
+                qWarning().noquote() << "message of site" << m.site << "refused:" << store.Error();
+            }
         return true;
     };
-
-    Mqtt_Client client;
-    QObject::connect(&client, &Mqtt_Client::Connection_Up, [&] {
-        qInfo().noquote() << "connected to" << o.host << o.port << "- subscribing to" << o.prefix + "/#";
-        client.Subscribe(o.prefix + "/#");
-    });
-    QObject::connect(&client, &Mqtt_Client::Connection_Down,
-                     [&](const QString &why) { qWarning().noquote() << "broker connection lost:" << why; });
-    QObject::connect(&client, &Mqtt_Client::Message_Arrived,
-                     [&](const QString &topic, const QByteArray &payload) {
-                         Ingest_Message m;
-                         QString why;
-                         if (!Ingest_Message::Parse(o.prefix, topic, payload, m, &why)) {
-                             if (++refused <= 20 || refused % 1000 == 0)
-                                 qWarning().noquote() << "message on" << topic << "ignored:" << why;
-                             return;
-                         }
-                         queue.append(std::move(m));
-                         if (queue.size() >= kBatch)
-                             flush();
-                     });
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { flush(); });
-    timer.start(kFlushMs);
 
     Mqtt_Client::Options co;
     co.client_id = o.client_id;
@@ -130,21 +110,15 @@ int main(int argc, char *argv[]) {
     co.password = password;
     co.clean_session = false;
     co.max_inflight = 100;
-    if (!client.Start(co)) {
-        qCritical().noquote() << "the MQTT client cannot start:" << client.Error();
+    Ingest_Connection connection;
+    if (!connection.Start(co, o.prefix + "/#")) {
+        qCritical().noquote() << "the MQTT client cannot start:" << connection.Error();
         return kFailed;
     }
-    QObject::connect(&signals_, &Signal_Watcher::Shutdown_Requested, [&](int number) {
-        qInfo().noquote() << QStringLiteral("signal %1: stopping in order").arg(number);
-        timer.stop();
-        client.Stop();
-        // What arrived before the stop is written; the messages after it wait in the broker's
-        // session for the next start.
-        QCoreApplication::processEvents();
-        for (int attempt = 0; attempt < 5 && !flush(); ++attempt)
-            ;
-        app.exit(queue.isEmpty() ? 0 : kFailed);
-    });
     qInfo().noquote() << "cold-storage-ingest: broker" << o.host << o.port << "prefix" << o.prefix;
-    return app.exec();
+    // What arrived before a stop is written and acknowledged; what comes after it waits in the
+    // broker's session for the next start.
+    const bool whole = connection.Run(store_batch, [] { return Signal_Watcher::Pending(); });
+    qInfo().noquote() << QStringLiteral("signal %1: stopping in order").arg(Signal_Watcher::Pending_Number());
+    return whole ? 0 : kFailed;
 }

@@ -5,8 +5,12 @@
 #include <chrono>
 #include <mosquitto.h>
 
-namespace {
-void initialiseLibrary() {
+QString Mqtt_Client::Library_Error(int rc) {
+    return rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
+                                : QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+void Mqtt_Client::Initialise_Library() {
     static const int once = [] {
         mosquitto_lib_init();
         return 0;
@@ -14,14 +18,8 @@ void initialiseLibrary() {
     (void)once;
 }
 
-QString libraryError(int rc) {
-    return rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
-                                : QString::fromUtf8(mosquitto_strerror(rc));
-}
-} // namespace
-
 Mqtt_Client::Mqtt_Client(QObject *parent) : QObject(parent) {
-    initialiseLibrary();
+    Initialise_Library();
 }
 
 Mqtt_Client::~Mqtt_Client() {
@@ -40,27 +38,11 @@ bool Mqtt_Client::Start(const Options &o) {
     mosquitto_publish_callback_set(handle, &Mqtt_Client::On_Publish);
     mosquitto_message_callback_set(handle, &Mqtt_Client::On_Message);
     mosquitto_reconnect_delay_set(handle, 1, 30, true);
-    mosquitto_max_inflight_messages_set(handle, unsigned(o.max_inflight));
-    int rc = MOSQ_ERR_SUCCESS;
-    if (!o.username.isEmpty())
-        rc = mosquitto_username_pw_set(handle, o.username.toUtf8().constData(),
-                                       o.password.isEmpty() ? nullptr : o.password.toUtf8().constData());
-    if (rc == MOSQ_ERR_SUCCESS && o.tls) {
-        if (o.ca_file.isEmpty()) {
-            mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            rc = mosquitto_tls_set(handle, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
-        } else {
-            rc = mosquitto_tls_set(handle, o.ca_file.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
-                                   nullptr);
-        }
-    }
-    if (rc == MOSQ_ERR_SUCCESS && !o.will_topic.isEmpty())
-        rc = mosquitto_will_set(handle, o.will_topic.toUtf8().constData(), o.will_payload.size(),
-                                o.will_payload.constData(), 1, o.will_retain);
+    int rc = Apply_Options(handle, o);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_loop_start(handle);
     if (rc != MOSQ_ERR_SUCCESS) {
-        error_text = libraryError(rc);
+        error_text = Library_Error(rc);
         mosquitto_destroy(handle);
         handle = nullptr;
         return false;
@@ -69,11 +51,32 @@ bool Mqtt_Client::Start(const Options &o) {
     // A broker that is not there yet is no failure: the loop keeps trying.
     rc = mosquitto_connect_async(handle, o.host.toUtf8().constData(), o.port, o.keepalive_s);
     if (rc != MOSQ_ERR_SUCCESS) {
-        error_text = libraryError(rc);
+        error_text = Library_Error(rc);
         qDebug().noquote() << "--- MQTT connect to" << o.host << o.port << "failed:" << error_text
                            << "(retrying)";
     }
     return true;
+}
+
+int Mqtt_Client::Apply_Options(mosquitto *h, const Options &o) {
+    mosquitto_max_inflight_messages_set(h, unsigned(o.max_inflight));
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!o.username.isEmpty())
+        rc = mosquitto_username_pw_set(h, o.username.toUtf8().constData(),
+                                       o.password.isEmpty() ? nullptr : o.password.toUtf8().constData());
+    if (rc == MOSQ_ERR_SUCCESS && o.tls) {
+        if (o.ca_file.isEmpty()) {
+            mosquitto_int_option(h, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = mosquitto_tls_set(h, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        } else {
+            rc =
+                mosquitto_tls_set(h, o.ca_file.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    if (rc == MOSQ_ERR_SUCCESS && !o.will_topic.isEmpty())
+        rc = mosquitto_will_set(h, o.will_topic.toUtf8().constData(), o.will_payload.size(),
+                                o.will_payload.constData(), 1, o.will_retain);
+    return rc;
 }
 
 int Mqtt_Client::Publish(const QString &topic, const QByteArray &payload, bool retain) {
@@ -151,7 +154,7 @@ void Mqtt_Client::On_Connect(mosquitto *, void *self, int rc) {
 
 void Mqtt_Client::On_Disconnect(mosquitto *, void *self, int rc) {
     auto *c = static_cast<Mqtt_Client *>(self);
-    const QString why = rc == 0 ? QStringLiteral("closed") : libraryError(rc);
+    const QString why = rc == 0 ? QStringLiteral("closed") : Library_Error(rc);
     QMetaObject::invokeMethod(
         c,
         [c, why] {

@@ -52,6 +52,12 @@ public:
     QVector<int> Stop(const QString &topic = QString(), const QByteArray &payload = QByteArray(),
                       int waitMs = 2000);
 
+    // What every connection of this program sets from the options: login, TLS, last will, the
+    // messages in flight. A libmosquitto error code.
+    static int Apply_Options(mosquitto *handle, const Options &options);
+    static QString Library_Error(int rc);
+    static void Initialise_Library();
+
 signals:
     void Connection_Up();
     void Connection_Down(QString why);

@@ -41,8 +41,12 @@ bool Signal_Watcher::Install() {
 }
 
 bool Signal_Watcher::Pending() {
+    return Pending_Number() != 0;
+}
+
+int Signal_Watcher::Pending_Number() {
     char byte = 0;
-    return pipeEnds[1] >= 0 && ::recv(pipeEnds[1], &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    return pipeEnds[1] >= 0 && ::recv(pipeEnds[1], &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 ? int(byte) : 0;
 }
 
 Signal_Watcher::Signal_Watcher(QObject *parent) : QObject(parent) {

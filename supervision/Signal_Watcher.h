@@ -19,6 +19,8 @@ public:
     static bool Install();
     // A caught signal waits to be read (the watcher will still read it).
     static bool Pending();
+    // Its number, or 0: for a program that runs a loop of its own instead of Qt's.
+    static int Pending_Number();
 
 signals:
     void Shutdown_Requested(int signalNumber);

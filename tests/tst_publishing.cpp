@@ -103,6 +103,7 @@ struct Process {
         if (!dir.isEmpty())
             process.setWorkingDirectory(dir);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        output.clear();
         process.start(program, args);
     }
     QString Output() { return output += QString::fromUtf8(process.readAll()); }
@@ -633,6 +634,41 @@ private slots:
         QCOMPARE(postgres.Rows("SELECT id, chain_ok FROM audit_records WHERE site_id = 'site-a' ORDER BY id"),
                  (QList<QStringList>{{"1", "t"}, {"2", "t"}, {"3", "f"}}));
         QCOMPARE(postgres.Value("SELECT id FROM audit_chain_breaks WHERE site_id = 'site-a'"), QString("3"));
+        client.Stop();
+    }
+
+    // The ingest killed with -9 while messages stream in loses none: a message leaves the broker's
+    // session only once its row is committed, so what was read but not yet written comes again.
+    void ingestKilledLosesNothing() {
+        Mqtt_Client client;
+        Mqtt_Client::Options o;
+        o.client_id = "kill-test";
+        o.host = "127.0.0.1";
+        o.port = broker.Port();
+        o.username = "site-a";
+        o.password = "pa";
+        o.max_inflight = 200;
+        QVERIFY(client.Start(o));
+        QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
+        const int total = 20000;
+        const QString topic = Publishing_Messages::Reading_Topic("coldstore", "site-a", 11);
+        const QDateTime start(QDate(2026, 3, 4), QTime(0, 0), Qt::OffsetFromUTC, 0);
+        QSignalSpy acked(&client, &Mqtt_Client::Acknowledged);
+        Refrigerator_Record d = device(11, MODEL_STANDARD, "Stream");
+        for (int i = 0; i < total; ++i) {
+            reading(d, start.addSecs(i), 4.0f + float(i % 10) / 10, 0);
+            QVERIFY(client.Publish(topic, Publishing_Messages::Reading(d, "site-a", "Room"), false) > 0);
+        }
+        const QString count = "SELECT count(*) FROM readings WHERE site_id = 'site-a' AND device_id = 11";
+        QVERIFY(Wait_For([&] { return rows(count) > 0; }, 20000));
+        ingest.Stop(SIGKILL);
+        const qint64 atKill = rows(count);
+        QVERIFY2(atKill < total, "the stream was over before the kill");
+        QVERIFY(Wait_For([&] { return acked.size() == total; }, 60000));
+        QVERIFY2(Start_Ingest(), qPrintable(ingest.Output()));
+        QVERIFY2(
+            Wait_For([&] { return rows(count) == total; }, 60000),
+            qPrintable(QString("%1 of %2 rows, %3 at the kill").arg(rows(count)).arg(total).arg(atKill)));
         client.Stop();
     }
 
