@@ -2,6 +2,8 @@
 
 #include "storage/Audit_Trail.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -203,41 +205,150 @@ struct Params {
 };
 } // namespace
 
-bool Central_Store::Write_One(const Ingest_Message &m) {
+namespace {
+// One column of a batch as a PostgreSQL array literal (NULL for a missing value), for unnest.
+class Array_Column {
+public:
+    void Add(const Param &p) {
+        if (count++)
+            body += ',';
+        if (p.null) {
+            body += "NULL";
+            return;
+        }
+        body += '"';
+        for (const char ch : p.text) {
+            if (ch == '"' || ch == '\\')
+                body += '\\';
+            body += ch;
+        }
+        body += '"';
+    }
+    int Size() const { return count; }
+    QByteArray Literal() const { return '{' + body + '}'; }
+
+private:
+    QByteArray body;
+    int count = 0;
+};
+
+// What a batch leaves in a device's row: its last name, room and model, and the newest state
+// (a later one of the same time wins), as the messages applied one by one would leave it.
+struct Device_Row {
+    QString site;
+    qint32 device = 0;
+    Param name{QByteArray(), true}, room{QByteArray(), true}, model{QByteArray(), true};
+    Param state{QByteArray(), true}, state_at{QByteArray(), true};
+    QDateTime state_time;
+    void Take(const Ingest_Message &m) {
+        for (auto [key, field] :
+             {std::pair<const char *, Param *>{"name", &name}, {"room", &room}, {"model", &model}}) {
+            const Param v = textOf(m.body, key);
+            if (!v.null)
+                *field = v;
+        }
+        if (m.kind != Ingest_Message::Kind::State)
+            return;
+        const Param at = textOf(m.body, "at");
+        const QDateTime time = QDateTime::fromString(QString::fromUtf8(at.text), Qt::ISODate);
+        const bool newer = state.null || state_at.null || (!at.null && time >= state_time);
+        if (!newer)
+            return;
+        state = json(m.body);
+        state_at = at;
+        state_time = time;
+    }
+};
+} // namespace
+
+bool Central_Store::Write_Status(const Ingest_Message &m) {
     const QJsonObject &b = m.body;
+    Params p;
+    p << text(m.site)
+      << Param{b.value("state").toString() == QLatin1String("online") ? "true" : "false", false}
+      << textOf(b, "at");
+    return Exec_Params("UPDATE sites SET online = $2, status_at = COALESCE($3::timestamptz, now()) "
+                       "WHERE site_id = $1",
+                       p.values, p.nulls);
+}
+
+// Sites, devices and readings of the whole batch go in a statement each: at the rate of a hundred
+// sites, a round trip per message is what the ingest would spend its time on.
+bool Central_Store::Write_Batch(const QVector<Ingest_Message> &messages) {
+    QStringList sites;
+    QHash<QString, Param> siteNames;
+    QVector<QPair<QString, qint32>> deviceOrder;
+    QHash<QPair<QString, qint32>, Device_Row> devices;
+    Array_Column r[10];
+    for (const Ingest_Message &m : messages) {
+        if (!siteNames.contains(m.site)) {
+            sites.append(m.site);
+            siteNames.insert(m.site, Param{QByteArray(), true});
+        }
+        const Param name = textOf(m.body, "site_name");
+        if (!name.null)
+            siteNames[m.site] = name;
+        if (m.kind != Ingest_Message::Kind::Reading && m.kind != Ingest_Message::Kind::State)
+            continue;
+        const QPair<QString, qint32> key{m.site, m.device};
+        auto it = devices.find(key);
+        if (it == devices.end()) {
+            deviceOrder.append(key);
+            it = devices.insert(key, Device_Row{});
+            it->site = m.site;
+            it->device = m.device;
+        }
+        it->Take(m);
+        const Param at = textOf(m.body, "time");
+        if (m.kind != Ingest_Message::Kind::Reading || at.null)
+            continue; // a reading without its time cannot be keyed
+        for (const QJsonValue &cv : m.body.value("compartments").toArray()) {
+            const QJsonObject c = cv.toObject();
+            const Param row[10] = {text(m.site),
+                                   number(m.device),
+                                   at,
+                                   textOf(c, "compartment"),
+                                   textOf(c, "temperature"),
+                                   textOf(c, "door"),
+                                   textOf(c, "setpoint"),
+                                   textOf(c, "high_limit"),
+                                   textOf(c, "low_limit"),
+                                   textOf(c, "state")};
+            for (int i = 0; i < 10; ++i)
+                r[i].Add(row[i]);
+        }
+    }
     // Every message keeps its site known; the first one makes it.
-    {
+    for (const QString &site : sites) {
         Params p;
-        p << text(m.site) << textOf(b, "site_name");
+        p << text(site) << siteNames.value(site);
         if (!Exec_Params("INSERT INTO sites (site_id, site_name, last_message_at) VALUES ($1, $2, now()) "
                          "ON CONFLICT (site_id) DO UPDATE SET last_message_at = now(), "
                          "site_name = COALESCE(EXCLUDED.site_name, sites.site_name)",
                          p.values, p.nulls))
             return false;
     }
-    switch (m.kind) {
-    case Ingest_Message::Kind::Status: {
+    for (const Ingest_Message &m : messages)
+        if (m.kind == Ingest_Message::Kind::Status && !Write_Status(m))
+            return false;
+    if (!deviceOrder.isEmpty()) {
+        Array_Column d[7];
+        for (const auto &key : deviceOrder) {
+            const Device_Row &row = devices[key];
+            const Param values[7] = {text(row.site), number(row.device), row.name,    row.room,
+                                     row.model,      row.state,          row.state_at};
+            for (int i = 0; i < 7; ++i)
+                d[i].Add(values[i]);
+        }
         Params p;
-        p << text(m.site)
-          << Param{b.value("state").toString() == QLatin1String("online") ? "true" : "false", false}
-          << textOf(b, "at");
-        return Exec_Params("UPDATE sites SET online = $2, status_at = COALESCE($3::timestamptz, now()) "
-                           "WHERE site_id = $1",
-                           p.values, p.nulls);
-    }
-    case Ingest_Message::Kind::State:
-    case Ingest_Message::Kind::Reading: {
-        Params p;
-        p << text(m.site) << number(m.device) << textOf(b, "name") << textOf(b, "room") << textOf(b, "model");
-        if (m.kind == Ingest_Message::Kind::State)
-            p << json(b) << textOf(b, "at");
-        else
-            p << Param{QByteArray(), true} << Param{QByteArray(), true};
+        for (const Array_Column &c : d)
+            p << Param{c.Literal(), false};
         // A state replaces the one kept only when it is newer: a retained state delivered again
         // after a newer one leaves the newer.
         if (!Exec_Params(
                 "INSERT INTO devices (site_id, device_id, name, room, model, state, state_at) "
-                "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7::timestamptz) "
+                "SELECT * FROM unnest($1::text[], $2::integer[], $3::text[], $4::text[], $5::text[], "
+                "$6::jsonb[], $7::timestamptz[]) "
                 "ON CONFLICT (site_id, device_id) DO UPDATE SET "
                 "name = COALESCE(EXCLUDED.name, devices.name), "
                 "room = COALESCE(EXCLUDED.room, devices.room), "
@@ -248,26 +359,32 @@ bool Central_Store::Write_One(const Ingest_Message &m) {
                 "EXCLUDED.state_at >= devices.state_at) THEN EXCLUDED.state_at ELSE devices.state_at END",
                 p.values, p.nulls))
             return false;
-        if (m.kind == Ingest_Message::Kind::State)
-            return true;
-        const Param at = textOf(b, "time");
-        if (at.null)
-            return true; // a reading without its time cannot be keyed
-        for (const QJsonValue &cv : b.value("compartments").toArray()) {
-            const QJsonObject c = cv.toObject();
-            Params r;
-            r << text(m.site) << number(m.device) << at << textOf(c, "compartment")
-              << textOf(c, "temperature") << textOf(c, "door") << textOf(c, "setpoint")
-              << textOf(c, "high_limit") << textOf(c, "low_limit") << textOf(c, "state");
-            if (!Exec_Params(
-                    "INSERT INTO readings (site_id, device_id, at, compartment, temperature, door, "
-                    "setpoint, high_limit, low_limit, state) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
-                    "$9, $10) ON CONFLICT DO NOTHING",
-                    r.values, r.nulls))
-                return false;
-        }
-        return true;
     }
+    if (r[0].Size() > 0) {
+        Params p;
+        for (const Array_Column &c : r)
+            p << Param{c.Literal(), false};
+        // In the order of the messages, so that arrival follows it.
+        if (!Exec_Params("INSERT INTO readings (site_id, device_id, at, compartment, temperature, door, "
+                         "setpoint, high_limit, low_limit, state) SELECT * FROM unnest($1::text[], "
+                         "$2::integer[], $3::timestamptz[], $4::smallint[], $5::real[], $6::smallint[], "
+                         "$7::real[], $8::real[], $9::real[], $10::smallint[]) ON CONFLICT DO NOTHING",
+                         p.values, p.nulls))
+            return false;
+    }
+    for (const Ingest_Message &m : messages)
+        if ((m.kind == Ingest_Message::Kind::Alarm || m.kind == Ingest_Message::Kind::Audit) && !Write_One(m))
+            return false;
+    return true;
+}
+
+bool Central_Store::Write_One(const Ingest_Message &m) {
+    const QJsonObject &b = m.body;
+    switch (m.kind) {
+    case Ingest_Message::Kind::Status:
+    case Ingest_Message::Kind::State:
+    case Ingest_Message::Kind::Reading:
+        return true; // written with the batch
     case Ingest_Message::Kind::Alarm: {
         Params p;
         p << text(m.site) << textOf(b, "alarm") << textOf(b, "device") << textOf(b, "compartment")
@@ -351,13 +468,11 @@ bool Central_Store::Write(const QVector<Ingest_Message> &messages) {
     }
     if (!Exec("BEGIN"))
         return false;
-    for (const Ingest_Message &m : messages) {
-        if (!Write_One(m)) {
-            const QString why = error_text;
-            Exec("ROLLBACK");
-            error_text = why;
-            return false;
-        }
+    if (!Write_Batch(messages)) {
+        const QString why = error_text;
+        Exec("ROLLBACK");
+        error_text = why;
+        return false;
     }
     return Exec("COMMIT");
 }

@@ -32,6 +32,9 @@ public:
 private:
     bool Exec(const char *sql);
     bool Exec_Params(const char *sql, const QVector<QByteArray> &values, const QVector<bool> &nulls);
+    bool Write_Batch(const QVector<Ingest_Message> &messages);
+    bool Write_Status(const Ingest_Message &m);
+    // An alarm change or an audit record, in the order they came.
     bool Write_One(const Ingest_Message &m);
 
     pg_conn *conn = nullptr;

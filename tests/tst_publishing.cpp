@@ -626,10 +626,32 @@ private slots:
         for (int i : {0, 1, 1, 2})
             QVERIFY(client.Publish("coldstore/site-a/audit", Publishing_Messages::Audit(chain[i], "site-a"),
                                    false) > 0);
-        QVERIFY(Wait_For([&] { return acked.size() == 6; }, 10000));
+        // A newer state, then an older one delivered late, then a reading under a new name: the
+        // newer state stays, the newer name is taken.
+        const QString stateTopic = Publishing_Messages::State_Topic("coldstore", "site-a", 9);
+        const QDateTime newer(QDate(2026, 3, 3), QTime(8, 5), Qt::OffsetFromUTC, 3600);
+        QVERIFY(client.Publish(stateTopic, Publishing_Messages::State(d, "site-a", "Room", newer), true) > 0);
+        QVERIFY(client.Publish(stateTopic,
+                               Publishing_Messages::State(d, "site-a", "Room", newer.addSecs(-60)),
+                               true) > 0);
+        d.name = "Dup renamed";
+        reading(d, QDateTime(QDate(2026, 3, 3), QTime(8, 1), Qt::OffsetFromUTC, 0), 5.5f, 0);
+        QVERIFY(client.Publish(topic, Publishing_Messages::Reading(d, "site-a", "Room"), false) > 0);
+        QVERIFY(Wait_For([&] { return acked.size() == 9; }, 10000));
+        // The last message is in once the name is: everything before it is in too.
+        QVERIFY(Wait_For(
+            [&] {
+                return postgres.Value(
+                           "SELECT name FROM devices WHERE site_id = 'site-a' AND device_id = 9") ==
+                       "Dup renamed";
+            },
+            10000));
+        QCOMPARE(rows("SELECT count(*) FROM readings WHERE site_id = 'site-a' AND device_id = 9"), qint64(2));
+        QCOMPARE(postgres.Value("SELECT extract(epoch FROM state_at)::bigint FROM latest_device_state "
+                                "WHERE site_id = 'site-a' AND device_id = 9"),
+                 QString::number(newer.toSecsSinceEpoch()));
         QVERIFY(Wait_For(
             [&] { return rows("SELECT count(*) FROM audit_records WHERE site_id = 'site-a'") == 3; }, 10000));
-        QCOMPARE(rows("SELECT count(*) FROM readings WHERE site_id = 'site-a' AND device_id = 9"), qint64(1));
         // The chain is checked per site: the record whose previous hash is not its predecessor's.
         QCOMPARE(postgres.Rows("SELECT id, chain_ok FROM audit_records WHERE site_id = 'site-a' ORDER BY id"),
                  (QList<QStringList>{{"1", "t"}, {"2", "t"}, {"3", "f"}}));
@@ -650,7 +672,7 @@ private slots:
         o.max_inflight = 200;
         QVERIFY(client.Start(o));
         QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
-        const int total = 20000;
+        const int total = 30000;
         const QString topic = Publishing_Messages::Reading_Topic("coldstore", "site-a", 11);
         const QDateTime start(QDate(2026, 3, 4), QTime(0, 0), Qt::OffsetFromUTC, 0);
         QSignalSpy acked(&client, &Mqtt_Client::Acknowledged);
