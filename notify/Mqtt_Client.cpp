@@ -1,5 +1,6 @@
 #include "notify/Mqtt_Client.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
 #include <chrono>
@@ -97,10 +98,17 @@ QVector<int> Mqtt_Client::Stop(const QString &topic, const QByteArray &payload, 
     QVector<int> acknowledged;
     if (!handle)
         return acknowledged;
-    if (connected && !topic.isEmpty()) {
-        std::unique_lock<std::mutex> lock(final_mutex);
+    {
+        std::lock_guard<std::mutex> lock(final_mutex);
         acked_mids.clear();
         stopping = true;
+    }
+    // PUBACKs that came in before the stop wait in the event queue: their Acknowledged go out now,
+    // or a caller that closes after Stop never learns of them and sends them again next time.
+    // From here on they are collected in acked_mids instead.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (connected && !topic.isEmpty()) {
+        std::unique_lock<std::mutex> lock(final_mutex);
         int mid = 0;
         if (mosquitto_publish(handle, &mid, topic.toUtf8().constData(), payload.size(), payload.constData(),
                               1, true) == MOSQ_ERR_SUCCESS) {
@@ -170,14 +178,13 @@ void Mqtt_Client::On_Disconnect(mosquitto *, void *self, int rc) {
 
 void Mqtt_Client::On_Publish(mosquitto *, void *self, int mid) {
     auto *c = static_cast<Mqtt_Client *>(self);
-    {
-        std::lock_guard<std::mutex> lock(c->final_mutex);
-        if (c->stopping) {
-            c->acked_mids.insert(mid);
-            if (mid == c->final_mid)
-                c->final_acked.notify_all();
-            return;
-        }
+    // Posted under the lock, so that once Stop has set `stopping` every earlier one is posted.
+    std::lock_guard<std::mutex> lock(c->final_mutex);
+    if (c->stopping) {
+        c->acked_mids.insert(mid);
+        if (mid == c->final_mid)
+            c->final_acked.notify_all();
+        return;
     }
     QMetaObject::invokeMethod(
         c, [c, mid] { emit c->Acknowledged(mid); }, Qt::QueuedConnection);
