@@ -4,7 +4,7 @@
 // loses nothing and duplicates nothing; a killed site turns offline through its last will; the
 // broker's ACL keeps each site under its own id; a full outbox drains after a restart.
 // ctest-private-processes
-// ctest-timeout: 300
+// ctest-timeout: 600
 // test-layer: core
 #include "base/Clock.h"
 #include "base/Device_Registry.h"
@@ -557,13 +557,18 @@ private slots:
             [&] { return rows("SELECT count(*) FROM readings WHERE site_id = 'site-o'") == 4 * 4; }, 20000));
         QVERIFY(broker.Stop());
         QVERIFY(Wait_For([&] { return !site.publisher.Connected(); }, 10000));
-        // A minute of readings, one sweep every 3 s, made while nobody takes them: each sweep is
-        // stored at once and the call returns without waiting for the broker.
-        QElapsedTimer sweeps;
-        sweeps.start();
-        for (; n < 24; ++n)
+        // The broker away for a real minute, one sweep every 3 s meanwhile (the client keeps
+        // trying to reconnect, its waits growing): each sweep is stored at once and returns
+        // without waiting for the broker.
+        qint64 longestSweepMs = 0;
+        for (; n < 24; ++n) {
+            QElapsedTimer sweep;
+            sweep.start();
             site.Sweep(start.addSecs(3 * n), n);
-        QVERIFY2(sweeps.elapsed() < 5000, "the sweeps waited for the broker");
+            longestSweepMs = qMax(longestSweepMs, sweep.elapsed());
+            QTest::qWait(3000);
+        }
+        QVERIFY2(longestSweepMs < 2000, "a sweep waited for the broker");
         QCOMPARE(site.publisher.Outbox_Rows(), qint64(20 * 3));
         QVERIFY2(broker.Restart(), qPrintable(broker.Error()));
         QVERIFY(Wait_For([&] { return site.publisher.Outbox_Rows() == 0; }, 60000));
