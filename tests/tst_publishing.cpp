@@ -195,6 +195,16 @@ class Publishing_Test : public QObject {
     QTemporaryDir work;
 
     qint64 rows(const QString &sql) { return postgres.Value(sql).toLongLong(); }
+    // A bare client logged in as site-a.
+    Mqtt_Client::Options siteA(const QString &clientId) const {
+        Mqtt_Client::Options o;
+        o.client_id = clientId;
+        o.host = "127.0.0.1";
+        o.port = broker.Port();
+        o.username = "site-a";
+        o.password = "pa";
+        return o;
+    }
     bool Start_Ingest() {
         ingest.Start(TEST_INGEST,
                      {"--broker", QString("127.0.0.1:%1").arg(broker.Port()), "--user", "ingest",
@@ -596,12 +606,7 @@ private slots:
     // again) is one row; a retained state delivered again does not replace a newer one.
     void duplicateIsOneRow() {
         Mqtt_Client client;
-        Mqtt_Client::Options o;
-        o.client_id = "dup-test";
-        o.host = "127.0.0.1";
-        o.port = broker.Port();
-        o.username = "site-a";
-        o.password = "pa";
+        Mqtt_Client::Options o = siteA("dup-test");
         o.clean_session = true;
         QVERIFY(client.Start(o));
         QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
@@ -668,12 +673,7 @@ private slots:
     // session only once its row is committed, so what was read but not yet written comes again.
     void ingestKilledLosesNothing() {
         Mqtt_Client client;
-        Mqtt_Client::Options o;
-        o.client_id = "kill-test";
-        o.host = "127.0.0.1";
-        o.port = broker.Port();
-        o.username = "site-a";
-        o.password = "pa";
+        Mqtt_Client::Options o = siteA("kill-test");
         o.max_inflight = 200;
         QVERIFY(client.Start(o));
         QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
@@ -702,12 +702,7 @@ private slots:
     // A site may publish only under its own id: the broker's ACL drops what site-a sends for site-b.
     void anotherSitesIdRefused() {
         Mqtt_Client client;
-        Mqtt_Client::Options o;
-        o.client_id = "acl-test";
-        o.host = "127.0.0.1";
-        o.port = broker.Port();
-        o.username = "site-a";
-        o.password = "pa";
+        Mqtt_Client::Options o = siteA("acl-test");
         QVERIFY(client.Start(o));
         QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
         QVERIFY(client.Publish("coldstore/site-b/status", R"({"state":"online","site":"site-b"})", true) > 0);
