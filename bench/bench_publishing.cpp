@@ -153,6 +153,18 @@ public:
         PQclear(r);
         return n;
     }
+    // The processor time of the server's processes serving the other connections (the ingest's).
+    qint64 Backends_Cpu_Ms() {
+        PGresult *r =
+            Query("SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> "
+                  "pg_backend_pid()");
+        qint64 ms = 0;
+        for (int i = 0; r && i < PQntuples(r); ++i)
+            ms += cpuMsOf(QByteArray(PQgetvalue(r, i, 0)).toLongLong());
+        if (r)
+            PQclear(r);
+        return ms;
+    }
     PGresult *Query(const QByteArray &sql) {
         PGresult *r = PQexec(conn, sql.constData());
         if (PQresultStatus(r) == PGRES_TUPLES_OK)
@@ -277,7 +289,7 @@ struct Phase {
     const char *name = "";
     int period_s = 30;
     qint64 start_ms = 0, end_ms = 0, last_seen_ms = 0;
-    qint64 published = 0, seen = 0, ingest_cpu_ms = 0;
+    qint64 published = 0, seen = 0, ingest_cpu_ms = 0, server_cpu_ms = 0;
     std::vector<qint64> lags;
 };
 
@@ -296,19 +308,22 @@ bool Bench::Live(const QString &ingestProgram) {
         return false;
     // One reading of every site before the clock starts: the ingest is subscribed and every site
     // and device has its row, as in a running installation.
-    // Sent again every 2 s until they are in: the ingest's first subscription may still be on its way.
+    // The ingest's first subscription may still be on its way: one reading sent again each second
+    // until it is in, then one reading of every device.
     const QDateTime first = QDateTime::currentDateTime().addSecs(-60);
-    const qint64 warm = qint64(sites) * devices;
-    qint64 warmRows = 0;
-    for (int attempt = 0; attempt < 30 && warmRows < warm && !stopAsked(); ++attempt) {
-        for (auto &s : site_list)
-            for (int d = 0; d < devices; ++d)
-                s->client.Publish(Publishing_Messages::Reading_Topic(kPrefix, s->id, d + 1),
-                                  readingOf(s->devices[size_t(d)], s->id, first, 0), false);
-        Wait_Rows(pg, "SELECT COUNT(*) FROM readings", warm, 2000);
-        warmRows = pg.Number("SELECT COUNT(*) FROM readings");
+    bool subscribed = false;
+    for (int attempt = 0; attempt < 60 && !subscribed && !stopAsked(); ++attempt) {
+        Sim_Site &s = *site_list[0];
+        s.client.Publish(Publishing_Messages::Reading_Topic(kPrefix, s.id, 1),
+                         readingOf(s.devices[0], s.id, first, 0), false);
+        subscribed = Wait_Rows(pg, "SELECT COUNT(*) FROM readings", 1, 1000);
     }
-    if (warmRows < warm) {
+    for (auto &s : site_list)
+        for (int d = 0; d < devices; ++d)
+            s->client.Publish(Publishing_Messages::Reading_Topic(kPrefix, s->id, d + 1),
+                              readingOf(s->devices[size_t(d)], s->id, first, 0), false);
+    const qint64 warm = qint64(sites) * devices;
+    if (!subscribed || !Wait_Rows(pg, "SELECT COUNT(*) FROM readings", warm, 300000)) {
         std::fprintf(stderr, "the first readings did not arrive: %s\n", qPrintable(ingest.Log()));
         return false;
     }
@@ -353,7 +368,7 @@ bool Bench::Live(const QString &ingestProgram) {
         Phase &p = phases[pi];
         const double perMs = double(all) / (p.period_s * 1000.0);
         const qint64 total = qint64(double(seconds) * 1000.0 * perMs + 0.5);
-        const qint64 cpu0 = cpuMsOf(ingest.Pid());
+        const qint64 cpu0 = cpuMsOf(ingest.Pid()), server0 = pg.Backends_Cpu_Ms();
         p.start_ms = clock.elapsed();
         qint64 k = 0, lastPoll = p.start_ms;
         while (k < total && !stopAsked()) {
@@ -393,20 +408,22 @@ bool Bench::Live(const QString &ingestProgram) {
             },
             60000);
         p.ingest_cpu_ms = cpuMsOf(ingest.Pid()) - cpu0;
+        p.server_cpu_ms = pg.Backends_Cpu_Ms() - server0;
     }
     Stop_Sites();
     ingest.Stop();
 
-    std::printf("%-5s %10s %10s %12s %12s %12s %12s %14s\n", "rate", "published", "in table", "publish/s",
-                "written/s", "lag median", "lag max", "ingest CPU");
+    std::printf("%-5s %10s %10s %10s %10s %12s %12s %12s %12s\n", "rate", "published", "in table",
+                "publish/s", "written/s", "lag median", "lag max", "ingest CPU", "its server");
     for (const Phase &p : phases) {
         const double pubSecs = (p.end_ms - p.start_ms) / 1000.0;
         const double wroteSecs = (qMax(p.last_seen_ms, p.end_ms) - p.start_ms) / 1000.0;
-        std::printf("%-5s %10lld %10lld %12.1f %12.1f %10.0f ms %10.0f ms %12.1f %%\n", p.name,
+        std::printf("%-5s %10lld %10lld %10.1f %10.1f %9.0f ms %9.0f ms %10.1f %% %10.1f %%\n", p.name,
                     (long long)p.published, (long long)p.seen, pubSecs > 0 ? p.published / pubSecs : 0,
                     wroteSecs > 0 ? p.seen / wroteSecs : 0, percentile(p.lags, 0.5),
                     p.lags.empty() ? 0.0 : double(*std::max_element(p.lags.begin(), p.lags.end())),
-                    wroteSecs > 0 ? 100.0 * p.ingest_cpu_ms / (wroteSecs * 1000.0) : 0);
+                    wroteSecs > 0 ? 100.0 * p.ingest_cpu_ms / (wroteSecs * 1000.0) : 0,
+                    wroteSecs > 0 ? 100.0 * p.server_cpu_ms / (wroteSecs * 1000.0) : 0);
     }
     std::printf("(lag: publish to the first %d ms poll that sees the row; 95th percentile at 10x %.0f ms; "
                 "target at 10x: under 5000 ms)\n",
@@ -483,7 +500,7 @@ bool Bench::Outbox(const QString &ingestProgram) {
     v.port = broker.Port();
     v.site_id = site;
     v.topic_prefix = kPrefix;
-    const qint64 cpu0 = cpuMsOf(ingest.Pid());
+    const qint64 cpu0 = cpuMsOf(ingest.Pid()), server0 = pg.Backends_Cpu_Ms();
     t.restart();
     if (!publisher.Configure(v, QStringLiteral("Outbox site"), path, days)) {
         std::fprintf(stderr, "publisher: %s\n", qPrintable(publisher.Problem()));
@@ -514,14 +531,15 @@ bool Bench::Outbox(const QString &ingestProgram) {
             return emptyMs >= 0 && rowsMs >= 0;
         },
         30 * 60000);
-    const qint64 cpu = cpuMsOf(ingest.Pid()) - cpu0;
+    const qint64 cpu = cpuMsOf(ingest.Pid()) - cpu0, server = pg.Backends_Cpu_Ms() - server0;
     publisher.Stop();
     ingest.Stop();
     std::printf(
         "outbox empty after %.1f s, every row in PostgreSQL after %.1f s (%lld of %lld): %.0f messages/s, "
-        "ingest CPU %.1f %% (target: under 600 s)\n",
+        "ingest CPU %.1f %%, its server %.1f %% (target: under 600 s)\n",
         emptyMs / 1000.0, rowsMs / 1000.0, (long long)rows, (long long)total,
-        rowsMs > 0 ? total * 1000.0 / rowsMs : 0, rowsMs > 0 ? 100.0 * cpu / rowsMs : 0);
+        rowsMs > 0 ? total * 1000.0 / rowsMs : 0, rowsMs > 0 ? 100.0 * cpu / rowsMs : 0,
+        rowsMs > 0 ? 100.0 * server / rowsMs : 0);
     std::printf("(the publisher's bound: %d messages per %d ms tick, %d in flight: at most %d messages/s, "
                 "%.0f s for this outbox)\n",
                 Site_Publisher::kPerTick, Site_Publisher::kTickMs, Site_Publisher::kInFlight,
@@ -620,11 +638,13 @@ bool Bench::Backlog(const QString &ingestProgram) {
         const qint64 cpu0 = cpuMsOf(ingest.Pid());
         const bool all = Wait_Rows(pg, "SELECT COUNT(*) FROM readings", expected, 20 * 60000);
         const qint64 ms = t.elapsed();
-        const qint64 cpu = cpuMsOf(ingest.Pid()) - cpu0;
+        const qint64 cpu = cpuMsOf(ingest.Pid()) - cpu0, server = pg.Backends_Cpu_Ms();
         ingestRate = backlog * 1000.0 / ms;
-        std::printf("ingest:                  %lld rows in %.1f s: %.0f messages/s, ingest CPU %.1f %%%s\n",
-                    (long long)pg.Number("SELECT COUNT(*) FROM readings"), ms / 1000.0, ingestRate,
-                    100.0 * cpu / ms, all ? "" : " (NOT ALL)");
+        std::printf(
+            "ingest:                  %lld rows in %.1f s: %.0f messages/s; CPU: ingest %.1f %%, its server "
+            "%.1f %%%s\n",
+            (long long)pg.Number("SELECT COUNT(*) FROM readings"), ms / 1000.0, ingestRate, 100.0 * cpu / ms,
+            100.0 * server / ms, all ? "" : " (NOT ALL)");
     }
     // The bare pipeline: from its start to psql's end (COPY commits at the end of its input).
     QProcess sub, psql;
@@ -633,7 +653,20 @@ bool Bench::Backlog(const QString &ingestProgram) {
     t.restart();
     psql.start("psql", {uri, "-q", "-c", "COPY bare (topic, payload) FROM STDIN"});
     sub.start("mosquitto_sub", subArgs + QStringList{"-C", QString::number(bareExpected), "-F", "%t\\t%p"});
-    const bool done = waitFor([&] { return psql.state() == QProcess::NotRunning; }, 20 * 60000);
+    // Their processor time, taken while they run (the server's process ends with psql).
+    qint64 clientsCpu = 0, serverCpu = 0;
+    QElapsedTimer sample;
+    sample.start();
+    const bool done = waitFor(
+        [&] {
+            if (sample.elapsed() >= kPollMs && psql.state() == QProcess::Running) {
+                sample.restart();
+                clientsCpu = qMax(clientsCpu, cpuMsOf(sub.processId()) + cpuMsOf(psql.processId()));
+                serverCpu = qMax(serverCpu, pg.Backends_Cpu_Ms());
+            }
+            return psql.state() == QProcess::NotRunning;
+        },
+        20 * 60000);
     const qint64 ms = t.elapsed();
     if (!done) {
         sub.kill();
@@ -644,8 +677,11 @@ bool Bench::Backlog(const QString &ingestProgram) {
     sub.waitForFinished(5000);
     const qint64 bareRows = pg.Number("SELECT COUNT(*) FROM bare");
     const double bareRate = backlog * 1000.0 / ms;
-    std::printf("bare mosquitto_sub|COPY: %lld rows in %.1f s: %.0f messages/s%s\n", (long long)bareRows,
-                ms / 1000.0, bareRate, bareRows == bareExpected ? "" : " (NOT ALL)");
+    std::printf(
+        "bare mosquitto_sub|COPY: %lld rows in %.1f s: %.0f messages/s; CPU: mosquitto_sub + psql %.1f %%, "
+        "its server %.1f %% (sampled every %d ms)%s\n",
+        (long long)bareRows, ms / 1000.0, bareRate, 100.0 * clientsCpu / ms, 100.0 * serverCpu / ms, kPollMs,
+        bareRows == bareExpected ? "" : " (NOT ALL)");
     if (bareRows != bareExpected)
         std::fprintf(stderr, "psql: %s\n", psql.readAll().constData());
     std::printf("ratio ingest / bare: %.2f\n", bareRate > 0 ? ingestRate / bareRate : 0);
