@@ -412,6 +412,8 @@ bool Bench::Live(const QString &ingestProgram) {
     }
     Stop_Sites();
     ingest.Stop();
+    if (stopAsked())
+        return false;
 
     std::printf("%-5s %10s %10s %10s %10s %12s %12s %12s %12s\n", "rate", "published", "in table",
                 "publish/s", "written/s", "lag median", "lag max", "ingest CPU", "its server");
