@@ -5,6 +5,7 @@
 #include "notify/Mail_Address.h"
 #include "storage/Admin_Password.h"
 #include "storage/Alarm_Rule_Check.h"
+#include "storage/Publishing_Settings.h"
 #include "storage/Settings_Store.h"
 
 #include <QSet>
@@ -16,6 +17,7 @@ using Language_Text::Pick;
 
 Triple ROOM = {"Room %1", "Stanza %1", "Raum %1"};
 Triple DEVICE = {"Device %1", "Dispositivo %1", "Gerät %1"};
+Triple PUBLISHING = {"Publishing", "Pubblicazione", "Veröffentlichung"};
 
 Triple *fieldName(Config_Check::Field field) {
     static Triple SITE_NAME = {"Site Name", "Nome Impianto", "Überwachungssystem"};
@@ -33,6 +35,11 @@ Triple *fieldName(Config_Check::Field field) {
     static Triple MODEL = {"Model", "Modello", "Modell"};
     static Triple MB = {"MB Address", "Indirizzo ModBus", "MB-Adresse"};
     static Triple LIMITS = {"High and Low Limit", "Limite Superiore e Inferiore", "Ober- und Untergrenze"};
+    static Triple BROKER = {"Broker", "Broker", "Broker"};
+    static Triple PORT = {"Port", "Porta", "Port"};
+    static Triple TLS = {"TLS", "TLS", "TLS"};
+    static Triple SITE_ID = {"Site id", "Id sito", "Standort-ID"};
+    static Triple PREFIX = {"Topic prefix", "Prefisso topic", "Topic-Präfix"};
     switch (field) {
     case Config_Check::SITE_NAME:
         return &SITE_NAME;
@@ -68,6 +75,16 @@ Triple *fieldName(Config_Check::Field field) {
         return &MB;
     case Config_Check::DEVICE_LIMITS:
         return &LIMITS;
+    case Config_Check::PUBLISHING_HOST:
+        return &BROKER;
+    case Config_Check::PUBLISHING_PORT:
+        return &PORT;
+    case Config_Check::PUBLISHING_TLS:
+        return &TLS;
+    case Config_Check::PUBLISHING_SITE_ID:
+        return &SITE_ID;
+    case Config_Check::PUBLISHING_PREFIX:
+        return &PREFIX;
     case Config_Check::ALARM_RULE:
     case Config_Check::NONE:
         break;
@@ -172,6 +189,19 @@ Config_Check::Result Config_Check::First_Bad_Field(const Config_Contents &c) {
     const Alarm_Rule_Check::File_Result rule = Alarm_Rule_Check::First_Bad_Rule(c.alarm_rules, c.devices);
     if (!rule.Ok())
         return {ALARM_RULE, rule.index};
+    // What the publishing dialog refuses, and what the publisher would not start with.
+    const Publishing_Values &p = c.publishing;
+    if (p.enabled && p.host.trimmed().isEmpty())
+        return {PUBLISHING_HOST};
+    if (p.port < 1 || p.port > 65535)
+        return {PUBLISHING_PORT};
+    if (p.tls != 0 && p.tls != 1)
+        return {PUBLISHING_TLS};
+    if (!Publishing_Settings::Site_Id_Problem(Publishing_Settings::Effective_Site_Id(p, v.nome_centrale))
+             .isEmpty())
+        return {PUBLISHING_SITE_ID};
+    if (!Publishing_Settings::Prefix_Problem(p.topic_prefix).isEmpty())
+        return {PUBLISHING_PREFIX};
     return {};
 }
 
@@ -184,7 +214,18 @@ QString Config_Check::Describe(const Result &r, const Config_Contents &c, int la
         return QString();
     const QString field = Pick(*name, language);
     const Settings_Values &v = c.settings;
+    const QString publishing = Pick(PUBLISHING, language) + QStringLiteral(": ") + field;
     switch (r.field) {
+    case PUBLISHING_HOST:
+        return publishing;
+    case PUBLISHING_PORT:
+        return publishing + QStringLiteral(" (%1)").arg(c.publishing.port);
+    case PUBLISHING_TLS:
+        return publishing + QStringLiteral(" (%1)").arg(c.publishing.tls);
+    case PUBLISHING_SITE_ID:
+        return publishing + QStringLiteral(" ") + quoted(c.publishing.site_id);
+    case PUBLISHING_PREFIX:
+        return publishing + QStringLiteral(" ") + quoted(c.publishing.topic_prefix);
     case LANGUAGE:
         return field + QStringLiteral(" (%1)").arg(v.language_index);
     case SMTP_PORT:

@@ -32,7 +32,12 @@ public:
         DEVICE_MODEL,
         DEVICE_MB_ADDRESS,
         DEVICE_LIMITS,
-        ALARM_RULE, // index: the rule's position in the file
+        ALARM_RULE,      // index: the rule's position in the file
+        PUBLISHING_HOST, // publishing on without a broker
+        PUBLISHING_PORT,
+        PUBLISHING_TLS,
+        PUBLISHING_SITE_ID, // one the publisher would refuse as a topic level
+        PUBLISHING_PREFIX,
     };
     struct Result {
         Field field = NONE;
@@ -44,7 +49,7 @@ public:
     static constexpr qint32 kMaxId = 2147483646;
 
     // The first bad field in file order: the settings, then each room, then each device, then each
-    // alarm rule (Alarm_Rule_Check::First_Bad_Rule).
+    // alarm rule (Alarm_Rule_Check::First_Bad_Rule), then the publishing row.
     static Result First_Bad_Field(const Config_Contents &contents);
     // "Device 2 "Fridge": Model (7)" in the language (0 English, 1 Italian, 2 German).
     static QString Describe(const Result &result, const Config_Contents &contents, int language);

@@ -2,6 +2,7 @@
 
 #include "base/Alarm_Rule.h"
 #include "base/Operator_Record.h"
+#include "base/Publishing_Values.h"
 #include "base/Refrigerator_Record.h"
 #include "base/Room_Entry.h"
 #include "base/Settings_Row.h"
@@ -31,6 +32,8 @@ struct Config_Contents {
     // Every Settings row beyond the 19 keys above, by name.
     QVector<Settings_Row> extra_settings;
     QVector<Alarm_Rule> alarm_rules;
+    // The one row of Publishing_Settings, its password as the SMTP password is carried.
+    Publishing_Values publishing;
 };
 
 // The configuration file: a Qt data stream of version 11 (floats in 4 bytes, big-endian), the

@@ -14,6 +14,7 @@
 
 const char *const Config_Sections::kOperators = "operators";
 const char *const Config_Sections::kSettings = "settings";
+const char *const Config_Sections::kPublishing = "publishing";
 
 namespace {
 using Triple = Language_Text::Triple;
@@ -65,6 +66,8 @@ bool isKnownKey(const QString &name) {
 // integer) take at least this much.
 constexpr qint64 kMinOperatorBytes = 5 * 4 + 1;
 constexpr qint64 kMinSettingBytes = 2 * 4 + 8;
+// The publishing row: the switch, six texts and two numbers.
+constexpr qint64 kMinPublishingBytes = 1 + 6 * 4 + 2 * 4;
 // The format byte and the entry count every section starts with; the count must fit in what is left.
 bool read_header(Bounded_Reader &r, qint64 minEntryBytes, quint32 *count, QString *why, int language,
                  const QString &name) {
@@ -171,6 +174,44 @@ bool Config_Sections::Decode_Settings(const QByteArray &payload, QVector<Setting
     return true;
 }
 
+QByteArray Config_Sections::Encode_Publishing(const Publishing_Values &v) {
+    QByteArray out;
+    QBuffer buffer;
+    QDataStream s;
+    // A site that never stored the row has null texts: written as empty, so its file is the same.
+    const auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+    writer(out, buffer, s) << kFormat << quint32(1);
+    s << v.enabled << text(v.host) << qint32(v.port) << qint32(v.tls) << text(v.ca_file) << text(v.username)
+      << text(v.password) << text(v.site_id) << text(v.topic_prefix);
+    return out;
+}
+
+bool Config_Sections::Decode_Publishing(const QByteArray &payload, Publishing_Values *values, QString *why,
+                                        int language) {
+    const QString name = QLatin1String(kPublishing);
+    Bounded_Reader r(payload);
+    quint32 count = 0;
+    if (!read_header(r, kMinPublishingBytes, &count, why, language, name))
+        return false;
+    // The table holds one row.
+    if (count != 1)
+        return fail(why, COUNT, language, name);
+    Publishing_Values v;
+    v.enabled = r.Bool();
+    v.host = r.Text();
+    v.port = r.I32();
+    v.tls = r.I32();
+    v.ca_file = r.Text();
+    v.username = r.Text();
+    v.password = r.Text();
+    v.site_id = r.Text();
+    v.topic_prefix = r.Text();
+    if (!r.Ok() || !r.At_End())
+        return fail(why, SHORT, language, name);
+    *values = v;
+    return true;
+}
+
 const QVector<Config_Section> &Config_Sections::All() {
     static const QVector<Config_Section> sections{
         {kOperators,
@@ -186,6 +227,10 @@ const QVector<Config_Section> &Config_Sections::All() {
          [](const Config_Contents &c) { return Alarm_Rules_Section::Encode(c.alarm_rules); },
          [](const QByteArray &p, Config_Contents &c, QString *why, int language) {
              return Alarm_Rules_Section::Decode(p, &c.alarm_rules, why, language);
+         }},
+        {kPublishing, [](const Config_Contents &c) { return Encode_Publishing(c.publishing); },
+         [](const QByteArray &p, Config_Contents &c, QString *why, int language) {
+             return Decode_Publishing(p, &c.publishing, why, language);
          }},
     };
     return sections;

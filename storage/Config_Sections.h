@@ -20,18 +20,23 @@ struct Config_Section {
 
 class Config_Sections {
 public:
-    static const char *const kOperators; // "operators"
-    static const char *const kSettings;  // "settings"
+    static const char *const kOperators;  // "operators"
+    static const char *const kSettings;   // "settings"
+    static const char *const kPublishing; // "publishing"
 
     // Every section this version writes, in file order.
     static const QVector<Config_Section> &All();
     static const Config_Section *Find(const QString &name);
 
-    // The payloads of the two sections kept here.
+    // The payloads of the sections kept here.
     static QByteArray Encode_Operators(const QVector<Operator_Record> &operators, bool withPasswords);
     static bool Decode_Operators(const QByteArray &payload, QVector<Operator_Record> *operators, QString *why,
                                  int language);
     static QByteArray Encode_Settings(const QVector<Settings_Row> &rows);
     static bool Decode_Settings(const QByteArray &payload, QVector<Settings_Row> *rows, QString *why,
                                 int language);
+    // One entry, the row's fields; the values are checked by Config_Check.
+    static QByteArray Encode_Publishing(const Publishing_Values &values);
+    static bool Decode_Publishing(const QByteArray &payload, Publishing_Values *values, QString *why,
+                                  int language);
 };

@@ -6,6 +6,7 @@
 #include "storage/Config_Sections.h"
 #include "storage/Database_Schema.h"
 #include "storage/Operator_Store.h"
+#include "storage/Publishing_Settings.h"
 #include "storage/Recording_Statements.h"
 #include "storage/Recording_Tables.h"
 #include "storage/Settings_Store.h"
@@ -64,6 +65,7 @@ bool Config_Tables::Read_Sections(QSqlDatabase &db, Config_Contents &c, bool wit
     }
     q.finish();
     c.alarm_rules = Alarm_Rules_Store::Load_All(q);
+    c.publishing = Publishing_Settings::Read(q);
     return true;
 }
 
@@ -117,6 +119,11 @@ bool Config_Tables::Write_Sections(QSqlQuery &q, const Config_Contents &c,
             if (!Alarm_Rules_Store::Save(q, rule, error))
                 return fail(error ? *error : QSqlError());
         }
+    }
+    if (c.sections.contains(QLatin1String(Config_Sections::kPublishing))) {
+        QSqlError reason;
+        if (!Publishing_Settings::Write(q, c.publishing, &reason))
+            return fail(reason);
     }
     q.finish();
     return true;

@@ -25,14 +25,14 @@ public:
                         QSqlError *error, const Audit_Entry *record = nullptr, Audit_Row *written = nullptr);
 
     // The tables of the version-12 sections into `contents`: the operators (their hashes only
-    // `withPasswords`), every Settings row beyond the 19 keys and the alarm rules. False with the
-    // driver's reason.
+    // `withPasswords`), every Settings row beyond the 19 keys, the alarm rules and the publishing
+    // row (its defaults where none is stored). False with the driver's reason.
     static bool Read_Sections(QSqlDatabase &db, Config_Contents &contents, bool withPasswords,
                               QSqlError *error);
     // The sections a loaded file carried, inside the caller's transaction: operators added or
     // changed by login (never one removed; a hash only when the file has one), settings rows
-    // written by name, the alarm rules of every old and loaded device replaced by the file's. A
-    // table whose section the file did not carry is left as it is.
+    // written by name, the alarm rules of every old and loaded device replaced by the file's, the
+    // publishing row replaced. A table whose section the file did not carry is left as it is.
     static bool Write_Sections(QSqlQuery &query, const Config_Contents &contents,
                                const QVector<qint32> &oldDeviceIds, const QDateTime &now, QSqlError *error);
 

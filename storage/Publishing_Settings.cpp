@@ -10,11 +10,28 @@ const char *const Publishing_Settings::kCreateTable =
     "DEFAULT 0, CA_FILE TEXT NOT NULL DEFAULT '', USERNAME TEXT NOT NULL DEFAULT '', PASSWORD TEXT NOT NULL "
     "DEFAULT '', SITE_ID TEXT NOT NULL DEFAULT '', TOPIC_PREFIX TEXT NOT NULL DEFAULT 'coldstore');";
 
+const char *const Publishing_Settings::kOutboxDaysName = "OUTBOX_DAYS";
+
 namespace {
 bool fail(QSqlQuery &query, QSqlError *error) {
     if (error)
         *error = query.lastError();
     return false;
+}
+
+QString level(const QString &text, bool slashes) {
+    if (text.isEmpty())
+        return QStringLiteral("is empty");
+    if (text.contains('+') || text.contains('#'))
+        return QStringLiteral("holds \"+\" or \"#\"");
+    if (!slashes && text.contains('/'))
+        return QStringLiteral("holds \"/\"");
+    if (slashes && (text.startsWith('/') || text.endsWith('/') || text.contains("//")))
+        return QStringLiteral("has an empty level");
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.isSpace())
+            return QStringLiteral("holds a space or a control character");
+    return QString();
 }
 } // namespace
 
@@ -67,9 +84,13 @@ int Publishing_Settings::Outbox_Days(QSqlQuery &query) {
     if (!query.prepare("SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME = 'OUTBOX_DAYS';") || !query.exec() ||
         !query.next())
         return kDefaultOutboxDays;
-    const int days = query.value(0).toInt();
+    const qint64 days = query.value(0).toLongLong();
     query.finish();
-    return days >= 1 && days <= 365 ? days : kDefaultOutboxDays;
+    return Outbox_Days_Of(days);
+}
+
+int Publishing_Settings::Outbox_Days_Of(qint64 stored) {
+    return stored >= 1 && stored <= 365 ? int(stored) : kDefaultOutboxDays;
 }
 
 bool Publishing_Settings::Write_Outbox_Days(QSqlQuery &query, int days, QSqlError *error) {
@@ -108,4 +129,14 @@ QString Publishing_Settings::Site_Id_From_Name(const QString &siteName) {
 
 QString Publishing_Settings::Effective_Site_Id(const Publishing_Values &values, const QString &siteName) {
     return values.site_id.isEmpty() ? Site_Id_From_Name(siteName) : values.site_id;
+}
+
+QString Publishing_Settings::Site_Id_Problem(const QString &site) {
+    const QString why = level(site, false);
+    return why.isEmpty() ? why : QStringLiteral("the site id ") + why;
+}
+
+QString Publishing_Settings::Prefix_Problem(const QString &prefix) {
+    const QString why = level(prefix, true);
+    return why.isEmpty() ? why : QStringLiteral("the topic prefix ") + why;
 }

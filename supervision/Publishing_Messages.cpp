@@ -1,6 +1,7 @@
 #include "supervision/Publishing_Messages.h"
 
 #include "storage/Database_Schema.h"
+#include "storage/Publishing_Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,20 +54,6 @@ QJsonArray compartments(const Refrigerator_Record &d) {
     return list;
 }
 
-QString level(const QString &text, bool slashes) {
-    if (text.isEmpty())
-        return QStringLiteral("is empty");
-    if (text.contains('+') || text.contains('#'))
-        return QStringLiteral("holds \"+\" or \"#\"");
-    if (!slashes && text.contains('/'))
-        return QStringLiteral("holds \"/\"");
-    if (slashes && (text.startsWith('/') || text.endsWith('/') || text.contains("//")))
-        return QStringLiteral("has an empty level");
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.isSpace())
-            return QStringLiteral("holds a space or a control character");
-    return QString();
-}
 } // namespace
 
 QString Publishing_Messages::Status_Topic(const QString &prefix, const QString &site) {
@@ -171,11 +158,9 @@ QString Publishing_Messages::Model_Name(int model) {
 }
 
 QString Publishing_Messages::Site_Id_Problem(const QString &site) {
-    const QString why = level(site, false);
-    return why.isEmpty() ? why : QStringLiteral("the site id ") + why;
+    return Publishing_Settings::Site_Id_Problem(site);
 }
 
 QString Publishing_Messages::Prefix_Problem(const QString &prefix) {
-    const QString why = level(prefix, true);
-    return why.isEmpty() ? why : QStringLiteral("the topic prefix ") + why;
+    return Publishing_Settings::Prefix_Problem(prefix);
 }

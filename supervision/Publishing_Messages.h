@@ -39,8 +39,7 @@ public:
     // An audit record as written, with its place in the chain (id, hash, prev_hash).
     static QByteArray Audit(const Audit_Row &row, const QString &site);
 
-    // A topic level may not be empty nor hold "/", "+" or "#"; a prefix may hold "/" between
-    // levels. Empty when valid, otherwise what is wrong (English, for the log and the form).
+    // Publishing_Settings' rule for a topic level (empty when valid, else what is wrong).
     static QString Site_Id_Problem(const QString &site);
     static QString Prefix_Problem(const QString &prefix);
 };

@@ -5,8 +5,10 @@
 #include "storage/Audit_Actions.h"
 #include "storage/Config_Check.h"
 #include "storage/Config_Messages.h"
+#include "storage/Config_Sections.h"
 #include "storage/Config_Tables.h"
 #include "storage/Polling_Setting.h"
+#include "storage/Publishing_Settings.h"
 #include "storage/Recording_History.h"
 #include "storage/Recording_Pass.h"
 #include "storage/Room_Device_Admin.h"
@@ -453,9 +455,12 @@ bool Site_Administration::Store_Configuration(const Config_Contents &loaded, con
     site.settings.values = loaded.settings;
     site.settings.language_index = site.settings.values.language_index;
     site.settings.live = loaded.admin;
+    int outboxDays = sup.Outbox_Days();
     for (const Settings_Row &r : loaded.extra_settings) {
         if (r.name == QLatin1String(Polling_Setting::kName)) // taken by the workers rebuilt next
             site.settings.polling = Polling_Setting::From_Row(r.text, r.integer);
+        if (r.name == QLatin1String(Publishing_Settings::kOutboxDaysName))
+            outboxDays = Publishing_Settings::Outbox_Days_Of(r.integer);
     }
     Take_Rooms_And_Devices(loaded.rooms, loaded.devices);
     const QString startUp = Recording_History::Start_Up_Event(site.cycle_time);
@@ -463,6 +468,12 @@ bool Site_Administration::Store_Configuration(const Config_Contents &loaded, con
         d.event_log = QStringList{startUp};
         d.pending_events = QStringList{startUp};
     }
+    // Publishing goes on with what is now stored, as after a save of its own dialog: the file's
+    // row (if it carries one), the outbox bound and the site name a site id may be made from.
+    sup.Use_Publishing_Settings(loaded.sections.contains(QLatin1String(Config_Sections::kPublishing))
+                                    ? loaded.publishing
+                                    : sup.Publishing(),
+                                outboxDays);
     return true;
 }
 

@@ -684,10 +684,14 @@ bool Supervisor::Apply_Publishing_Settings(const Publishing_Values &v, int outbo
                       Config_Messages::Database_Failure(error, site.settings.language_index));
         return false;
     }
+    Use_Publishing_Settings(v, outboxDays);
+    return true;
+}
+
+void Supervisor::Use_Publishing_Settings(const Publishing_Values &v, int outboxDays) {
     publishing = v;
     outbox_days = outboxDays;
     Start_Publishing();
-    return true;
 }
 
 void Supervisor::Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,

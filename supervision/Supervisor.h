@@ -123,6 +123,9 @@ public:
     // The publishing settings and the outbox bound, in one transaction; publishing restarts with
     // them once stored. False (with the database warning) when they could not be stored.
     bool Apply_Publishing_Settings(const Publishing_Values &values, int outboxDays);
+    // Publishing settings already stored (by the above or by a configuration load) taken into use:
+    // publishing restarts with them unless they, the site id and the database are those in use.
+    void Use_Publishing_Settings(const Publishing_Values &values, int outboxDays);
     // One delivery of an alarm or report mail: a failure goes among every device's events and
     // Mail_Outcome says what the status bar shows.
     void Record_Delivery(bool report, int recipientIndex, const QString &recipient, int result,

@@ -127,11 +127,25 @@ struct Golden {
         }
         return *this;
     }
-    // The three sections of a site with no operators, no settings beyond the 19 and no alarm rules:
-    // each its format 1 and a count of 0.
+    // The sections of a site with no operators, no settings beyond the 19 and no alarm rules (each
+    // its format 1 and a count of 0) that never stored publishing settings (format 1, one row of
+    // the defaults: off, no broker, port 1883, no TLS, no CA file, user, password or site id,
+    // prefix "coldstore").
     Golden &emptySections() {
         const QByteArray none = QByteArray::fromHex("0100000000");
-        return sections({{"operators", none}, {"settings", none}, {"alarm rules", none}});
+        Golden publishing;
+        publishing.raw(QByteArray::fromHex("0100000001"));
+        publishing.boolean(false);
+        publishing.text("");
+        publishing.i32(1883);
+        publishing.i32(0);
+        for (int i = 0; i < 4; ++i)
+            publishing.text("");
+        publishing.text("coldstore");
+        return sections({{"operators", none},
+                         {"settings", none},
+                         {"alarm rules", none},
+                         {"publishing", publishing.bytes}});
     }
     int fieldsEnd = -1; // where the trailer starts
 };

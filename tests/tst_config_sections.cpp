@@ -3,11 +3,13 @@
 // every table they carry, a section of a later version is skipped, a damaged one is refused, and
 // a version-11 file leaves the new tables as they were.
 #include "storage/Admin_Password.h"
+#include "storage/Config_Check.h"
 #include "storage/Config_File.h"
 #include "storage/Config_Sections.h"
 #include "storage/Config_Tables.h"
 #include "storage/Database_Schema.h"
 #include "storage/Operator_Store.h"
+#include "storage/Publishing_Settings.h"
 #include "tests/support/Sqlite_Fixture.h"
 
 #include <QBuffer>
@@ -53,7 +55,60 @@ Config_Contents site() {
     rule.device_id = 4;
     rule.on_delay_s = 300;
     c.alarm_rules = {rule};
+    c.publishing.enabled = true;
+    c.publishing.host = "broker.example.org";
+    c.publishing.port = 8883;
+    c.publishing.tls = 1;
+    c.publishing.ca_file = "/etc/ssl/certs/central.pem";
+    c.publishing.username = "blood-bank";
+    c.publishing.password = "Mqtt-Secret";
+    c.publishing.site_id = "blood-bank-2";
+    c.publishing.topic_prefix = "hospital/cold";
     return c;
+}
+
+// A database's one Publishing_Settings row.
+Publishing_Values publishingIn(const QString &path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "publishing");
+    db.setDatabaseName(path);
+    Publishing_Values v;
+    if (db.open()) {
+        QSqlQuery q(db);
+        v = Publishing_Settings::Read(q);
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("publishing");
+    return v;
+}
+
+// Reads `bytes` and replaces the tables of the database at `path` with it, as a load does.
+bool loadInto(const QString &path, const QByteArray &bytes, Config_Contents *read = nullptr) {
+    Config_Contents c;
+    QString why;
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    if (Config_File::Read(in, c, &why) != Config_File::Read_Result::Ok) {
+        qWarning() << why;
+        return false;
+    }
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "load");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            Database_Schema::Check_Fixed_Tables(q);
+            QSqlError error;
+            stored = Config_Tables::Replace(db, c, {}, QDateTime::currentDateTime(), QString(), &error);
+            if (!stored)
+                qWarning() << error.text();
+        }
+    }
+    QSqlDatabase::removeDatabase("load");
+    if (read)
+        *read = c;
+    return stored;
 }
 
 QByteArray text(const QString &s) {
@@ -108,6 +163,9 @@ private slots:
     void laterSectionSkippedDamagedRefused_data();
     void laterSectionSkippedDamagedRefused();
     void tablesFollowTheFileAndAnOlderFileKeepsThem();
+    void publishingRowFollowsTheFileOrStays();
+    void publishingValuesALoadRefuses_data();
+    void publishingValuesALoadRefuses();
 };
 
 // Encode then Read gives back every section; the hashes only when they were asked for.
@@ -118,7 +176,8 @@ void Tst_Config_Sections::everySectionRoundTrips() {
         Config_Contents back;
         QString why;
         QCOMPARE(read(Config_File::Encode(c), back, &why), Config_File::Read_Result::Ok);
-        QCOMPARE(back.sections, (QSet<QString>{"operators", "settings", "alarm rules"}));
+        QCOMPARE(back.sections, (QSet<QString>{"operators", "settings", "alarm rules", "publishing"}));
+        QVERIFY(back.publishing == c.publishing);
         QCOMPARE(back.operators.size(), 2);
         for (int i = 0; i < 2; ++i) {
             const Operator_Record &a = c.operators[i], &b = back.operators[i];
@@ -183,6 +242,17 @@ void Tst_Config_Sections::laterSectionSkippedDamagedRefused_data() {
         QByteArray::fromHex("0100000001") + QByteArray::fromHex("7ffffffe") + QByteArray(20, '\0');
     QTest::newRow("a text longer than the payload")
         << withSections(fields, {{"settings", huge}}) << "the section \"settings\" ends early or is corrupt";
+    const QByteArray publishing = Config_Sections::Encode_Publishing(site().publishing);
+    QByteArray twoRows = publishing;
+    twoRows.replace(1, 4, QByteArray::fromHex("00000002"));
+    QTest::newRow("publishing with two rows") << withSections(fields, {{"publishing", twoRows}})
+                                              << "the number of entries of the section \"publishing\" "
+                                                 "cannot be right";
+    QTest::newRow("publishing cut short")
+        << withSections(fields, {{"publishing", publishing.left(publishing.size() - 2)}})
+        << "the section \"publishing\" ends early or is corrupt";
+    QTest::newRow("publishing with a byte more") << withSections(fields, {{"publishing", publishing + "x"}})
+                                                 << "the section \"publishing\" ends early or is corrupt";
     QByteArray noTrailer = withSections(fields, {{"operators", ops}});
     noTrailer.chop(4 + 14 + 4 + 32);
     QTest::newRow("sections without checksum") << noTrailer << "the checksum after the sections is missing";
@@ -294,6 +364,133 @@ void Tst_Config_Sections::tablesFollowTheFileAndAnOlderFileKeepsThem() {
                                   "SELECT NAME, VALUE_TEXT_1, VALUE_INTEGER_1 FROM Settings WHERE NAME IN "
                                   "('PARALLEL_POLLING', 'OUTBOX_DAYS') ORDER BY NAME"),
              (QList<QStringList>{{"OUTBOX_DAYS", "d", "9"}, {"PARALLEL_POLLING", "", "1"}}));
+}
+
+// The publishing row read from one site's file loads into another's, replacing its row; a
+// version-11 file, or a version-12 file written before the section existed, leaves it as it was.
+void Tst_Config_Sections::publishingRowFollowsTheFileOrStays() {
+    QTemporaryDir dir;
+    const QString from = dir.filePath("from.sqlite"), to = dir.filePath("to.sqlite");
+    for (const QString &path : {from, to})
+        QVERIFY(Sqlite_Fixture::Create_Current_Database(path, 0, Admin_Password::Hash("Adm1n-Pw")));
+    QVERIFY(Sqlite_Fixture::Exec(
+        from, QString(Publishing_Settings::kCreateTable) +
+                  "INSERT INTO Publishing_Settings VALUES (1, 1, 'broker.example.org', 8883, 1, "
+                  "'/etc/ssl/certs/central.pem', 'blood-bank', 'Mqtt-Secret', 'blood-bank-2', "
+                  "'hospital/cold')"));
+    QByteArray file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "from");
+        db.setDatabaseName(from);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        Database_Schema::Check_Fixed_Tables(q);
+        Config_Contents c = site();
+        c.publishing = Publishing_Values();
+        QSqlError error;
+        QVERIFY(Config_Tables::Read_Sections(db, c, false, &error));
+        QVERIFY(c.publishing == site().publishing);
+        file = Config_File::Encode(c);
+    }
+    QSqlDatabase::removeDatabase("from");
+
+    Publishing_Values own;
+    own.host = "127.0.0.1";
+    own.site_id = "other-site";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "to");
+        db.setDatabaseName(to);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(Publishing_Settings::Write(q, own));
+    }
+    QSqlDatabase::removeDatabase("to");
+    // Written before the section existed: the other three sections only.
+    const QByteArray fields = fieldsOf(file);
+    const QByteArray earlier =
+        withSections(fields, {{"operators", Config_Sections::Encode_Operators(site().operators, false)},
+                              {"settings", Config_Sections::Encode_Settings({})},
+                              {"alarm rules", QByteArray::fromHex("0100000000")}});
+    for (const QByteArray &older : {fields, earlier}) {
+        Config_Contents read;
+        QVERIFY(loadInto(to, older, &read));
+        QVERIFY(!read.sections.contains("publishing"));
+        QVERIFY(publishingIn(to) == own);
+    }
+    QVERIFY(loadInto(to, file));
+    QVERIFY(publishingIn(to) == site().publishing);
+}
+
+// What the publishing dialog or the publisher would refuse refuses the file, the field named in
+// the language; a site id left empty is made from the file's site name.
+void Tst_Config_Sections::publishingValuesALoadRefuses_data() {
+    QTest::addColumn<QString>("field"); // the one changed from site()
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QStringList>("refusal"); // English, Italian, German; empty: loads
+    QTest::newRow("publishing on without a broker")
+        << "host" << QVariant("  ")
+        << QStringList{"Publishing: Broker", "Pubblicazione: Broker", "Veröffentlichung: Broker"};
+    QTest::newRow("port 0") << "port" << QVariant(0)
+                            << QStringList{"Publishing: Port (0)", "Pubblicazione: Porta (0)",
+                                           "Veröffentlichung: Port (0)"};
+    QTest::newRow("port 65536") << "port" << QVariant(65536)
+                                << QStringList{"Publishing: Port (65536)", "Pubblicazione: Porta (65536)",
+                                               "Veröffentlichung: Port (65536)"};
+    QTest::newRow("TLS 2") << "tls" << QVariant(2)
+                           << QStringList{"Publishing: TLS (2)", "Pubblicazione: TLS (2)",
+                                          "Veröffentlichung: TLS (2)"};
+    QTest::newRow("site id with a level")
+        << "site_id" << QVariant("bank/2")
+        << QStringList{"Publishing: Site id \"bank/2\"", "Pubblicazione: Id sito \"bank/2\"",
+                       "Veröffentlichung: Standort-ID \"bank/2\""};
+    QTest::newRow("site id with a wildcard")
+        << "site_id" << QVariant("bank+")
+        << QStringList{"Publishing: Site id \"bank+\"", "Pubblicazione: Id sito \"bank+\"",
+                       "Veröffentlichung: Standort-ID \"bank+\""};
+    QTest::newRow("prefix with an empty level")
+        << "topic_prefix" << QVariant("hospital//cold")
+        << QStringList{"Publishing: Topic prefix \"hospital//cold\"",
+                       "Pubblicazione: Prefisso topic \"hospital//cold\"",
+                       "Veröffentlichung: Topic-Präfix \"hospital//cold\""};
+    QTest::newRow("empty prefix") << "topic_prefix" << QVariant("")
+                                  << QStringList{"Publishing: Topic prefix \"\"",
+                                                 "Pubblicazione: Prefisso topic \"\"",
+                                                 "Veröffentlichung: Topic-Präfix \"\""};
+    QTest::newRow("site id made from the site name") << "site_id" << QVariant("") << QStringList{};
+    QTest::newRow("a prefix of two levels") << "topic_prefix" << QVariant("a/b") << QStringList{};
+}
+
+void Tst_Config_Sections::publishingValuesALoadRefuses() {
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QStringList, refusal);
+    Config_Contents c = site();
+    c.devices[0].description = "left";
+    QVERIFY(Config_Check::First_Bad_Field(c).Ok());
+    Publishing_Values &p = c.publishing;
+    if (field == "host")
+        p.host = value.toString();
+    else if (field == "port")
+        p.port = value.toInt();
+    else if (field == "tls")
+        p.tls = value.toInt();
+    else if (field == "site_id")
+        p.site_id = value.toString();
+    else
+        p.topic_prefix = value.toString();
+    // Through the file: what the check sees is what the section carried.
+    Config_Contents back;
+    QString why;
+    QCOMPARE(read(Config_File::Encode(c), back, &why), Config_File::Read_Result::Ok);
+    const Config_Check::Result r = Config_Check::First_Bad_Field(back);
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.Ok(), qPrintable(Config_Check::Describe(r, back, 0)));
+        return;
+    }
+    QVERIFY(!r.Ok());
+    QCOMPARE((QStringList{Config_Check::Describe(r, back, 0), Config_Check::Describe(r, back, 1),
+                          Config_Check::Describe(r, back, 2)}),
+             refusal);
 }
 
 QTEST_GUILESS_MAIN(Tst_Config_Sections)

@@ -4,9 +4,13 @@
 #include "base/Clock.h"
 #include "storage/Config_File.h"
 #include "supervision/Supervisor.h"
+#include "tests/support/Mqtt_Broker_Peer.h"
 #include "tests/support/Sqlite_Fixture.h"
+#include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,6 +102,7 @@ private slots:
     void aChangeTheFileRefusesChangesNothing();
     void loadReplacesTheSiteOrNothing();
     void saveAndLoadAreAuditRowsWithTheFilesHash();
+    void loadedPublishingSettingsAreTheRunningOnes();
 };
 
 // Each change: the file, the registry and rooms, the positions the view needs for its tree, and
@@ -307,6 +312,54 @@ void Tst_Site_Administration::saveAndLoadAreAuditRowsWithTheFilesHash() {
     QCOMPARE(rows().value(2), "anna|configuration loaded|" + withHashes + "|SHA-256 " + sha(withHashes));
     QCOMPARE(rows().size(), 3);
     QCOMPARE(f.file("SELECT PASSWORD_HASH FROM Operators"), QStringList{hash});
+}
+
+// A load's publishing row is taken by the running publisher as a save of the Publishing dialog is:
+// it connects to the file's broker (a real one here) under the file's prefix. A file without the
+// row keeps the settings in use; its site name still renames a site id made from the name.
+void Tst_Site_Administration::loadedPublishingSettingsAreTheRunningOnes() {
+    Mqtt_Broker_Peer broker;
+    QVERIFY2(broker.Start(), qPrintable(broker.Error()));
+    Site_Fixture f;
+    QVERIFY(!f.sup.Publisher().Enabled());
+    Config_Contents c = f.admin().Current_Configuration();
+    c.settings.nome_centrale = "Banca Sud 2";
+    c.publishing.enabled = true;
+    c.publishing.host = "127.0.0.1";
+    c.publishing.port = broker.Port();
+    c.publishing.topic_prefix = "chain/eu";
+    const QString withRow = f.dir.path() + "/with-row.cfg";
+    bool madePrivate = false, opened = false;
+    QString error;
+    QVERIFY2(Config_File::Save(withRow, c, &madePrivate, &opened, &error), qPrintable(error));
+
+    QCOMPARE(int(f.admin().Load_Configuration(withRow).kind),
+             int(Site_Administration::Load_Outcome::Kind::Loaded));
+    QVERIFY(f.sup.Publishing() == c.publishing);
+    QVERIFY(TestSupport::Wait_For([&] { return f.sup.Publisher().Connected(); }, 10000));
+    QCOMPARE(f.sup.Publisher().Site_Id(), QString("banca-sud-2"));
+    QCOMPARE(f.sup.Publisher().Prefix(), QString("chain/eu"));
+
+    // The same site under another name, as a version-11 file (no sections) carries it.
+    Config_Contents renamed = c;
+    renamed.settings.nome_centrale = "Banca Nord";
+    renamed.publishing = Publishing_Values();
+    QByteArray bytes = Config_File::Encode(renamed);
+    QByteArray sectionsStart;
+    {
+        QDataStream s(&sectionsStart, QIODevice::WriteOnly);
+        s.setVersion(Config_File::kStreamVersion);
+        s << QString::fromLatin1(Config_File::kSectionsMarker);
+    }
+    bytes.truncate(bytes.lastIndexOf(sectionsStart));
+    QFile older(f.dir.path() + "/older.cfg");
+    QVERIFY(older.open(QIODevice::WriteOnly) && older.write(bytes) == bytes.size());
+    older.close();
+    QCOMPARE(int(f.admin().Load_Configuration(older.fileName()).kind),
+             int(Site_Administration::Load_Outcome::Kind::Loaded));
+    QVERIFY(f.sup.Publishing() == c.publishing);
+    QCOMPARE(f.sup.Publisher().Site_Id(), QString("banca-nord"));
+    QVERIFY(TestSupport::Wait_For([&] { return f.sup.Publisher().Connected(); }, 10000));
 }
 
 QTEST_GUILESS_MAIN(Tst_Site_Administration)
