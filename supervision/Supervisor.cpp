@@ -509,10 +509,11 @@ void Supervisor::Check_Clock() {
     const qint64 jump = clock_watch.Check(wall, Clock::Monotonic_Ms());
     if (jump == 0)
         return;
-    qDebug().noquote() << QStringLiteral("--- wall clock moved by %1 s").arg(jump / 1000);
+    const qint64 seconds = qRound64(jump / 1000.0);
+    qDebug().noquote() << QStringLiteral("--- wall clock moved by %1 s").arg(seconds);
     Record_Audit({wall, Audit_Actions::kSystem, Audit_Actions::kClockJump, QStringLiteral("wall clock"),
                   Audit_Trail::At_Text(wall.addMSecs(-jump)), Audit_Trail::At_Text(wall),
-                  QStringLiteral("%1 %2 s").arg(jump > 0 ? "forward" : "back").arg(qAbs(jump) / 1000)});
+                  QStringLiteral("%1 %2 s").arg(jump > 0 ? "forward" : "back").arg(qAbs(seconds))});
 }
 
 void Supervisor::Record_Admin_Access(bool granted, const QString &who) {

@@ -494,8 +494,18 @@ private slots:
         QDir::setCurrent(old);
         const QList<QStringList> rows = Sqlite_Fixture::Rows(
             path, "SELECT WHO, OBJECT, REASON FROM Audit_Trail WHERE ACTION = 'clock jump' ORDER BY ID");
-        QCOMPARE(rows, (QList<QStringList>{{"system", "wall clock", "forward 360 s"},
-                                           {"system", "wall clock", "back 3600 s"}}));
+        QCOMPARE(rows.size(), 2);
+        // The test clock runs 50 times as fast, so the instants between reading the wall clock and
+        // the monotonic one (long under a sanitizer) can add a second or two to the jump.
+        const QList<std::pair<QString, int>> expected{{"forward", 360}, {"back", 3600}};
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(rows[i].mid(0, 2), (QStringList{"system", "wall clock"}));
+            const QStringList reason = rows[i][2].split(' ');
+            QCOMPARE(reason.size(), 3);
+            QCOMPARE(reason[0], expected[i].first);
+            QVERIFY2(qAbs(reason[1].toInt() - expected[i].second) <= 2, qPrintable(rows[i][2]));
+            QCOMPARE(reason[2], QString("s"));
+        }
     }
 
     // The publisher's warning before the outbox bound drops anything is also a row of the trail.
