@@ -5,38 +5,18 @@
 #include "storage/Alarm_Rules_Store.h"
 #include "supervision/Alarm_Rules_Change.h"
 #include "supervision/Supervisor.h"
+#include "tests/support/Site_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
 
-#include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-struct Site_Fixture {
-    QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
-    QString path;
-    Supervisor sup;
-    QStringList warnings;
-
-    Site_Fixture() {
-        QDir::setCurrent(dir.path());
-        path = dir.path() + "/Database_Corvalenti_v3.sqlite";
-        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
-        Sqlite_Fixture::Exec(
-            path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
-                  "INSERT INTO Refrigerator VALUES (4, 'Combi', 'd', '127.0.0.61', 1, 1, 1, 8, 2, 1);");
-        QObject::connect(&sup, &Supervisor::Warning,
-                         [this](const QString &title, const QString &) { warnings << title; });
-        sup.Open_Site();
-    }
-    ~Site_Fixture() { QDir::setCurrent(oldCwd); }
-    QStringList file(const QString &sql) {
-        QStringList out;
-        for (const QStringList &row : Sqlite_Fixture::Rows(path, sql))
-            out << row.join('|');
-        return out;
+// One room and a combined device (ID 4, both compartments) in a fresh database.
+struct Rules_Site : Site_Fixture {
+    Rules_Site()
+        : Site_Fixture("INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
+                       "INSERT INTO Refrigerator VALUES (4, 'Combi', 'd', '127.0.0.61', 1, 1, 1, 8, 2, 1);") {
     }
 };
 
@@ -59,7 +39,7 @@ class Alarm_Rules_Admin_Test : public QObject {
     Q_OBJECT
 private slots:
     void changed_rules_are_stored_with_their_audit_rows() {
-        Site_Fixture f;
+        Rules_Site f;
         QSignalSpy announced(&f.sup, &Supervisor::Audit_Appended);
         Alarm_Rule b = rule(2, 0, 0);
         b.repeat_min = 10;
@@ -98,7 +78,7 @@ private slots:
 
     // A removed device's rules go with it, so a device that gets its ID later starts at zero.
     void removed_device_takes_its_rules() {
-        Site_Fixture f;
+        Rules_Site f;
         QVERIFY(f.sup.Administration().Set_Alarm_Rules(4, {rule(1, 60, 0), rule(2, 30, 0)}));
         QCOMPARE(f.file(RULES).size(), 2);
         QVERIFY(f.sup.Administration().Remove_Device(4).ok);
@@ -122,7 +102,7 @@ private slots:
 
     // A file that takes the rule but not its audit row (or the other way round) keeps neither.
     void refused_write_keeps_nothing() {
-        Site_Fixture f;
+        Rules_Site f;
         QVERIFY(Sqlite_Fixture::Exec(
             f.path, "CREATE TRIGGER refuse_b BEFORE INSERT ON Alarm_Rules WHEN NEW.COMPARTMENT = 2 "
                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));

@@ -5,49 +5,27 @@
 #include "storage/Config_File.h"
 #include "supervision/Supervisor.h"
 #include "tests/support/Mqtt_Broker_Peer.h"
+#include "tests/support/Site_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
 namespace {
 // Two rooms, three devices (two in the first room) in a fresh database, opened by a Supervisor.
-struct Site_Fixture {
-    QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
-    QString path;
-    Supervisor sup;
-    QStringList warnings;
-
-    Site_Fixture() {
-        QDir::setCurrent(dir.path());
-        path = dir.path() + "/Database_Corvalenti_v3.sqlite";
-        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
-        Sqlite_Fixture::Exec(
-            path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella'), (2, 'Banca');"
-                  "INSERT INTO Refrigerator VALUES (4, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"
-                  "INSERT INTO Refrigerator VALUES (7, 'F2', 'd', '127.0.0.62', 2, 0, 1, 8, 2, 1);"
-                  "INSERT INTO Refrigerator VALUES (9, 'F3', 'd', '127.0.0.63', 1, 0, 1, 8, 2, 1);");
-        QObject::connect(&sup, &Supervisor::Warning,
-                         [this](const QString &title, const QString &) { warnings << title; });
-        sup.Open_Site();
-    }
-    ~Site_Fixture() { QDir::setCurrent(oldCwd); }
+struct Admin_Site : Site_Fixture {
+    Admin_Site()
+        : Site_Fixture("INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella'), (2, 'Banca');"
+                       "INSERT INTO Refrigerator VALUES (4, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"
+                       "INSERT INTO Refrigerator VALUES (7, 'F2', 'd', '127.0.0.62', 2, 0, 1, 8, 2, 1);"
+                       "INSERT INTO Refrigerator VALUES (9, 'F3', 'd', '127.0.0.63', 1, 0, 1, 8, 2, 1);") {}
     Site_Administration &admin() { return sup.Administration(); }
     const Device_Registry &registry() { return sup.Data().registry; }
-    QStringList file(const QString &sql) {
-        QStringList out;
-        for (const QStringList &row : Sqlite_Fixture::Rows(path, sql))
-            out << row.join('|');
-        return out;
-    }
     QStringList roomNames() {
         QStringList names;
         for (const Room_Entry &r : sup.Data().rooms)
@@ -108,7 +86,7 @@ private slots:
 // Each change: the file, the registry and rooms, the positions the view needs for its tree, and
 // the workers rebuilt before the next sweep.
 void Tst_Site_Administration::changesReachFileMemoryAndTheNextSweep() {
-    Site_Fixture f;
+    Admin_Site f;
     QCOMPARE(f.deviceNames(), (QStringList{"F1", "F2", "F3"}));
 
     Site_Administration::Change c = f.admin().Add_Room("Nuova");
@@ -202,7 +180,7 @@ void Tst_Site_Administration::aChangeTheFileRefusesChangesNothing_data() {
 void Tst_Site_Administration::aChangeTheFileRefusesChangesNothing() {
     QFETCH(Admin_Change, change);
     QFETCH(QString, warning);
-    Site_Fixture f;
+    Admin_Site f;
     const QStringList rooms = f.roomNames(), devices = f.deviceNames();
     const QStringList fileBefore = f.file("SELECT * FROM Refrigerator") + f.file("SELECT * FROM Rooms");
     Refuse_Changes(f.path);
@@ -217,7 +195,7 @@ void Tst_Site_Administration::aChangeTheFileRefusesChangesNothing() {
 // A saved site loaded back over a changed one is the saved one again, each device started anew; a
 // damaged file and a database that refuses it change nothing.
 void Tst_Site_Administration::loadReplacesTheSiteOrNothing() {
-    Site_Fixture f;
+    Admin_Site f;
     const QString cfg = f.dir.path() + "/site";
     Site_Administration::Save_Outcome saved = f.admin().Save_Configuration(cfg);
     QCOMPARE(int(saved.kind), int(Site_Administration::Save_Outcome::Kind::Saved));
@@ -264,7 +242,7 @@ void Tst_Site_Administration::loadReplacesTheSiteOrNothing() {
 // A save and a load are audit rows naming the file and its SHA-256, signed by who did them; a load
 // the database refuses leaves no row (one transaction), and the hashes go in only when asked for.
 void Tst_Site_Administration::saveAndLoadAreAuditRowsWithTheFilesHash() {
-    Site_Fixture f;
+    Admin_Site f;
     QString error;
     QVERIFY2(
         f.sup.Add_Operator({"anna", "Anna Rossi", "admin", true, "pass-word", "pass-word"}, "admin", &error),
@@ -320,7 +298,7 @@ void Tst_Site_Administration::saveAndLoadAreAuditRowsWithTheFilesHash() {
 void Tst_Site_Administration::loadedPublishingSettingsAreTheRunningOnes() {
     Mqtt_Broker_Peer broker;
     QVERIFY2(broker.Start(), qPrintable(broker.Error()));
-    Site_Fixture f;
+    Admin_Site f;
     QVERIFY(!f.sup.Publisher().Enabled());
     Config_Contents c = f.admin().Current_Configuration();
     c.settings.nome_centrale = "Banca Sud 2";

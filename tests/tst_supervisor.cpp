@@ -3,11 +3,11 @@
 #include "base/Clock.h"
 #include "supervision/Site_Status.h"
 #include "supervision/Supervisor.h"
+#include "tests/support/Site_Fixture.h"
 #include "tests/support/Sqlite_Fixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -103,31 +103,30 @@ void Tst_Supervisor::soundCommands() {
 }
 
 namespace {
-// A site of three devices in a fresh database, each with one sample and one event pending.
-struct Site_Fixture {
-    QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
-    QString path;
-    Supervisor sup;
+// What a writing pass reports, counted from before the site opens.
+struct Pass_Signals {
     QVector<int> progress;
     int started = 0, ended = 0;
     QStringList outcomes;
+};
 
-    Site_Fixture() {
-        QDir::setCurrent(dir.path());
-        path = dir.path() + "/Database_Corvalenti_v3.sqlite";
-        Sqlite_Fixture::Create_Current_Database(path, 0, "x");
-        Sqlite_Fixture::Exec(
-            path, "INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
-                  "INSERT INTO Refrigerator VALUES (1, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"
-                  "INSERT INTO Refrigerator VALUES (2, 'F2', 'd', '127.0.0.61', 1, 4, 1, 8, 2, 1);"
-                  "INSERT INTO Refrigerator VALUES (3, 'F3', 'd', '127.0.0.61', 1, 3, 5, 8, 2, 1);");
-        QObject::connect(&sup, &Supervisor::Writing_Pass_Started, [this] { ++started; });
-        QObject::connect(&sup, &Supervisor::Writing_Pass_Progress, [this](int p) { progress << p; });
-        QObject::connect(&sup, &Supervisor::Writing_Pass_Ended, [this] { ++ended; });
-        QObject::connect(&sup, &Supervisor::Writing_Outcome,
-                         [this](bool failed, const QString &text) { outcomes << (failed ? text : "ok"); });
-        sup.Open_Site();
+// A site of three devices in a fresh database, each with one sample and one event pending.
+struct Pass_Site : Pass_Signals, Site_Fixture {
+    Pass_Site()
+        : Site_Fixture("INSERT INTO Rooms (ID, NAME) VALUES (1, 'Cella');"
+                       "INSERT INTO Refrigerator VALUES (1, 'F1', 'd', '127.0.0.61', 1, 0, 1, 8, 2, 1);"
+                       "INSERT INTO Refrigerator VALUES (2, 'F2', 'd', '127.0.0.61', 1, 4, 1, 8, 2, 1);"
+                       "INSERT INTO Refrigerator VALUES (3, 'F3', 'd', '127.0.0.61', 1, 3, 5, 8, 2, 1);",
+                       [this](Supervisor &s) {
+                           QObject::connect(&s, &Supervisor::Writing_Pass_Started, [this] { ++started; });
+                           QObject::connect(&s, &Supervisor::Writing_Pass_Progress,
+                                            [this](int p) { progress << p; });
+                           QObject::connect(&s, &Supervisor::Writing_Pass_Ended, [this] { ++ended; });
+                           QObject::connect(&s, &Supervisor::Writing_Outcome,
+                                            [this](bool failed, const QString &text) {
+                                                outcomes << (failed ? text : "ok");
+                                            });
+                       }) {
         for (Refrigerator_Record &d : sup.Data().registry.devices) {
             Measurement_Record m;
             m.temp_a = 4.5f;
@@ -137,7 +136,6 @@ struct Site_Fixture {
             d.pending_events.append("7.3.2024 - 08:05 - OFFLINE");
         }
     }
-    ~Site_Fixture() { QDir::setCurrent(oldCwd); }
     int rows(const QString &table) {
         return Sqlite_Fixture::Rows(path, "SELECT COUNT(*) FROM " + table).value(0).value(0).toInt();
     }
@@ -147,7 +145,7 @@ struct Site_Fixture {
 // The pass runs on its own timer to its end: no dialog drives it, the signals only report it.
 void Tst_Supervisor::writingPassRunsWithoutAView() {
     Clock::Set_Period_Scale(0.1);
-    Site_Fixture f;
+    Pass_Site f;
     QCOMPARE(f.sup.Data().registry.size(), 3);
     f.sup.Writer().Start();
     QCOMPARE(f.started, 1);
@@ -167,7 +165,7 @@ void Tst_Supervisor::writingPassRunsWithoutAView() {
 // device, and every sample still pending for the next pass.
 void Tst_Supervisor::writingPassThatCannotStoreSaysSo() {
     Clock::Set_Period_Scale(0.1);
-    Site_Fixture f;
+    Pass_Site f;
     QStringList warnings;
     QObject::connect(&f.sup, &Supervisor::Warning,
                      [&](const QString &title, const QString &) { warnings << title; });
