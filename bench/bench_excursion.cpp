@@ -12,6 +12,7 @@
 #include "storage/Recording_Date.h"
 #include "supervision/Excursion_Report.h"
 
+#include "bench/History_Database.h"
 #include "bench/Resident_Memory.h"
 
 #include <QDir>
@@ -24,34 +25,22 @@
 #include <sqlite3.h>
 
 namespace {
-double msSince(const QElapsedTimer &t) {
-    return t.nsecsElapsed() / 1e6;
-}
-
-void exec(sqlite3 *h, const QString &sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(80)), error);
-        sqlite3_free(error);
-    }
-}
+using History_Database::Exec;
+using History_Database::Ms_Since;
 
 // Device 1's tables are generated row by row; the others are copies. A daily swing of 3 to 7 °C,
 // a hot hour on the 10th of each month and a missing hour on the 15th.
 qint64 build(const QString &path, int devices, const QDate &first, int months) {
-    sqlite3 *h = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &h);
-    exec(h, "PRAGMA journal_mode=OFF");
-    exec(h, "PRAGMA synchronous=OFF");
-    exec(h, QString::fromLatin1(Database_Schema::kCreateRooms));
-    exec(h, QString::fromLatin1(Database_Schema::kCreateRefrigerator));
-    exec(h, QString::fromLatin1(Database_Schema::kCreateSettings));
-    exec(h,
+    sqlite3 *h = History_Database::Open_For_Building(path);
+    Exec(h, QString::fromLatin1(Database_Schema::kCreateRooms));
+    Exec(h, QString::fromLatin1(Database_Schema::kCreateRefrigerator));
+    Exec(h, QString::fromLatin1(Database_Schema::kCreateSettings));
+    Exec(h,
          "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES ('NOME_CENTRALE', 'Bench', 0)");
-    exec(h, "INSERT INTO Rooms (NAME) VALUES ('Store')");
-    exec(h, "BEGIN");
+    Exec(h, "INSERT INTO Rooms (NAME) VALUES ('Store')");
+    Exec(h, "BEGIN");
     for (int d = 1; d <= devices; ++d)
-        exec(h, QStringLiteral(
+        Exec(h, QStringLiteral(
                     "INSERT INTO Refrigerator (ID, NAME, DESCRIPTION, IPADRESS, IDROOM, FRI_MODEL, "
                     "MB_ADRESS, PROBE_HIGH, PROBE_LOW) VALUES (%1, 'Fridge %1', '', '127.0.0.1', 1, 0, "
                     "1, 8, 2)")
@@ -60,15 +49,7 @@ qint64 build(const QString &path, int devices, const QDate &first, int months) {
     char date[20];
     for (int m = 0; m < months; ++m) {
         const QDate month = first.addMonths(m);
-        exec(h, Database_Schema::Create_Temperature_Table(1, 1, month.month(), month.year()));
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h,
-                           ("INSERT INTO " +
-                            Database_Schema::Temperature_Table(1, 1, month.month(), month.year()) +
-                            " (DATE,VALUE) VALUES (?,?)")
-                               .toUtf8()
-                               .constData(),
-                           -1, &st, nullptr);
+        sqlite3_stmt *st = History_Database::Create_First_Table(h, 1, month.month(), month.year());
         for (QDateTime t(month, QTime(0, 0)); t.date() < month.addMonths(1); t = t.addSecs(30)) {
             const int minuteOfDay = t.time().hour() * 60 + t.time().minute();
             if (t.date().day() == 15 && t.time().hour() == 12)
@@ -84,14 +65,9 @@ qint64 build(const QString &path, int devices, const QDate &first, int months) {
             ++rows;
         }
         sqlite3_finalize(st);
-        for (int d = 2; d <= devices; ++d) {
-            const QString table = Database_Schema::Temperature_Table(d, 1, month.month(), month.year());
-            exec(h, Database_Schema::Create_Temperature_Table(d, 1, month.month(), month.year()));
-            exec(h, "INSERT INTO " + table + " SELECT * FROM " +
-                        Database_Schema::Temperature_Table(1, 1, month.month(), month.year()));
-        }
+        History_Database::Copy_First_Table(h, devices, 1, month.month(), month.year());
     }
-    exec(h, "COMMIT");
+    Exec(h, "COMMIT");
     sqlite3_close(h);
     return rows * devices;
 }
@@ -138,14 +114,14 @@ void report(const char *what, const QString &db, const QString &dir, int devices
         t.start();
         QString error;
         const bool ok = Excursion_Report::Run(r, &error) == Excursion_Report::Outcome::Written;
-        const double ours = msSince(t);
+        const double ours = Ms_Since(t);
         std::printf("%-6s %s: %9.0f ms %s (%lld kB)\n", what, pdf ? "PDF" : "CSV", ours,
                     ok ? "" : qPrintable(error), QFileInfo(r.out_path).size() / 1024);
     }
     QElapsedTimer t;
     t.start();
     const qint64 rows = plainRead(db, devices, from, to);
-    std::printf("%-6s plain sqlite3 reading of the same %lld rows: %9.0f ms\n", what, rows, msSince(t));
+    std::printf("%-6s plain sqlite3 reading of the same %lld rows: %9.0f ms\n", what, rows, Ms_Since(t));
 }
 } // namespace
 
@@ -162,7 +138,7 @@ int main(int argc, char *argv[]) {
     t.start();
     const qint64 rows = build(db, devices, first, months);
     std::printf("%d devices, %d months, %lld rows, %lld MB, built in %.0f s\n", devices, months, rows,
-                QFileInfo(db).size() >> 20, msSince(t) / 1000);
+                QFileInfo(db).size() >> 20, Ms_Since(t) / 1000);
     report("month", db, dir.path(), devices, last, last.addMonths(1));
     report("span", db, dir.path(), devices, first, last.addMonths(1));
     std::printf("resident memory at the end: %.0f MB\n", Resident_Bytes() / 1048576.0);

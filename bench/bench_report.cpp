@@ -15,6 +15,8 @@
 #include "storage/Database_Schema.h"
 #include "storage/Report_Queries.h"
 
+#include "bench/History_Database.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -26,36 +28,17 @@
 #include <vector>
 
 namespace {
-double msSince(const QElapsedTimer &t) {
-    return t.nsecsElapsed() / 1e6;
-}
-
-void exec(sqlite3 *h, const QString &sql) {
-    char *error = nullptr;
-    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(80)), error);
-        sqlite3_free(error);
-    }
-}
+using History_Database::Exec;
+using History_Database::Ms_Since;
 
 // Device 1's tables are generated row by row; the others are copies.
 qint64 build(const QString &path, int devices, const QDate &last, int days) {
-    sqlite3 *h = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &h);
-    exec(h, "PRAGMA journal_mode=OFF");
-    exec(h, "PRAGMA synchronous=OFF");
-    exec(h, "BEGIN");
+    sqlite3 *h = History_Database::Open_For_Building(path);
+    Exec(h, "BEGIN");
     qint64 rows = 0;
     const int month = last.month(), year = last.year();
     for (int c = 1; c <= 2; ++c) {
-        exec(h, Database_Schema::Create_Temperature_Table(1, c, month, year));
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h,
-                           ("INSERT INTO " + Database_Schema::Temperature_Table(1, c, month, year) +
-                            " (DATE,VALUE) VALUES (?,?)")
-                               .toUtf8()
-                               .constData(),
-                           -1, &st, nullptr);
+        sqlite3_stmt *st = History_Database::Create_First_Table(h, c, month, year);
         char date[32];
         for (int d = last.day() - days + 1; d <= last.day(); ++d) {
             for (int s = 0; s < 86400; s += 30, ++rows) {
@@ -68,13 +51,9 @@ qint64 build(const QString &path, int devices, const QDate &last, int days) {
             }
         }
         sqlite3_finalize(st);
-        for (int id = 2; id <= devices; ++id) {
-            exec(h, Database_Schema::Create_Temperature_Table(id, c, month, year));
-            exec(h, "INSERT INTO " + Database_Schema::Temperature_Table(id, c, month, year) +
-                        " SELECT * FROM " + Database_Schema::Temperature_Table(1, c, month, year));
-        }
+        History_Database::Copy_First_Table(h, devices, c, month, year);
     }
-    exec(h, "COMMIT");
+    Exec(h, "COMMIT");
     sqlite3_close(h);
     return rows * devices;
 }
@@ -122,7 +101,7 @@ int main(int argc, char **argv) {
     t.start();
     const qint64 rows = build(path, devices, today, days);
     std::printf("%d COMBINED devices, %d days, %lld rows (%.0f ms to build)\n", devices, days,
-                static_cast<long long>(rows), msSince(t));
+                static_cast<long long>(rows), Ms_Since(t));
 
     Device_Registry registry;
     for (int id = 1; id <= devices; ++id) {
@@ -148,10 +127,10 @@ int main(int argc, char **argv) {
     for (int round = 0; round < 5; ++round) {
         t.restart();
         collected = Report_Queries::Collect(db, registry, rooms.size(), Build_Room_Position_Map(rooms), now);
-        ours.push_back(msSince(t));
+        ours.push_back(Ms_Since(t));
         t.restart();
         check += plain(path, devices, today);
-        theirs.push_back(msSince(t));
+        theirs.push_back(Ms_Since(t));
     }
     db.close();
     const double a = median(ours), b = median(theirs);
@@ -175,7 +154,7 @@ int main(int argc, char **argv) {
             Report_File::Read_Back(file, content);
             lines = Mail_Content::Attachment_Lines(content).size();
             QFile::remove(file);
-            times.push_back(msSince(t));
+            times.push_back(Ms_Since(t));
             bytes = content.size();
         }
         std::printf("%s: %.1f ms to build, write, read back and encode (median of 5); %lld bytes, %d lines\n",
