@@ -386,6 +386,21 @@ bool bit(quint16 word, int n) {
     return (word >> n) & 1u;
 }
 
+// A probe's limit latches as an alarm word's bit does: past it, the probe is in alarm and the alarm
+// is announced once; back inside, the latch clears.
+void latchProbeLimit(Evaluation_Result &res, bool past, bool &latched, int alarm,
+                     const Evaluation_Context &c) {
+    if (!past) {
+        latched = false;
+        return;
+    }
+    res.record.status = res.record.status_a = STATE_ALARM;
+    if (!latched) {
+        res.new_alarms.append(text(alarm, c));
+        latched = true;
+    }
+}
+
 } // namespace
 
 void Alarm_Evaluation::Append_To_Chart(Refrigerator_Record &r, const Evaluation_Result &res) {
@@ -494,24 +509,8 @@ Evaluation_Result Alarm_Evaluation::Probe(const Refrigerator_Record &in, float r
     recordUpdate(res, s, true, true);
     r.status = STATE_NORMAL;
 
-    if (high) {
-        r.status = r.status_a = STATE_ALARM;
-        if (!r.high_latched) {
-            res.new_alarms.append(text(MT::ALARM_PROBE_HIGH, c));
-            r.high_latched = true;
-        }
-    } else {
-        r.high_latched = false;
-    }
-    if (low) {
-        r.status = r.status_a = STATE_ALARM;
-        if (!r.low_latched) {
-            res.new_alarms.append(text(MT::ALARM_PROBE_LOW, c));
-            r.low_latched = true;
-        }
-    } else {
-        r.low_latched = false;
-    }
+    latchProbeLimit(res, high, r.high_latched, MT::ALARM_PROBE_HIGH, c);
+    latchProbeLimit(res, low, r.low_latched, MT::ALARM_PROBE_LOW, c);
 
     finish(res, fmtValue(" - %s: %.1f C", text(MT::TEMPERATURE, c), s.temp_a), c);
     return restored(in, std::move(res), c);
