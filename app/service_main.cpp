@@ -1,5 +1,6 @@
 // cold-storage-supervisord: the supervision of one site without a window, for a service manager.
 #include "base/Clock.h"
+#include "notify/Mail_Address.h"
 #include "notify/Worker_EMAIL.h"
 #include "notify/Worker_REPORT.h"
 #include "storage/Audit_Trail.h"
@@ -26,17 +27,18 @@ constexpr int kSiteUnusable = 1;
 constexpr int kUsage = 2;
 constexpr int kSiteHeld = 3;
 
-// What the window would show in a box, the service says in its log.
-void logMailOutcome(const char *kind, int index, const QString &recipient, int result,
-                    const QString &reason) {
+// What the window would show in a box, the service says in its log: the three recipients by
+// number, the second level of an escalated alarm as such. An address that could forge log lines
+// is not repeated.
+void logMailOutcome(const char *kind, int index, const QString &address, int result, const QString &reason) {
+    const QString recipient = Mail_Address_For_Log(address);
+    const QString to = index == Mail_Outcomes::kSecondLevel ? QStringLiteral("the second level")
+                                                            : QStringLiteral("address %1").arg(index);
     if (result == 0)
-        qInfo().noquote()
-            << QStringLiteral("%1 mail delivered to address %2 <%3>").arg(kind).arg(index).arg(recipient);
+        qInfo().noquote() << QStringLiteral("%1 mail delivered to %2 <%3>").arg(kind, to, recipient);
     else
-        qWarning().noquote() << QStringLiteral("%1 mail to address %2 <%3> failed: %4")
-                                    .arg(kind)
-                                    .arg(index)
-                                    .arg(recipient, reason);
+        qWarning().noquote()
+            << QStringLiteral("%1 mail to %2 <%3> failed: %4").arg(kind, to, recipient, reason);
 }
 // --verify-audit: the audit trail's chain checked on a read-only connection, its verdict on
 // standard output; 0 when intact, 1 otherwise (a broken record, removed protection, no trail).

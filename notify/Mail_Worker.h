@@ -36,7 +36,8 @@ signals:
     // result 0 = the test mail went through, 1 = it failed; error = why, in the job's language.
     void Inviata_Mail_Test(int result, QString recipient, QString error);
     // Every delivery's outcome, test mails included: `recipient_index` 1 to 3 for the address
-    // list, 0 for a test mail; result 0 delivered, 1 failed; `reason` as for Inviata_Mail_Test.
+    // list, 4 for the second level of an escalated alarm, 0 for a test mail; result 0 delivered,
+    // 1 failed; `reason` as for Inviata_Mail_Test.
     void Delivery_Ended(int recipient_index, QString recipient, int result, QString reason);
 
 public slots:
