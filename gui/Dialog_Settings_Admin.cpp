@@ -365,6 +365,11 @@ void Dialog_Settings_Admin::Mostra_Esiti_Mail(const QStringList &failures, const
             shown = QStringLiteral("%1: %2").arg(i + 1).arg(reasons.value(i, failure));
     }
     label_Email_Failure_Text->setText(shown);
+    const QString second = failures.value(3);
+    lineEdit_Email_Second_Level->setToolTip(second);
+    lineEdit_Email_Second_Level->setAccessibleDescription(second);
+    lineEdit_Email_Second_Level->setStyleSheet(
+        second.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid rgb(200, 0, 0); }"));
 }
 
 void Dialog_Settings_Admin::Prendi_Campi_Server() {

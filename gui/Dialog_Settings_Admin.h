@@ -34,7 +34,8 @@ public:
     // Texts of the language and the colours of the toggles.
     void Aggiorna_Dialogo();
     // The last failed delivery of each recipient (empty: none), shown beside its address; the
-    // reasons (time and why) also in the line under the addresses.
+    // reasons (time and why) also in the line under the addresses. A fourth failure is the second
+    // level's: its field is framed red and says it as its tooltip and description.
     void Mostra_Esiti_Mail(const QStringList &failures, const QStringList &reasons);
 
     // The live settings the dialog edits (its own copy until it is given the site's).

@@ -25,6 +25,8 @@ void MainWindow::Lanch_Dialogo_Settings_Admin() {
         failures << o.Last_Failure(i + 1, addresses[i]);
         reasons << o.Last_Reason(i + 1, addresses[i]);
     }
+    failures << o.Last_Failure(Mail_Outcomes::kSecondLevel,
+                               supervision->Data().settings.second_level.address);
     dialog_Settings_Admin->Mostra_Esiti_Mail(failures, reasons);
     {
         const QSignalBlocker quiet(dialog_Settings_Admin->checkBox_Monthly_Report);

@@ -37,6 +37,7 @@ private slots:
     void testMailThroughTheDialog();
     void outcomesKeepTheLastFailurePerRecipient();
     void failedAlarmMailIsShownAndRecorded();
+    void failedSecondLevelMailIsShownInTheSettings();
     void soundFailureShownOnce();
 
 private:
@@ -296,6 +297,49 @@ void TestMailMain::failedAlarmMailIsShownAndRecorded() {
     s.email_1_adress = QStringLiteral("one@cold.test");
     mw->Mostra_Esito_Mail(false, 1, QStringLiteral("refused.one@cold.test"), 0, QString());
     QCOMPARE(status->text(), QString());
+}
+
+// The second level's failure: the status bar names it; the admin settings frame its field and
+// say it there, not beside the three recipients; a later delivery to it ends it.
+void TestMailMain::failedSecondLevelMailIsShownInTheSettings() {
+    mw->Supervision().Data().settings.language_index = 0;
+    mw->Supervision().Data().settings.second_level = {true, QStringLiteral("chief@cold.test")};
+    mw->Mostra_Esito_Mail(
+        false, Mail_Outcomes::kSecondLevel, QStringLiteral("chief@cold.test"), 1,
+        QStringLiteral("Recipient chief@cold.test refused by the server (550 5.1.1 No such user)"));
+    auto *status = mw->findChild<QLabel *>("label_Esito_Mail");
+    QVERIFY(status);
+    const QString expected =
+        QStringLiteral("12.12.2025 - 23:05 - E-mail to the second level chief@cold.test failed: "
+                       "Recipient chief@cold.test refused by the server (550 5.1.1 No such user)");
+    QCOMPARE(status->text(), expected);
+
+    QString description, tip, style, text;
+    bool anyMark = true;
+    const Dialog_Driver::Result r = Dialog_Driver::Run<Dialog_Settings_Admin>(
+        [&] { mw->Lanch_Dialogo_Settings_Admin(); },
+        [&](Dialog_Settings_Admin *a) {
+            auto *field = a->findChild<QLineEdit *>("lineEdit_Email_Second_Level");
+            description = field->accessibleDescription();
+            tip = field->toolTip();
+            style = field->styleSheet();
+            anyMark = false;
+            for (QLabel *mark : a->label_Email_Failure)
+                anyMark = anyMark || mark->isVisibleTo(a);
+            text = a->label_Email_Failure_Text->text();
+        });
+    mw->Supervision().Cycle().Timer()->stop();
+    QVERIFY(r.shown);
+    QCOMPARE(description, expected);
+    QCOMPARE(tip, expected);
+    QVERIFY(style.contains("border"));
+    QVERIFY(!anyMark);
+    QCOMPARE(text, QString());
+
+    mw->Mostra_Esito_Mail(false, Mail_Outcomes::kSecondLevel, QStringLiteral("chief@cold.test"), 0,
+                          QString());
+    QCOMPARE(status->text(), QString());
+    mw->Supervision().Data().settings.second_level = {};
 }
 
 void TestMailMain::soundFailureShownOnce() {
