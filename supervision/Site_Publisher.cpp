@@ -40,15 +40,27 @@ bool Site_Publisher::Configure(const Publishing_Values &v, const QString &siteNa
     database_path = databasePath;
     outbox_days = outboxDays;
     problem.clear();
+    problem_kind = Publishing_Texts::Problem::None;
+    problem_detail.clear();
     if (!v.enabled)
         return true;
-    problem = Publishing_Messages::Site_Id_Problem(site_id);
-    if (problem.isEmpty())
-        problem = Publishing_Messages::Prefix_Problem(v.topic_prefix);
-    if (problem.isEmpty() && v.host.trimmed().isEmpty())
-        problem = QStringLiteral("no broker host");
-    if (problem.isEmpty() && !Open_Outbox())
-        problem = QStringLiteral("the outbox cannot be opened: ") + outbox.lastError().text();
+    const auto fail = [this](Publishing_Texts::Problem kind, const QString &why, const QString &detail) {
+        problem_kind = kind;
+        problem = why;
+        problem_detail = detail;
+    };
+    if (!Publishing_Messages::Site_Id_Problem(site_id).isEmpty())
+        fail(Publishing_Texts::Problem::Site_Id_Invalid, Publishing_Messages::Site_Id_Problem(site_id),
+             QString());
+    else if (!Publishing_Messages::Prefix_Problem(v.topic_prefix).isEmpty())
+        fail(Publishing_Texts::Problem::Prefix_Invalid, Publishing_Messages::Prefix_Problem(v.topic_prefix),
+             QString());
+    else if (v.host.trimmed().isEmpty())
+        fail(Publishing_Texts::Problem::Host_Missing, QStringLiteral("no broker host"), QString());
+    else if (!Open_Outbox())
+        fail(Publishing_Texts::Problem::Outbox_Unavailable,
+             QStringLiteral("the outbox cannot be opened: ") + outbox.lastError().text(),
+             outbox.lastError().text());
     if (problem.isEmpty()) {
         Mqtt_Client::Options o;
         // One fixed client id per site: the broker keeps its session (and what is in flight)
@@ -64,7 +76,7 @@ bool Site_Publisher::Configure(const Publishing_Values &v, const QString &siteNa
         o.will_payload = Publishing_Messages::Status(false, site_id, site_name, QDateTime());
         o.clean_session = false;
         if (!client.Start(o))
-            problem = client.Error();
+            fail(Publishing_Texts::Problem::Client_Refused, client.Error(), client.Error());
     }
     if (!problem.isEmpty()) {
         qDebug().noquote() << "--- publishing not started:" << problem;
@@ -266,13 +278,8 @@ void Site_Publisher::Check_Bound(qint64 nowSecs) {
     if (!warned) {
         warned = true;
         const qint64 rows = Outbox_Store::Count(q);
-        emit Outbox_Near_Full(
-            QStringLiteral("Publishing: %1 messages wait for the broker since %2; after %3 days "
-                           "the oldest are dropped")
-                .arg(rows)
-                .arg(QDateTime::fromSecsSinceEpoch(oldest).toString("yyyy-MM-dd hh:mm"))
-                .arg(outbox_days),
-            rows, oldest);
+        emit Outbox_Near_Full(Publishing_Texts::Outbox_Near_Full(rows, oldest, outbox_days, 0), rows, oldest,
+                              outbox_days);
     }
     if (nowSecs - oldest <= bound)
         return;

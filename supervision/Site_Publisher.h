@@ -2,6 +2,7 @@
 
 #include "base/Publishing_Values.h"
 #include "notify/Mqtt_Client.h"
+#include "supervision/Publishing_Texts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,7 +43,10 @@ public:
                    int outboxDays);
     bool Enabled() const { return enabled; }
     bool Connected() const { return client.Connected(); }
-    QString Problem() const { return problem; }
+    QString Problem() const { return problem; } // English, for the log
+    // The same for the warning: what is wrong, and the driver's or the client library's reason.
+    Publishing_Texts::Problem Problem_Kind() const { return problem_kind; }
+    QString Problem_Detail() const { return problem_detail; }
     QString Site_Id() const { return site_id; }
     QString Prefix() const { return values.topic_prefix; }
 
@@ -68,8 +72,9 @@ public:
 
 signals:
     void Connection_Changed(bool connected, QString why);
-    // The oldest message waiting is older than kNearFullShare of the bound: the text to show.
-    void Outbox_Near_Full(QString text, qint64 rows, qint64 oldestSecs);
+    // The oldest message waiting is older than kNearFullShare of the bound: its text in English (for
+    // the log), the messages waiting, since when, and the bound in days.
+    void Outbox_Near_Full(QString text, qint64 rows, qint64 oldestSecs, int days);
     // Messages were dropped, oldest first, because the bound was passed.
     void Outbox_Dropped(int rows);
 
@@ -85,7 +90,8 @@ private:
 
     Mqtt_Client client;
     Publishing_Values values;
-    QString site_id, site_name, database_path, problem;
+    QString site_id, site_name, database_path, problem, problem_detail;
+    Publishing_Texts::Problem problem_kind = Publishing_Texts::Problem::None;
     int outbox_days = 7;
     bool enabled = false;
     QSqlDatabase outbox;

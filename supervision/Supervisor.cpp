@@ -27,6 +27,7 @@
 #include "supervision/Alarm_Kinds.h"
 #include "supervision/Alarm_Notice_Mail.h"
 #include "supervision/Publishing_Messages.h"
+#include "supervision/Publishing_Texts.h"
 #include "supervision/Sample_Header.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,9 @@ Supervisor::Supervisor(QObject *parent, QTimer *timer)
     });
     connect(&publisher, &Site_Publisher::Connection_Changed, this, &Supervisor::Publishing_Changed);
     connect(&publisher, &Site_Publisher::Outbox_Near_Full, this,
-            [this](const QString &text) { Outbox_Near_Full(text); });
+            [this](const QString &logged, qint64 rows, qint64 oldestSecs, int days) {
+                Outbox_Near_Full(logged, rows, oldestSecs, days);
+            });
 
     // Service threads, in the order e-mail, report.
     thread_EMAIL = new QThread();
@@ -202,11 +205,16 @@ bool Supervisor::Open_Site() {
 
 void Supervisor::Start_Publishing() {
     if (!publisher.Configure(publishing, site.settings.values.nome_centrale, database.path, outbox_days))
-        emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), publisher.Problem());
+        emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"),
+                                     Publishing_Texts::Not_Started(publisher.Problem_Kind(),
+                                                                   publisher.Problem_Detail(),
+                                                                   site.language()));
 }
 
-void Supervisor::Outbox_Near_Full(const QString &text) {
-    qDebug().noquote() << "---" << text;
+void Supervisor::Outbox_Near_Full(const QString &logged, qint64 rows, qint64 oldestSecs, int days) {
+    qDebug().noquote() << "---" << logged;
+    // Shown, mailed and recorded in the site's language, as its other warnings are.
+    const QString text = Publishing_Texts::Outbox_Near_Full(rows, oldestSecs, days, site.language());
     emit Warning_Without_Waiting(QStringLiteral("Corvalenti SS - Publishing"), text);
     Hand_Over_Mail({Sample_Header(Clock::now()) + text});
     Record_Audit({QDateTime(), Audit_Actions::kSystem, Audit_Actions::kOutboxNearFull,

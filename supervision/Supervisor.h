@@ -276,7 +276,7 @@ private:
     void Start_Publishing();
     // The alarm's change into the publishing outbox, in the caller's transaction.
     void Publish_Alarm(QSqlQuery &query, const Alarm_Log_Entry &entry, const QString &change);
-    void Outbox_Near_Full(const QString &text);
+    void Outbox_Near_Full(const QString &logged, qint64 rows, qint64 oldestSecs, int days);
     // The connection for a read of the operators' tables, and its end (a writing pass's open
     // transaction keeps it open); the connection for a change of them (none during a pass).
     bool Open_Unless_In_Use(const char *operation);

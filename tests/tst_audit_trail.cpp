@@ -518,14 +518,17 @@ private slots:
         {
             Supervisor sup;
             sup.Open_Site();
-            emit sup.Publisher().Outbox_Near_Full("Publishing: 3 messages wait for the broker", 3, 1);
+            emit sup.Publisher().Outbox_Near_Full(
+                "logged", 3, QDateTime(QDate(2026, 12, 14), QTime(8, 30)).toSecsSinceEpoch(), 7);
         }
         QDir::setCurrent(old);
         const QList<QStringList> rows = Sqlite_Fixture::Rows(
             path,
             "SELECT WHO, OBJECT, NEW_VALUE FROM Audit_Trail WHERE ACTION = 'outbox near full' ORDER BY ID");
         QCOMPARE(rows,
-                 (QList<QStringList>{{"system", "Outbox", "Publishing: 3 messages wait for the broker"}}));
+                 (QList<QStringList>{{"system", "Outbox",
+                                      "Publishing: 3 messages wait for the broker since 2026-12-14 08:30; "
+                                      "after 7 days the oldest are dropped"}}));
     }
 };
 
