@@ -36,7 +36,7 @@ Triple kCreate = {"Create report", "Crea report", "Bericht erstellen"};
 Triple kCancel = {"Cancel", "Annulla", "Abbrechen"};
 Triple kClose = {"Close", "Chiudi", "Schließen"};
 Triple kSave = {"Save the excursion report", "Salva il report delle escursioni",
-                "Exkursionsbericht speichern"};
+                "Bericht über Temperaturabweichungen speichern"};
 Triple kWorking = {"Reading the history...", "Lettura dello storico...", "Verlauf wird gelesen..."};
 Triple kWritten = {"Report written to %1", "Report scritto in %1", "Bericht geschrieben nach %1"};
 Triple kCancelled = {"Report cancelled", "Report annullato", "Bericht abgebrochen"};
@@ -195,6 +195,7 @@ Excursion_Report::Request Dialog_Reports::Request() const {
     r.pdf = comboBox_Format->currentIndex() == 0;
     r.printed_by = printed_by;
     r.now = QDateTime::currentDateTime();
+    r.language = language;
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "notify/Excursion_Document.h"
 
 #include "base/Csv_Field.h"
+#include "base/Language_Text.h"
 
 #include <QFontMetrics>
 #include <QMarginsF>
@@ -13,14 +14,98 @@
 #include <functional>
 
 namespace {
+using Language_Text::Pick;
+using Triple = Language_Text::Triple;
+
 const QChar kSep = QLatin1Char(';');
+
+// The report's texts in English, Italian and German. Machine-made figures (times, numbers) keep
+// one format in every language.
+Triple TITLE = {"Excursion and mean kinetic temperature report",
+                "Rapporto escursioni e temperatura cinetica media",
+                "Bericht über Temperaturabweichungen und mittlere kinetische Temperatur"};
+Triple PERIOD = {"%1 00:00 to %2 00:00", "dal %1 00:00 al %2 00:00", "%1 00:00 bis %2 00:00"};
+Triple SITE = {"Site: %1", "Sito: %1", "Standort: %1"};
+Triple PERIOD_LINE = {"Period: %1", "Periodo: %1", "Zeitraum: %1"};
+Triple PRINTED = {"Printed by %1 at %2", "Stampato da %1 il %2", "Gedruckt von %1 am %2"};
+Triple LIMITS_NOTE = {
+    "Limits: the high and low limits stored with each device. Temperatures in °C, times in minutes.",
+    "Limiti: il limite max e min memorizzati per ogni dispositivo. Temperature in °C, tempi in minuti.",
+    "Grenzwerte: die für jedes Gerät gespeicherte Ober- und Untergrenze. Temperaturen in °C, Zeiten in "
+    "Minuten."};
+Triple GAP_NOTE = {"A gap of more than 5 minutes between two samples is not counted as time.",
+                   "Un'interruzione di più di 5 minuti tra due campioni non viene conteggiata come tempo.",
+                   "Eine Lücke von mehr als 5 Minuten zwischen zwei Messwerten wird nicht als Zeit gezählt."};
+Triple OVERVIEW = {"Overview", "Riepilogo", "Übersicht"};
+Triple OVERVIEW_HEADS = {"Device|Part|Min|Max|Mean|MKT|Above|Below|Exc.|Complete",
+                         "Dispositivo|Vano|Min|Max|Media|MKT|Sopra|Sotto|Esc.|Completo",
+                         "Gerät|Fach|Min|Max|Mittel|MKT|Darüber|Darunter|Abw.|Vollst."};
+Triple SECTION = {"%1 - compartment %2%3", "%1 - vano %2%3", "%1 - Fach %2%3"};
+Triple SAMPLES_LINE = {"Samples %1 of %2 expected (%3 %), counted %4 min",
+                       "Campioni %1 su %2 attesi (%3 %), conteggiati %4 min",
+                       "Messwerte %1 von %2 erwarteten (%3 %), gezählt %4 min"};
+Triple FIGURES_LINE = {"Minimum %1 °C, maximum %2 °C, mean %3 °C, MKT %4 °C",
+                       "Minimo %1 °C, massimo %2 °C, media %3 °C, MKT %4 °C",
+                       "Minimum %1 °C, Maximum %2 °C, Mittelwert %3 °C, MKT %4 °C"};
+Triple NO_SAMPLES = {"No samples in the period", "Nessun campione nel periodo",
+                     "Keine Messwerte im Zeitraum"};
+Triple LIMITS_LINE = {"Limits %1 to %2 °C: above %3 min, below %4 min, %5 excursions, %6 gaps",
+                      "Limiti da %1 a %2 °C: sopra %3 min, sotto %4 min, %5 escursioni, %6 interruzioni",
+                      "Grenzwerte %1 bis %2 °C: darüber %3 min, darunter %4 min, %5 Abweichungen, %6 Lücken"};
+Triple NO_LIMITS_LINE = {
+    "No limits stored for the device: no excursions counted, %1 gaps",
+    "Nessun limite memorizzato per il dispositivo: nessuna escursione conteggiata, %1 interruzioni",
+    "Für das Gerät sind keine Grenzwerte gespeichert: keine Abweichungen gezählt, %1 Lücken"};
+Triple EXCURSION_HEADS = {"Side|Start|End|Minutes|Peak|Alarm raised", "Tipo|Inizio|Fine|Minuti|Picco|Allarme",
+                          "Art|Beginn|Ende|Minuten|Spitze|Alarm"};
+Triple HIGH = {"high", "alta", "hoch"};
+Triple LOW = {"low", "bassa", "tief"};
+Triple YES = {"yes", "sì", "ja"};
+Triple NO = {"no", "no", "nein"};
+Triple NO_ALARM = {"no alarm", "nessun allarme", "kein Alarm"};
+Triple ACKNOWLEDGED = {"acknowledged by %1 at %2: %3", "riconosciuto da %1 il %2: %3",
+                       "quittiert von %1 am %2: %3"};
+Triple GAP_LINE = {"Gap from %1 to %2 (%3 min)", "Interruzione dal %1 al %2 (%3 min)",
+                   "Lücke von %1 bis %2 (%3 min)"};
+Triple SET_BACK_LINE = {"Clock set back after %1 to %2 (%3 min): samples taken in time order",
+                        "Orologio indietro da %1 a %2 (%3 min): campioni in ordine di tempo",
+                        "Uhr von %1 auf %2 zurückgestellt (%3 min): Messwerte in Zeitfolge"};
+Triple PAGE = {"Page %1 of %2", "Pagina %1 di %2", "Seite %1 von %2"};
+// The CSV: the record kinds, then the heads.
+Triple SUMMARY = {"summary", "riepilogo", "Übersicht"};
+Triple EXCURSION = {"excursion", "escursione", "Abweichung"};
+Triple GAP = {"gap", "interruzione", "Lücke"};
+Triple SET_BACK = {"clock set back", "orologio riportato indietro", "Uhr zurückgestellt"};
+Triple CSV_HEADS = {
+    "Record|Room|Device|Compartment|Start|End|Duration (min)|Samples|Expected samples|Completeness (%)|"
+    "Minimum (°C)|Maximum (°C)|Mean (°C)|MKT (°C)|Low limit (°C)|High limit (°C)|Time above high (min)|"
+    "Time below low (min)|Excursions|Gaps|Side|Peak (°C)|Began before|Ended after|Alarm raised at|"
+    "Acknowledged by|Acknowledged at|Comment",
+    "Voce|Stanza|Dispositivo|Vano|Inizio|Fine|Durata (min)|Campioni|Campioni attesi|Completezza (%)|"
+    "Minimo (°C)|Massimo (°C)|Media (°C)|MKT (°C)|Limite min (°C)|Limite max (°C)|Tempo sopra il "
+    "limite max (min)|Tempo sotto il limite min (min)|Escursioni|Interruzioni|Tipo|Picco (°C)|Iniziata "
+    "prima del periodo|Terminata dopo il periodo|Allarme generato il|Riconosciuto da|Riconosciuto il|"
+    "Commento",
+    "Eintrag|Raum|Gerät|Fach|Beginn|Ende|Dauer (min)|Messwerte|Erwartete Messwerte|Vollständigkeit (%)|"
+    "Minimum (°C)|Maximum (°C)|Mittelwert (°C)|MKT (°C)|Untergrenze (°C)|Obergrenze (°C)|Zeit über "
+    "Obergrenze (min)|Zeit unter Untergrenze (min)|Abweichungen|Lücken|Art|Spitzenwert (°C)|Vor dem "
+    "Zeitraum begonnen|Nach dem Zeitraum beendet|Alarm ausgelöst am|Quittiert von|Quittiert am|"
+    "Kommentar"};
+
+QStringList split(Triple &texts, int language) {
+    return Pick(texts, language).split(QLatin1Char('|'));
+}
 
 QString field(const QString &text) {
     return Csv_Field(text, kSep);
 }
 
-QString yesNo(bool b) {
-    return b ? QStringLiteral("yes") : QStringLiteral("no");
+QString yesNo(bool b, int language) {
+    return Pick(b ? YES : NO, language);
+}
+
+QString side(const Excursion &e, int language) {
+    return Pick(e.high ? HIGH : LOW, language);
 }
 
 QString logTime(const QDateTime &t) {
@@ -56,7 +141,7 @@ void drawRow(QPainter &p, int y, const QVector<int> &x, const QStringList &cells
     p.setFont(font);
 }
 
-void drawChart(QPainter &p, int y, int height, const Compartment_Figures &f) {
+void drawChart(QPainter &p, int y, int height, const Compartment_Figures &f, int language) {
     const QRect box(kLeft + 30, y, kRight - kLeft - 30, height - 14);
     p.setPen(QPen(Qt::black, 0.5));
     p.drawRect(box);
@@ -73,7 +158,7 @@ void drawChart(QPainter &p, int y, int height, const Compartment_Figures &f) {
         any = true;
     }
     if (!any) {
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("No samples in the period"));
+        p.drawText(box, Qt::AlignCenter, Pick(NO_SAMPLES, language));
         return;
     }
     const double margin = std::max(0.5, (hi - lo) * 0.1);
@@ -119,13 +204,13 @@ void drawChart(QPainter &p, int y, int height, const Compartment_Figures &f) {
 }
 } // namespace
 
-QString Excursion_Document::Title() {
-    return QStringLiteral("Excursion and mean kinetic temperature report");
+QString Excursion_Document::Title(int language) {
+    return Pick(TITLE, language);
 }
 
 QString Excursion_Document::Period_Text(const Heading &h) {
-    return h.from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00 to ") +
-           h.to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00");
+    return Pick(PERIOD, h.language)
+        .arg(h.from.toString(QStringLiteral("yyyy-MM-dd")), h.to.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString Excursion_Document::Compartment_Name(const Compartment_Figures &f) {
@@ -153,35 +238,12 @@ QString Excursion_Document::Minutes(qint64 seconds) {
 }
 
 QString Excursion_Document::Csv(const Heading &h, const QVector<Compartment_Figures> &figures) {
-    const QStringList header{"Record",
-                             "Room",
-                             "Device",
-                             "Compartment",
-                             "Start",
-                             "End",
-                             "Duration (min)",
-                             "Samples",
-                             "Expected samples",
-                             "Completeness (%)",
-                             "Minimum (°C)",
-                             "Maximum (°C)",
-                             "Mean (°C)",
-                             "MKT (°C)",
-                             "Low limit (°C)",
-                             "High limit (°C)",
-                             "Time above high (min)",
-                             "Time below low (min)",
-                             "Excursions",
-                             "Gaps",
-                             "Side",
-                             "Peak (°C)",
-                             "Began before",
-                             "Ended after",
-                             "Alarm raised at",
-                             "Acknowledged by",
-                             "Acknowledged at",
-                             "Comment"};
-    QString out = header.join(kSep) + QLatin1Char('\n');
+    const int l = h.language;
+    const QStringList header = split(CSV_HEADS, l);
+    QString out;
+    for (const QString &head : header)
+        out += (out.isEmpty() ? QString() : QString(kSep)) + field(head);
+    out += QLatin1Char('\n');
     auto row = [&](const QString &record, const Compartment_Figures &f, const QStringList &rest) {
         QStringList cells{record, field(f.room_name), field(f.device_name), Compartment_Name(f)};
         cells += rest;
@@ -189,10 +251,9 @@ QString Excursion_Document::Csv(const Heading &h, const QVector<Compartment_Figu
             cells.append(QString());
         out += cells.join(kSep) + QLatin1Char('\n');
     };
-    Q_UNUSED(h);
     for (const Compartment_Figures &f : figures) {
         const QString limit;
-        row(QStringLiteral("summary"), f,
+        row(field(Pick(SUMMARY, l)), f,
             {Time_Text(f.period_start), Time_Text(f.counted_end), Minutes(f.time_counted),
              QString::number(f.samples), QString::number(f.expected), percent(f),
              f.samples ? Number(f.minimum, 1) : QString(), f.samples ? Number(f.maximum, 1) : QString(),
@@ -204,16 +265,15 @@ QString Excursion_Document::Csv(const Heading &h, const QVector<Compartment_Figu
             QStringList cells{Time_Text(e.start), Time_Text(e.end), Minutes(e.duration)};
             for (int i = 0; i < 13; ++i)
                 cells.append(QString());
-            cells << (e.high ? QStringLiteral("high") : QStringLiteral("low")) << Number(e.peak, 1)
-                  << yesNo(e.began_before) << yesNo(e.ended_after)
+            cells << side(e, l) << Number(e.peak, 1) << yesNo(e.began_before, l) << yesNo(e.ended_after, l)
                   << (e.alarm_raised ? logTime(e.alarm.raised_at) : QString()) << field(e.alarm.acked_by)
                   << logTime(e.alarm.acked_at) << field(e.alarm.comment);
-            row(QStringLiteral("excursion"), f, cells);
+            row(field(Pick(EXCURSION, l)), f, cells);
         }
         for (const Record_Gap &g : f.gaps)
-            row(QStringLiteral("gap"), f, {Time_Text(g.start), Time_Text(g.end), Minutes(g.end - g.start)});
+            row(field(Pick(GAP, l)), f, {Time_Text(g.start), Time_Text(g.end), Minutes(g.end - g.start)});
         for (const Clock_Set_Back &c : f.set_backs)
-            row(QStringLiteral("clock set back"), f,
+            row(field(Pick(SET_BACK, l)), f,
                 {Time_Text(c.before), Time_Text(c.after), Minutes(c.before - c.after)});
     }
     return out;
@@ -221,39 +281,41 @@ QString Excursion_Document::Csv(const Heading &h, const QVector<Compartment_Figu
 
 bool Excursion_Document::Write_Pdf(const Heading &h, const QVector<Compartment_Figures> &figures,
                                    const QString &path) {
+    const int l = h.language;
     QVector<Block> blocks;
     auto text = [&](const QString &t, bool bold = false, int height = kLine) {
         blocks.append({height, false, [t, bold](QPainter &p, int y) { drawRow(p, y, {kLeft}, {t}, bold); }});
     };
     auto space = [&](int height) { blocks.append({height, false, [](QPainter &, int) {}}); };
 
-    blocks.append({22, false, [](QPainter &p, int y) {
+    blocks.append({22, false, [l](QPainter &p, int y) {
                        QFont f = p.font();
                        f.setPointSizeF(14);
                        f.setBold(true);
+                       // A longer title (the German one) is set smaller rather than cut at the margin.
+                       while (f.pointSizeF() > 9 &&
+                              QFontMetrics(f).horizontalAdvance(Title(l)) > kRight - kLeft)
+                           f.setPointSizeF(f.pointSizeF() - 0.5);
                        p.setFont(f);
-                       p.drawText(kLeft, y + 16, Title());
+                       p.drawText(kLeft, y + 16, Title(l));
                        f.setPointSizeF(9);
                        f.setBold(false);
                        p.setFont(f);
                    }});
-    text(QStringLiteral("Site: ") + h.site);
-    text(QStringLiteral("Period: ") + Period_Text(h));
-    text(QStringLiteral("Printed by %1 at %2").arg(h.printed_by, logTime(h.printed_at)));
-    text(QStringLiteral("Limits: the high and low limits stored with each device. Temperatures in °C, "
-                        "times in minutes."));
-    text(QStringLiteral("A gap of more than 5 minutes between two samples is not counted as time."));
+    text(Pick(SITE, l).arg(h.site));
+    text(Pick(PERIOD_LINE, l).arg(Period_Text(h)));
+    text(Pick(PRINTED, l).arg(h.printed_by, logTime(h.printed_at)));
+    text(Pick(LIMITS_NOTE, l));
+    text(Pick(GAP_NOTE, l));
     space(8);
 
     const QVector<int> overview{kLeft,       kLeft + 120, kLeft + 150, kLeft + 190, kLeft + 230,
                                 kLeft + 275, kLeft + 320, kLeft + 370, kLeft + 420, kLeft + 455};
-    text(QStringLiteral("Overview"), true);
-    blocks.append(
-        {kLine, false, [overview](QPainter &p, int y) {
-             drawRow(p, y, overview,
-                     {"Device", "Part", "Min", "Max", "Mean", "MKT", "Above", "Below", "Exc.", "Complete"},
-                     true);
-         }});
+    text(Pick(OVERVIEW, l), true);
+    const QStringList overviewHeads = split(OVERVIEW_HEADS, l);
+    blocks.append({kLine, false, [overview, overviewHeads](QPainter &p, int y) {
+                       drawRow(p, y, overview, overviewHeads, true);
+                   }});
     for (const Compartment_Figures &f : figures) {
         const QStringList cells{f.device_name,
                                 Compartment_Name(f),
@@ -269,12 +331,13 @@ bool Excursion_Document::Write_Pdf(const Heading &h, const QVector<Compartment_F
             {kLine, false, [overview, cells](QPainter &p, int y) { drawRow(p, y, overview, cells); }});
     }
 
-    const QVector<int> excursionColumns{kLeft,       kLeft + 30,  kLeft + 130, kLeft + 230,
+    // The side column takes the longest side word ("bassa").
+    const QVector<int> excursionColumns{kLeft,       kLeft + 34,  kLeft + 132, kLeft + 230,
                                         kLeft + 280, kLeft + 320, kLeft + 420, kLeft + 460};
     for (const Compartment_Figures &f : figures) {
         space(14);
         const QString title =
-            QStringLiteral("%1 - compartment %2%3")
+            Pick(SECTION, l)
                 .arg(f.device_name, Compartment_Name(f),
                      f.room_name.isEmpty() ? QString() : QStringLiteral(" (") + f.room_name + ")");
         blocks.append({16, true, [title](QPainter &p, int y) {
@@ -285,63 +348,55 @@ bool Excursion_Document::Write_Pdf(const Heading &h, const QVector<Compartment_F
                            font.setPointSizeF(9);
                            p.setFont(font);
                        }});
-        QString line1 = QStringLiteral("Samples %1 of %2 expected (%3 %), counted %4 min")
-                            .arg(f.samples)
-                            .arg(f.expected)
-                            .arg(percent(f), Minutes(f.time_counted));
-        QString line2 = f.has_data ? QStringLiteral("Minimum %1 °C, maximum %2 °C, mean %3 °C, MKT %4 °C")
+        QString line1 =
+            Pick(SAMPLES_LINE, l).arg(f.samples).arg(f.expected).arg(percent(f), Minutes(f.time_counted));
+        QString line2 = f.has_data ? Pick(FIGURES_LINE, l)
                                          .arg(Number(f.minimum, 1), Number(f.maximum, 1), Number(f.mean, 3),
                                               Number(f.mkt, 3))
-                                   : QStringLiteral("No samples in the period");
-        QString line3 = f.has_limits
-                            ? QStringLiteral("Limits %1 to %2 °C: above %3 min, below %4 min, %5 "
-                                             "excursions, %6 gaps")
-                                  .arg(Number(f.low_limit, 1), Number(f.high_limit, 1), Minutes(f.time_above),
-                                       Minutes(f.time_below))
-                                  .arg(f.excursions.size())
-                                  .arg(f.gaps.size())
-                            : QStringLiteral("No limits stored for the device: no excursions counted, "
-                                             "%1 gaps")
-                                  .arg(f.gaps.size());
+                                   : Pick(NO_SAMPLES, l);
+        QString line3 = f.has_limits ? Pick(LIMITS_LINE, l)
+                                           .arg(Number(f.low_limit, 1), Number(f.high_limit, 1),
+                                                Minutes(f.time_above), Minutes(f.time_below))
+                                           .arg(f.excursions.size())
+                                           .arg(f.gaps.size())
+                                     : Pick(NO_LIMITS_LINE, l).arg(f.gaps.size());
         for (const QString &l : {line1, line2, line3})
             blocks.append({kLine, true, [l](QPainter &p, int y) { drawRow(p, y, {kLeft}, {l}); }});
         const Compartment_Figures *fp = &f;
-        blocks.append({130, false, [fp](QPainter &p, int y) { drawChart(p, y + 4, 124, *fp); }});
+        blocks.append({130, false, [fp, l](QPainter &p, int y) { drawChart(p, y + 4, 124, *fp, l); }});
         if (!f.excursions.isEmpty()) {
-            blocks.append({kLine, false, [excursionColumns](QPainter &p, int y) {
-                               drawRow(p, y, excursionColumns,
-                                       {"Side", "Start", "End", "Minutes", "Peak", "Alarm raised"}, true);
+            const QStringList heads = split(EXCURSION_HEADS, l);
+            blocks.append({kLine, false, [excursionColumns, heads](QPainter &p, int y) {
+                               drawRow(p, y, excursionColumns, heads, true);
                            }});
             for (const Excursion &e : f.excursions) {
                 const QStringList cells{
-                    e.high ? QStringLiteral("high") : QStringLiteral("low"),
+                    side(e, l),
                     (e.began_before ? QStringLiteral("< ") : QString()) + Short_Time(e.start),
                     (e.ended_after ? QStringLiteral("> ") : QString()) + Short_Time(e.end),
                     Minutes(e.duration),
                     Number(e.peak, 1),
-                    e.alarm_raised ? Short_Time(e.alarm.raised_at.toSecsSinceEpoch())
-                                   : QStringLiteral("no alarm")};
+                    e.alarm_raised ? Short_Time(e.alarm.raised_at.toSecsSinceEpoch()) : Pick(NO_ALARM, l)};
                 blocks.append({kLine, false, [excursionColumns, cells](QPainter &p, int y) {
                                    drawRow(p, y, excursionColumns, cells);
                                }});
                 if (e.alarm_raised && !e.alarm.acked_by.isEmpty()) {
-                    const QString l = QStringLiteral("acknowledged by %1 at %2: %3")
+                    const QString t = Pick(ACKNOWLEDGED, l)
                                           .arg(e.alarm.acked_by, logTime(e.alarm.acked_at), e.alarm.comment);
                     blocks.append(
-                        {kLine, false, [l](QPainter &p, int y) { drawRow(p, y, {kLeft + 30}, {l}); }});
+                        {kLine, false, [t](QPainter &p, int y) { drawRow(p, y, {kLeft + 34}, {t}); }});
                 }
             }
         }
         for (const Record_Gap &g : f.gaps) {
-            const QString l = QStringLiteral("Gap from %1 to %2 (%3 min)")
-                                  .arg(Time_Text(g.start), Time_Text(g.end), Minutes(g.end - g.start));
-            blocks.append({kLine, false, [l](QPainter &p, int y) { drawRow(p, y, {kLeft}, {l}); }});
+            const QString t =
+                Pick(GAP_LINE, l).arg(Time_Text(g.start), Time_Text(g.end), Minutes(g.end - g.start));
+            blocks.append({kLine, false, [t](QPainter &p, int y) { drawRow(p, y, {kLeft}, {t}); }});
         }
         for (const Clock_Set_Back &c : f.set_backs) {
-            const QString l =
-                QStringLiteral("Clock set back after %1 to %2 (%3 min): samples taken in time order")
-                    .arg(Time_Text(c.before), Time_Text(c.after), Minutes(c.before - c.after));
-            blocks.append({kLine, false, [l](QPainter &p, int y) { drawRow(p, y, {kLeft}, {l}); }});
+            const QString t = Pick(SET_BACK_LINE, l)
+                                  .arg(Time_Text(c.before), Time_Text(c.after), Minutes(c.before - c.after));
+            blocks.append({kLine, false, [t](QPainter &p, int y) { drawRow(p, y, {kLeft}, {t}); }});
         }
     }
 
@@ -371,7 +426,7 @@ bool Excursion_Document::Write_Pdf(const Heading &h, const QVector<Compartment_F
         writer.setResolution(72);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setTitle(Title() + QStringLiteral(" - ") + h.site);
+        writer.setTitle(Title(l) + QStringLiteral(" - ") + h.site);
         writer.setCreator(QStringLiteral("Cold-Storage Supervisor"));
         QPainter p;
         if (!p.begin(&writer))
@@ -382,8 +437,8 @@ bool Excursion_Document::Write_Pdf(const Heading &h, const QVector<Compartment_F
         auto footer = [&](int n) {
             drawRow(p, kPageHeight - 35, {kLeft, kLeft + 300},
                     {h.site + QStringLiteral(" - ") + Period_Text(h),
-                     QStringLiteral("Printed by %1 at %2").arg(h.printed_by, logTime(h.printed_at))});
-            const QString pageText = QStringLiteral("Page %1 of %2").arg(n + 1).arg(pages);
+                     Pick(PRINTED, l).arg(h.printed_by, logTime(h.printed_at))});
+            const QString pageText = Pick(PAGE, l).arg(n + 1).arg(pages);
             p.drawText(QRect(kLeft, kPageHeight - 22, kRight - kLeft, 12), Qt::AlignRight, pageText);
         };
         int current = 0;

@@ -102,6 +102,14 @@ QString Excursion_History::Site_Name() {
     return q.Ok() && q.Step() ? q.Text(0) : QString();
 }
 
+int Excursion_History::Language() {
+    if (!handle)
+        return 0;
+    Statement q(handle, "SELECT VALUE_INTEGER_1 FROM Settings WHERE NAME = 'LANGUAGE' ORDER BY ID LIMIT 1");
+    const int language = q.Ok() && q.Step() ? q.Text(0).toInt() : 0;
+    return language >= 0 && language <= 2 ? language : 0;
+}
+
 bool Excursion_History::Samples(int deviceId, int compartment, qint64 from, qint64 to,
                                 QVector<Excursion_Sample> &out, const std::atomic<bool> *cancel) {
     out.clear();

@@ -32,6 +32,9 @@ public:
     bool Devices(QVector<Device> &out);
     // The site's name (setting NOME_CENTRALE), empty when there is none.
     QString Site_Name();
+    // The site's language (setting LANGUAGE: 0 English, 1 Italian, 2 German); English when there is
+    // none or it is out of range.
+    int Language();
 
     // The compartment's samples dated in [from, to) in the order each month's table stores them,
     // month after month; the months without a table are skipped. False when cancelled, or when

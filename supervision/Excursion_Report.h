@@ -25,16 +25,19 @@ public:
         QString out_path;
         QString printed_by;
         QDateTime now; // printed at; nothing is expected after it
+        // The document's language (0 English, 1 Italian, 2 German); -1 the site's, as its database
+        // holds it. The reasons given back are in this language, in English for -1.
+        int language = -1;
     };
     enum class Outcome { Written, Cancelled, Failed };
 
     // (compartments done, compartments in all)
     using Progress = std::function<void(int, int)>;
 
-    // The figures of every compartment asked for; false (and why in *error) when the database
-    // cannot be read, or cancelled.
+    // The figures of every compartment asked for, with the site's name and language; false (and
+    // why in *error) when the database cannot be read, or cancelled.
     static bool Collect(const Request &request, QVector<Compartment_Figures> &out, QString *site,
-                        QString *error, const Progress &progress = {},
+                        int *siteLanguage, QString *error, const Progress &progress = {},
                         const std::atomic<bool> *cancel = nullptr);
     // Collects and writes the file; an older file of that name stays as it was unless the new one
     // came out whole.

@@ -1,6 +1,7 @@
 #include "supervision/Monthly_Excursion_Mail.h"
 
 #include "base/Clock.h"
+#include "base/Language_Text.h"
 #include "notify/Mail_Content.h"
 #include "notify/Report_File.h"
 #include "storage/Audit_Actions.h"
@@ -13,6 +14,19 @@
 #include <QFile>
 #include <QSqlError>
 #include <QThread>
+
+namespace {
+using Language_Text::Pick;
+using Triple = Language_Text::Triple;
+
+Triple REPORT_NAME = {"Monthly excursion and MKT report %1", "Rapporto mensile escursioni e MKT %1",
+                      "Monatsbericht über Temperaturabweichungen und MKT %1"};
+Triple NOT_SENT = {"Monthly excursion and MKT report %1 not sent: %2",
+                   "Rapporto mensile escursioni e MKT %1 non inviato: %2",
+                   "Monatsbericht über Temperaturabweichungen und MKT %1 nicht gesendet: %2"};
+Triple NOT_READ_BACK = {"%1 could not be read back", "non è stato possibile rileggere %1",
+                        "%1 konnte nicht zurückgelesen werden"};
+} // namespace
 
 Monthly_Excursion_Mail::Monthly_Excursion_Mail(Supervisor &s) : QObject(&s), supervisor(s) {}
 
@@ -31,8 +45,12 @@ QString Monthly_Excursion_Mail::Due(const QDate &today, const Monthly_Report_Set
     return month == state.last_month ? QString() : month;
 }
 
-QString Monthly_Excursion_Mail::Report_Name(const QString &month) {
-    return QStringLiteral("Monthly excursion and MKT report %1").arg(month);
+QString Monthly_Excursion_Mail::Report_Name(const QString &month, int language) {
+    return Pick(REPORT_NAME, language).arg(month);
+}
+
+QString Monthly_Excursion_Mail::Not_Sent_Text(const QString &month, int language, const QString &why) {
+    return Pick(NOT_SENT, language).arg(month, why);
 }
 
 QString Monthly_Excursion_Mail::File_Name(bool pdf) {
@@ -96,17 +114,19 @@ void Monthly_Excursion_Mail::Check(const QDateTime &now) {
     r.out_path = QDir::current().filePath(File_Name(r.pdf));
     r.printed_by = QStringLiteral("system");
     r.now = now;
+    r.language = supervisor.Data().settings.values.language_index;
     cancel = false;
     thread = QThread::create([this, r] {
         QString error;
         outcome = Excursion_Report::Run(r, &error, {}, &cancel);
         outcome_text = error;
     });
-    connect(thread, &QThread::finished, this, [this, month, r] { Finished(month, r.pdf, r.now); });
+    connect(thread, &QThread::finished, this,
+            [this, month, r] { Finished(month, r.pdf, r.now, r.language); });
     thread->start();
 }
 
-void Monthly_Excursion_Mail::Finished(const QString &month, bool pdf, const QDateTime &built) {
+void Monthly_Excursion_Mail::Finished(const QString &month, bool pdf, const QDateTime &built, int language) {
     thread->wait();
     delete thread;
     thread = nullptr;
@@ -114,17 +134,17 @@ void Monthly_Excursion_Mail::Finished(const QString &month, bool pdf, const QDat
     QByteArray bytes;
     QString why = outcome_text;
     if (outcome == Excursion_Report::Outcome::Written && Report_File::Read_Back(file, bytes)) {
-        supervisor.Hand_Over_Report(pdf, Mail_Content::Attachment_Lines(bytes), built, Report_Name(month));
+        supervisor.Hand_Over_Report(pdf, Mail_Content::Attachment_Lines(bytes), built,
+                                    Report_Name(month, language));
         QFile::remove(file);
         emit Ended(month, true, QString());
         return;
     }
     QFile::remove(file);
     if (why.isEmpty())
-        why = QStringLiteral("%1 could not be read back").arg(file);
+        why = Pick(NOT_READ_BACK, language).arg(file);
     // Not silent: as a daily report that could not be written, among every device's events.
-    const QString event =
-        Sample_Header(Clock::now()) + Report_Name(month) + QStringLiteral(" not sent: ") + why;
+    const QString event = Sample_Header(Clock::now()) + Not_Sent_Text(month, language, why);
     qDebug().noquote() << event;
     for (Refrigerator_Record &d : supervisor.Data().registry.devices) {
         d.event_log.append(event);

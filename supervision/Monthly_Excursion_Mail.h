@@ -24,8 +24,11 @@ public:
 
     // "yyyy-MM" of the month to mail at `now`, empty when none is due.
     static QString Due(const QDate &today, const Monthly_Report_Setting::State &state);
-    // The mail's name of the report of `month` ("yyyy-MM").
-    static QString Report_Name(const QString &month);
+    // The mail's name of the report of `month` ("yyyy-MM") in the language (0 English, 1 Italian,
+    // 2 German).
+    static QString Report_Name(const QString &month, int language = 0);
+    // The event of a report of `month` that was not mailed, and why.
+    static QString Not_Sent_Text(const QString &month, int language, const QString &why);
     // The transient file in the working directory.
     static QString File_Name(bool pdf);
 
@@ -42,7 +45,7 @@ signals:
     void Ended(QString month, bool handedOver, QString why);
 
 private:
-    void Finished(const QString &month, bool pdf, const QDateTime &built);
+    void Finished(const QString &month, bool pdf, const QDateTime &built, int language);
     bool Store(const Monthly_Report_Setting::State &next);
 
     Supervisor &supervisor;

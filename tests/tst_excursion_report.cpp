@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
@@ -63,6 +66,8 @@ private slots:
     void refusals_data();
     void refusals();
     void progress_and_cancel();
+    void documents_in_the_sites_language_data();
+    void documents_in_the_sites_language();
 
 private:
     QTemporaryDir dir;
@@ -231,6 +236,101 @@ void TestExcursionReport::progress_and_cancel() {
              Excursion_Report::Outcome::Cancelled);
     QVERIFY(older.open(QIODevice::ReadOnly));
     QCOMPARE(older.readAll(), QByteArray("older"));
+}
+
+void TestExcursionReport::documents_in_the_sites_language_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("csvHead");   // the header row's first heads
+    QTest::addColumn<QString>("excursion"); // the first excursion's row start and its words
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("pdfTexts");
+    QTest::addColumn<QString>("empty"); // a period without history
+    QTest::newRow("English") << 0 << "Record;Room;Device;Compartment;Start;End;Duration (min);"
+                             << "excursion;Pharmacy;Fridge 1;A;"
+                             << ";high;8.5;yes;no;;"
+                             << QStringList{"Excursion and mean kinetic temperature report",
+                                            "Period: 2026-11-01 00:00 to 2026-12-01 00:00",
+                                            "Overview",
+                                            "Fridge 1 - compartment A (Pharmacy)",
+                                            "acknowledged by mrossi at 2026-11-10 08:30:00",
+                                            "Gap from 2026-11-15 11:59:30 to 2026-11-15 13:00:00",
+                                            "Page 1 of"}
+                             << "No samples in the period";
+    QTest::newRow("Italian") << 1 << "Voce;Stanza;Dispositivo;Vano;Inizio;Fine;Durata (min);"
+                             << "escursione;Pharmacy;Fridge 1;A;" << QString::fromUtf8(";alta;8.5;sì;no;;")
+                             << QStringList{"Rapporto escursioni e temperatura cinetica media",
+                                            "Periodo: dal 2026-11-01 00:00 al 2026-12-01 00:00",
+                                            "Riepilogo",
+                                            "Fridge 1 - vano A (Pharmacy)",
+                                            "riconosciuto da mrossi il 2026-11-10 08:30:00",
+                                            "Interruzione dal 2026-11-15 11:59:30 al 2026-11-15 13:00:00",
+                                            "Pagina 1 di"}
+                             << "Nessun campione nel periodo";
+    QTest::newRow("German") << 2 << QString::fromUtf8("Eintrag;Raum;Gerät;Fach;Beginn;Ende;Dauer (min);")
+                            << "Abweichung;Pharmacy;Fridge 1;A;"
+                            << ";hoch;8.5;ja;nein;;"
+                            << QStringList{QString::fromUtf8(
+                                               "Bericht über Temperaturabweichungen und mittlere "
+                                               "kinetische Temperatur"),
+                                           "Zeitraum: 2026-11-01 00:00 bis 2026-12-01 00:00",
+                                           QString::fromUtf8("Übersicht"),
+                                           "Fridge 1 - Fach A (Pharmacy)",
+                                           "quittiert von mrossi am 2026-11-10 08:30:00",
+                                           QString::fromUtf8("Lücke von 2026-11-15 11:59:30 bis 2026-11-15 "
+                                                             "13:00:00"),
+                                           "Seite 1 von"}
+                            << "Keine Messwerte im Zeitraum";
+}
+
+// The service writes the report in the language the site's settings hold.
+void TestExcursionReport::documents_in_the_sites_language() {
+    QFETCH(int, language);
+    QFETCH(QString, csvHead);
+    QFETCH(QString, excursion);
+    QFETCH(QString, words);
+    QFETCH(QStringList, pdfTexts);
+    QFETCH(QString, empty);
+    auto setLanguage = [this](int l) {
+        return Sqlite_Fixture::Exec(
+            database,
+            QStringLiteral("UPDATE Settings SET VALUE_INTEGER_1 = %1 WHERE NAME = 'LANGUAGE'").arg(l));
+    };
+    QVERIFY(setLanguage(language));
+    struct Back {
+        std::function<bool(int)> set;
+        ~Back() { set(0); }
+    } back{setLanguage};
+    QTemporaryDir work;
+
+    const QString csv = work.filePath("month.csv");
+    const Run c =
+        report(dir.path(), {"--from", "2026-11-01", "--to", "2026-12-01", "--format", "csv", "--out", csv});
+    QVERIFY2(c.code == 0, qPrintable(c.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    QVERIFY2(lines[0].startsWith(csvHead), qPrintable(lines[0]));
+    QVERIFY(lines[0].contains("MKT (\u00b0C)"));
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(excursion); });
+    QVERIFY(first != lines.end());
+    QVERIFY2(first->contains(words), qPrintable(*first));
+
+    const QString pdf = work.filePath("month.pdf");
+    const Run p = report(dir.path(), {"--from", "2026-11-01", "--to", "2026-12-01", "--out", pdf});
+    QVERIFY2(p.code == 0, qPrintable(p.err));
+    if (qEnvironmentVariableIsSet("EXCURSION_KEEP_DIR"))
+        QFile::copy(pdf, qEnvironmentVariable("EXCURSION_KEEP_DIR") +
+                             QStringLiteral("/excursions_%1.pdf").arg(language));
+    const Run text = run("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(text.code == 0, qPrintable(text.err));
+    for (const QString &t : pdfTexts)
+        QVERIFY2(text.out.contains(t), qPrintable(t + "\n" + text.out));
+
+    const QString none = work.filePath("empty.pdf");
+    QCOMPARE(report(dir.path(), {"--from", "2025-01-01", "--to", "2025-01-02", "--out", none}).code, 0);
+    const Run emptyText = run("pdftotext", {"-layout", none, "-"});
+    QVERIFY2(emptyText.out.contains(empty), qPrintable(emptyText.out));
 }
 
 QTEST_GUILESS_MAIN(TestExcursionReport)

@@ -47,6 +47,7 @@ private slots:
     void due_data();
     void due();
     void setting_row();
+    void mailed_once_on_the_first_data();
     void mailed_once_on_the_first();
     void switching_it_is_audited();
 };
@@ -99,7 +100,23 @@ void TestMonthlyExcursionMail::setting_row() {
              (QList<QStringList>{{"2026-11", "1"}}));
 }
 
+// In the site's language: the mail's text and the report it carries.
+void TestMonthlyExcursionMail::mailed_once_on_the_first_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("csvHead");
+    QTest::newRow("English") << 0 << "Monthly excursion and MKT report 2026-11" << QByteArray("Record;Room;");
+    QTest::newRow("Italian") << 1 << "Rapporto mensile escursioni e MKT 2026-11"
+                             << QByteArray("Voce;Stanza;");
+    QTest::newRow("German") << 2
+                            << QString::fromUtf8("Monatsbericht über Temperaturabweichungen und MKT 2026-11")
+                            << QByteArray("Eintrag;Raum;");
+}
+
 void TestMonthlyExcursionMail::mailed_once_on_the_first() {
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, csvHead);
     Smtp_Test_Peer server;
     QVERIFY(server.Start({"plain", "", "", "", {}, {}}));
     QTemporaryDir dir;
@@ -116,9 +133,11 @@ void TestMonthlyExcursionMail::mailed_once_on_the_first() {
                        "UPDATE Settings SET VALUE_INTEGER_1 = 0 WHERE NAME = 'SMTP_TYPE_CONNECTION';"
                        "UPDATE Settings SET VALUE_INTEGER_1 = 1 WHERE NAME = 'EMAIL_1_ACTIVE';"
                        "UPDATE Settings SET VALUE_TEXT_1 = 'qa@cold.test' WHERE NAME = 'EMAIL_1_ADRESS';"
+                       "UPDATE Settings SET VALUE_INTEGER_1 = %2 WHERE NAME = 'LANGUAGE';"
                        "INSERT INTO Settings (NAME, VALUE_TEXT_1, VALUE_INTEGER_1) VALUES "
                        "('MONTHLY_EXCURSION_REPORT', '2026-10', 1);")
-            .arg(server.Port())));
+            .arg(server.Port())
+            .arg(language)));
     // The same month as the service writes it, to compare the attachment with.
     QByteArray ignored;
     QVERIFY(
@@ -127,6 +146,7 @@ void TestMonthlyExcursionMail::mailed_once_on_the_first() {
     QFile serviceFile(dir.filePath("service.csv"));
     QVERIFY(serviceFile.open(QIODevice::ReadOnly));
     const QByteArray expected = serviceFile.readAll();
+    QVERIFY(expected.startsWith(csvHead));
 
     Clock::Set_Test_Time(QDateTime(QDate(2026, 12, 1), QTime(0, 0, 30)));
     {
@@ -174,7 +194,7 @@ void TestMonthlyExcursionMail::mailed_once_on_the_first() {
     QCOMPARE(parts.size(), 2);
     const QString body =
         QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject().value("data").toString().toLatin1()));
-    QVERIFY2(body.contains("Monthly excursion and MKT report 2026-11"), qPrintable(body));
+    QVERIFY2(body.contains(name), qPrintable(body));
     const QByteArray attachment =
         QByteArray::fromBase64(parts[1].toObject().value("data").toString().toLatin1());
     QCOMPARE(attachment, expected);
