@@ -24,7 +24,6 @@ namespace {
 using Language_Text::Pick;
 using Triple = Language_Text::Triple;
 
-Triple TITLE = {"Audit Trail", "Registro delle modifiche", "Änderungsprotokoll"};
 Triple FROM = {"&From", "&Dal", "&Von"};
 Triple TO = {"&To (included)", "&Al (incluso)", "&Bis (einschließlich)"};
 Triple WHO = {"&Operator", "&Operatore", "&Bediener"};
@@ -36,9 +35,6 @@ Triple CLOSE = {"Close", "Chiudi", "Schließen"};
 Triple COUNT = {"%1 records", "%1 record", "%1 Datensätze"};
 Triple NOT_WRITTEN = {"The file %1 was not written: %2", "Il file %1 non è stato scritto: %2",
                       "Die Datei %1 wurde nicht geschrieben: %2"};
-Triple HEADS = {"ID|At|Who|Action|Object|Old value|New value|Reason",
-                "ID|Quando|Chi|Azione|Oggetto|Valore precedente|Nuovo valore|Motivo",
-                "ID|Zeitpunkt|Wer|Aktion|Objekt|Alter Wert|Neuer Wert|Grund"};
 
 QString withSuffix(const QString &name, const QString &suffix) {
     return QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + suffix : name;
@@ -120,7 +116,7 @@ Dialog_Audit_Trail::Dialog_Audit_Trail(Supervisor &supervisor, QWidget *parent)
 
 void Dialog_Audit_Trail::Prepare(int l) {
     language = l;
-    setWindowTitle(Pick(TITLE, l));
+    setWindowTitle(Audit_Document::Title(l));
     label_From->setText(Pick(FROM, l));
     label_To->setText(Pick(TO, l));
     label_Who->setText(Pick(WHO, l));
@@ -132,8 +128,8 @@ void Dialog_Audit_Trail::Prepare(int l) {
         b->setAccessibleName(b->text());
     for (QLabel *c : {label_From, label_To, label_Who, label_Action})
         c->buddy()->setAccessibleName(QString(c->text()).remove(QLatin1Char('&')));
-    tableWidget_Audit->setAccessibleName(Pick(TITLE, l));
-    tableWidget_Audit->setHorizontalHeaderLabels(Pick(HEADS, l).split(QLatin1Char('|')));
+    tableWidget_Audit->setAccessibleName(Audit_Document::Title(l));
+    tableWidget_Audit->setHorizontalHeaderLabels(Audit_Document::Column_Heads(l));
 
     // Refreshed once, after every filter has its value.
     const QSignalBlocker b1(dateEdit_From), b2(dateEdit_To), b3(comboBox_Who), b4(comboBox_Action);
@@ -184,7 +180,8 @@ void Dialog_Audit_Trail::Export_Csv() {
     name = withSuffix(name, QStringLiteral("csv"));
     QString error;
     if (!Audit_Document::Write_Csv(rows, name, &error))
-        User_Prompt::Warning(this, Pick(TITLE, language), Pick(NOT_WRITTEN, language).arg(name, error));
+        User_Prompt::Warning(this, Audit_Document::Title(language),
+                             Pick(NOT_WRITTEN, language).arg(name, error));
 }
 
 void Dialog_Audit_Trail::Print_Pdf() {
@@ -195,8 +192,9 @@ void Dialog_Audit_Trail::Print_Pdf() {
         return;
     name = withSuffix(name, QStringLiteral("pdf"));
     const Audit_Document::Heading heading{sup.Data().settings.values.nome_centrale, Period_Text(),
-                                          sup.Admin_Who(), Audit_Trail::At_Text(Clock::now())};
+                                          sup.Admin_Who(), Audit_Trail::At_Text(Clock::now()), language};
     QString error;
     if (!Audit_Document::Write_Pdf(heading, rows, name, &error))
-        User_Prompt::Warning(this, Pick(TITLE, language), Pick(NOT_WRITTEN, language).arg(name, error));
+        User_Prompt::Warning(this, Audit_Document::Title(language),
+                             Pick(NOT_WRITTEN, language).arg(name, error));
 }

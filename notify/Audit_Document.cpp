@@ -1,6 +1,7 @@
 #include "notify/Audit_Document.h"
 
 #include "base/Csv_Field.h"
+#include "base/Language_Text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageSize>
@@ -10,6 +11,22 @@
 #include <QTextDocument>
 
 namespace {
+using Language_Text::Pick;
+using Triple = Language_Text::Triple;
+
+Triple TITLE = {"Audit Trail", "Registro delle modifiche", "Änderungsprotokoll"};
+Triple HEADS = {"ID|At|Who|Action|Object|Old value|New value|Reason",
+                "ID|Quando|Chi|Azione|Oggetto|Valore precedente|Nuovo valore|Motivo",
+                "ID|Zeitpunkt|Wer|Aktion|Objekt|Alter Wert|Neuer Wert|Grund"};
+Triple PERIOD = {"Period: %1", "Periodo: %1", "Zeitraum: %1"};
+Triple PRINTED = {"Printed by %1 at %2", "Stampato da %1 il %2", "Gedruckt von %1 am %2"};
+Triple RECORDS = {"Records: %1", "Record: %1", "Datensätze: %1"};
+Triple LAST_HASH = {"Hash of the last record: %1", "Hash dell'ultimo record: %1",
+                    "Hash des letzten Datensatzes: %1"};
+Triple PAGE = {"Page %1 of %2", "Pagina %1 di %2", "Seite %1 von %2"};
+Triple NOT_DRAWN = {"the PDF could not be drawn", "non è stato possibile disegnare il PDF",
+                    "das PDF konnte nicht gezeichnet werden"};
+
 constexpr int kPageWidth = 595, kPageHeight = 842; // A4 in points
 constexpr int kMargin = 36, kFooter = 30;
 
@@ -17,6 +34,14 @@ QString cell(const QString &text) {
     return QStringLiteral("<td>") + text.toHtmlEscaped() + QStringLiteral("</td>");
 }
 } // namespace
+
+QString Audit_Document::Title(int language) {
+    return Pick(TITLE, language);
+}
+
+QStringList Audit_Document::Column_Heads(int language) {
+    return Pick(HEADS, language).split(QLatin1Char('|'));
+}
 
 QString Audit_Document::Csv(const QVector<Audit_Row> &rows) {
     const QChar sep(QLatin1Char(';'));
@@ -32,17 +57,19 @@ QString Audit_Document::Csv(const QVector<Audit_Row> &rows) {
 }
 
 QString Audit_Document::Html(const Heading &h, const QVector<Audit_Row> &rows) {
-    QString html = QStringLiteral("<h2>") + Title().toHtmlEscaped() + QStringLiteral(" - ") +
-                   h.site.toHtmlEscaped() + QStringLiteral("</h2><p>Period: ") + h.period.toHtmlEscaped() +
-                   QStringLiteral("<br>Printed by ") + h.printed_by.toHtmlEscaped() + QStringLiteral(" at ") +
-                   h.printed_at.toHtmlEscaped() + QStringLiteral("<br>Records: ") +
-                   QString::number(rows.size());
+    const int l = h.language;
+    QString html = QStringLiteral("<h2>") + Title(l).toHtmlEscaped() + QStringLiteral(" - ") +
+                   h.site.toHtmlEscaped() + QStringLiteral("</h2><p>") +
+                   Pick(PERIOD, l).arg(h.period).toHtmlEscaped() + QStringLiteral("<br>") +
+                   Pick(PRINTED, l).arg(h.printed_by, h.printed_at).toHtmlEscaped() + QStringLiteral("<br>") +
+                   Pick(RECORDS, l).arg(rows.size()).toHtmlEscaped();
     if (!rows.isEmpty())
-        html += QStringLiteral("<br>Hash of the last record: ") + rows.last().hash.toHtmlEscaped();
+        html += QStringLiteral("<br>") + Pick(LAST_HASH, l).arg(rows.last().hash).toHtmlEscaped();
     html += QStringLiteral("</p><table border=\"1\" cellpadding=\"3\" style=\"border-collapse: collapse; "
-                           "font-size: 7pt\" width=\"100%\"><thead><tr><th>ID</th><th>At</th><th>Who</th>"
-                           "<th>Action</th><th>Object</th><th>Old value</th><th>New value</th>"
-                           "<th>Reason</th></tr></thead><tbody>");
+                           "font-size: 7pt\" width=\"100%\"><thead><tr>");
+    for (const QString &head : Column_Heads(l))
+        html += QStringLiteral("<th>") + head.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr></thead><tbody>");
     for (const Audit_Row &r : rows) {
         html += QStringLiteral("<tr>") + cell(QString::number(r.id)) + cell(r.at) + cell(r.who) +
                 cell(r.action) + cell(r.object) + cell(r.old_value) + cell(r.new_value) + cell(r.reason) +
@@ -65,7 +92,7 @@ bool Audit_Document::Write_Pdf(const Heading &heading, const QVector<Audit_Row> 
         writer.setResolution(72);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setTitle(Title() + QStringLiteral(" - ") + heading.site);
+        writer.setTitle(Title(heading.language) + QStringLiteral(" - ") + heading.site);
         QTextDocument document;
         document.documentLayout()->setPaintDevice(&writer);
         document.setDefaultFont(QFont(QStringLiteral("Sans"), 8));
@@ -84,12 +111,12 @@ bool Audit_Document::Write_Pdf(const Heading &heading, const QVector<Audit_Row> 
             p.restore();
             const QRect footer(kMargin, kPageHeight - kMargin - 12, kPageWidth - 2 * kMargin, 12);
             p.drawText(footer, Qt::AlignLeft, heading.site + QStringLiteral(" - ") + heading.period);
-            p.drawText(footer, Qt::AlignRight, QStringLiteral("Page %1 of %2").arg(n + 1).arg(pages));
+            p.drawText(footer, Qt::AlignRight, Pick(PAGE, heading.language).arg(n + 1).arg(pages));
         }
         if (!p.end()) {
             file.cancelWriting();
             if (error)
-                *error = QStringLiteral("the PDF could not be drawn");
+                *error = Pick(NOT_DRAWN, heading.language);
             return false;
         }
     }

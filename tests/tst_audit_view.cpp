@@ -183,6 +183,92 @@ private slots:
             QVERIFY2(shown.contains(QString("row %1 of many").arg(i, 3, 10, QChar('0'))),
                      qPrintable(QString::number(i)));
     }
+
+    // The screen and the printed trail speak the site's language; the CSV keeps the table's column
+    // names and the actions as stored, for whatever reads it.
+    void documentsInTheSitesLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("oldValueHead");
+        QTest::addColumn<QStringList>("pdfTexts");
+        QTest::addColumn<QString>("noRecords");
+        QTest::newRow("English") << 0 << "Audit Trail"
+                                 << "Old value"
+                                 << QStringList{"Audit Trail - Blood Bank North",
+                                                "Period: 2026-03-09 - 2026-03-10",
+                                                "Printed by mrossi at 2026-03-10T12:00",
+                                                "Records: 8",
+                                                "Hash of the last record:",
+                                                "Page 1 of 1"}
+                                 << "Records: 0";
+        QTest::newRow("Italian") << 1 << "Registro delle modifiche"
+                                 << "Valore precedente"
+                                 << QStringList{"Registro delle modifiche - Blood Bank North",
+                                                "Periodo: 2026-03-09 - 2026-03-10",
+                                                "Stampato da mrossi il 2026-03-10T12:00",
+                                                "Record: 8",
+                                                "Hash dell'ultimo record:",
+                                                "Pagina 1 di 1"}
+                                 << "Record: 0";
+        QTest::newRow("German") << 2 << QString::fromUtf8("Änderungsprotokoll") << "Alter Wert"
+                                << QStringList{QString::fromUtf8("Änderungsprotokoll - Blood Bank North"),
+                                               "Zeitraum: 2026-03-09 - 2026-03-10",
+                                               "Gedruckt von mrossi am 2026-03-10T12:00",
+                                               QString::fromUtf8("Datensätze: 8"),
+                                               "Hash des letzten Datensatzes:",
+                                               "Seite 1 von 1"}
+                                << QString::fromUtf8("Datensätze: 0");
+    }
+    void documentsInTheSitesLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, oldValueHead);
+        QFETCH(QStringList, pdfTexts);
+        QFETCH(QString, noRecords);
+        Site s;
+        Dialog_Audit_Trail d(s.sup);
+        d.Prepare(language);
+        QCOMPARE(d.windowTitle(), title);
+        QCOMPARE(d.tableWidget_Audit->horizontalHeaderItem(5)->text(), oldValueHead);
+        d.dateEdit_From->setDate(QDate(2026, 3, 9));
+        QCOMPARE(d.Shown_Rows().size(), 8);
+
+        const QString pdf = s.dir.filePath("trail.pdf");
+        File_Prompt::Queue_Name(pdf);
+        d.pushButton_Print_PDF->click();
+        QCOMPARE(User_Prompt::Shown(), QStringList());
+        if (qEnvironmentVariableIsSet("AUDIT_KEEP_DIR"))
+            QFile::copy(pdf, qEnvironmentVariable("AUDIT_KEEP_DIR") +
+                                 QString("/audit_trail_%1.pdf").arg(language));
+        QByteArray text;
+        QVERIFY(run("pdftotext", {"-layout", pdf, "-"}, &text));
+        // pdftotext gives "fi" as its ligature.
+        const QString shown = QString::fromUtf8(text).replace(QChar(0xfb01), "fi");
+        for (const QString &t : pdfTexts)
+            QVERIFY2(shown.contains(t), qPrintable(t + "\n" + shown));
+        QVERIFY2(shown.contains(oldValueHead), qPrintable(shown));
+
+        const QString csv = s.dir.filePath("trail.csv");
+        File_Prompt::Queue_Name(csv);
+        d.pushButton_Export_CSV->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("ID;AT;WHO;ACTION;OBJECT;OLD_VALUE;NEW_VALUE;REASON;PREV_HASH;HASH\n"));
+        QVERIFY(bytes.contains(";setting changed;object 9-0;"));
+
+        // A period without records still prints its heading and the column heads.
+        d.dateEdit_From->setDate(QDate(2026, 2, 1));
+        d.dateEdit_To->setDate(QDate(2026, 2, 10));
+        QCOMPARE(d.Shown_Rows().size(), 0);
+        const QString none = s.dir.filePath("none.pdf");
+        File_Prompt::Queue_Name(none);
+        d.pushButton_Print_PDF->click();
+        QVERIFY(run("pdftotext", {"-layout", none, "-"}, &text));
+        const QString empty = QString::fromUtf8(text).replace(QChar(0xfb01), "fi");
+        QVERIFY2(empty.contains(noRecords) && empty.contains(oldValueHead) && empty.contains(title),
+                 qPrintable(empty));
+    }
 };
 
 QTEST_MAIN(Tst_Audit_View)
