@@ -2,6 +2,7 @@
 
 #include "base/Csv_Field.h"
 #include "base/Language_Text.h"
+#include "base/Message_Table.h"
 #include "base/Refrigerator_Record.h"
 #include "gui/Overview_Rules.h"
 #include "storage/Alarm_Log_Store.h"
@@ -123,6 +124,17 @@ QString Duration_Text(const Alarm_Log_Entry &e, const QDateTime &now) {
     return QStringLiteral("%1 s").arg(seconds);
 }
 
+QString Kind_Text(const QString &kind, int language) {
+    // The log keeps the alarm's English text: its entry in the texts gives the other languages.
+    auto same = [&](int base) { return Message_Table::text(base, 0) == kind; };
+    for (int base = Message_Table::ALARM_PROBE_HIGH; base <= Message_Table::ALARM_FREEZING; base += 3)
+        if (same(base))
+            return Message_Table::text(base, language >= 0 && language <= 2 ? language : 0);
+    if (same(Message_Table::DEVICE_OFF))
+        return Message_Table::text(Message_Table::DEVICE_OFF, language >= 0 && language <= 2 ? language : 0);
+    return kind;
+}
+
 bool Has_Value(const QString &kind) {
     return !kind.contains(QLatin1String("offline"), Qt::CaseInsensitive) &&
            !kind.contains(QLatin1String("door"), Qt::CaseInsensitive);
@@ -146,7 +158,7 @@ QStringList Row_Texts(const Alarm_Log_Entry &e, const Device_Names &devices, con
     const auto it = devices.constFind(e.device_id);
     return {deviceText(e, devices),
             it != devices.constEnd() ? it->second : QString(),
-            e.kind,
+            Kind_Text(e.kind, language),
             shown(e.raised_at),
             Value_Text(e, e.raised_value),
             Value_Text(e, e.peak_value),

@@ -41,6 +41,9 @@ QVector<Alarm_Log_Entry> History(QVector<Alarm_Log_Entry> alarms, const QDateTim
 QString Duration_Text(const Alarm_Log_Entry &e, const QDateTime &now);
 // A temperature with one decimal and "°C"; offline and door alarms carry none ("").
 QString Value_Text(const Alarm_Log_Entry &e, double value);
+// The log's KIND as the list shows it, in the language; a kind not among the alarms' texts
+// ("OFFLINE") as it is stored. The export keeps KIND as stored.
+QString Kind_Text(const QString &kind, int language);
 // Whether the kind is one that has a temperature.
 bool Has_Value(const QString &kind);
 

@@ -3,7 +3,11 @@
 // typed.
 #include "gui/Alarm_Delays_Form.h"
 #include "gui/Alarm_List_Rows.h"
+#include "gui/Dialog_Alarm_List.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Alarm_Rule_Check::Field)
@@ -144,6 +148,61 @@ private slots:
                          "9.1;10.4;2026-12-21T09:30:00+01:00;2026-12-21T09:40:00+01:00;mrossi;"
                          "\"checked; moved stock\nto fridge 2\";3;2026-12-21T08:30:00+01:00;"
                          "cleared, acknowledged;1 h 30 min"));
+    }
+
+    // The screen and the export in the site's language; the export keeps KIND as the log stores it.
+    void list_in_three_languages_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("raisedAt"); // a column head
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("csvHeads");
+        QTest::newRow("English") << 0 << "Alarms"
+                                 << "Raised at"
+                                 << "HIGH TEMPERATURE"
+                                 << "active, unacknowledged"
+                                 << "Device;Compartment;Room;Kind;Raised at;";
+        QTest::newRow("Italian") << 1 << "Allarmi"
+                                 << "Inizio"
+                                 << "ALTA TEMPERATURA"
+                                 << "attivo, non riconosciuto"
+                                 << "Dispositivo;Comparto;Stanza;Tipo;Inizio;";
+        QTest::newRow("German") << 2 << "Alarme"
+                                << "Beginn"
+                                << "HOHE TEMPERATUR"
+                                << "aktiv, nicht quittiert"
+                                << QString::fromUtf8("Gerät;Fach;Raum;Art;Beginn;");
+    }
+    void list_in_three_languages() {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, raisedAt);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        QFETCH(QString, csvHeads);
+        using namespace Alarm_List_Rows;
+        const Device_Names names{{5, {"Vaccines 1", "Pharmacy"}}};
+        Dialog_Alarm_List d;
+        d.Prepara(language, names, {{5, "Vaccines 1"}});
+        QCOMPARE(d.windowTitle(), title);
+        QCOMPARE(d.tableWidget_Open->horizontalHeaderItem(3)->text(), raisedAt);
+        d.Show_Alarms({alarm(1, 5, 0), alarm(2, 5, 1, "OFFLINE")}, {}, T0.addSecs(600));
+        QCOMPARE(d.tableWidget_Open->item(0, 2)->text(), kind);
+        QCOMPARE(d.tableWidget_Open->item(0, 6)->text(), state);
+        QCOMPARE(d.tableWidget_Open->item(1, 2)->text(), QString("OFFLINE"));
+        // Nothing to show: the heads stay, no rows.
+        d.Show_Alarms({}, {}, T0);
+        QCOMPARE(d.tableWidget_Open->rowCount(), 0);
+        QCOMPARE(d.tableWidget_Open->horizontalHeaderItem(3)->text(), raisedAt);
+
+        const QStringList lines =
+            Csv_Lines("North", "2026-12-21 - 2026-12-21", {alarm(1, 5, 0)}, names, T0, language);
+        QCOMPARE(lines[0], "North;" + title + ";2026-12-21 - 2026-12-21");
+        QVERIFY2(lines[1].startsWith(csvHeads), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("Vaccines 1;1;Pharmacy;HIGH TEMPERATURE;"), qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(";" + state + ";0 s"), qPrintable(lines[2]));
+        QCOMPARE(Csv_Lines("North", "", {}, names, T0, language).size(), 2); // the title and the heads
     }
 
     void delays_form_data() {
