@@ -2,19 +2,23 @@
 // PostgreSQL 15 started here, the real cold-storage-ingest, the sites' own payloads.
 //
 //   bench_publishing [--sites N] [--devices D] [--seconds S] [--days K] [--backlog M]
-//                    [--skip live,outbox,bare] [--ingest PATH]
+//                    [--skip live,outbox,bare] [--states] [--durable] [--ingest PATH]
 //
 // 1. Live: N sites x D devices (100 x 20), each site its own MQTT client (persistent session, its
 //    fixed client id, QoS 1), one reading per device per 30 s for S seconds (60), then ten times
 //    that rate for S seconds. The ingest lag of a reading is the time from its publish to the
 //    first poll (every 100 ms) that sees its row in PostgreSQL: median and maximum per phase, and
-//    the rows written per second.
+//    the rows written per second. --states: each reading followed by its device's retained state,
+//    as a site's sweep sends them.
 // 2. Outbox: one site's outbox of K days (7) of D devices at one reading per 30 s, filled in a
 //    real SQLite file through the outbox code, drained by the real Site_Publisher: the time until
 //    the outbox is empty and until PostgreSQL holds every row.
 // 3. Backlog: M messages (the 10x phase's count) waiting in the broker for two persistent
 //    sessions: the ingest's, and a bare `mosquitto_sub | psql -c "COPY ... FROM STDIN"` into a
 //    plain table. Messages per second of each, and the ratio ingest / bare.
+//
+// --durable: PostgreSQL waits for its disk (fsync and synchronous commit on; off as in the tests
+// otherwise).
 //
 // Everything started here (broker, server, ingest, pipeline, temporary folders) ends with the
 // program, also on Ctrl-C or SIGTERM.
@@ -211,6 +215,7 @@ private:
 
 struct Bench {
     int sites = 100, devices = 20, seconds = 60, days = 7;
+    bool states = false;
     qint64 backlog = 0;
     Mqtt_Broker_Peer broker;
     Postgres_Peer postgres;
@@ -295,8 +300,8 @@ struct Phase {
 
 bool Bench::Live(const QString &ingestProgram) {
     std::printf(
-        "\n1. Live: %d sites x %d devices, %d s at one reading per device per 30 s, then %d s at 10x\n",
-        sites, devices, seconds, seconds);
+        "\n1. Live: %d sites x %d devices, %d s at one reading per device per 30 s, then %d s at 10x%s\n",
+        sites, devices, seconds, seconds, states ? " (each reading followed by its device's state)" : "");
     std::fflush(stdout);
     Ingest ingest(ingestProgram, work.filePath("ingest-live.log"));
     if (!ingest.Start(ingestArgs(*this, postgres.Uri(), kPrefix, "cold-storage-ingest")))
@@ -387,6 +392,13 @@ bool Bench::Live(const QString &ingestProgram) {
                 if (s.client.Publish(Publishing_Messages::Reading_Topic(kPrefix, s.id, d + 1), payload,
                                      false) >= 0)
                     ++p.published;
+                // The site's sweep also sends the device's retained state after its reading.
+                if (states)
+                    s.client.Publish(Publishing_Messages::State_Topic(kPrefix, s.id, d + 1),
+                                     Publishing_Messages::State(s.devices[size_t(d)], s.id,
+                                                                QStringLiteral("Cold room"),
+                                                                QDateTime::currentDateTime()),
+                                     true);
                 ++k;
             }
             if (now - lastPoll >= kPollMs) {
@@ -703,8 +715,12 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption backlogOpt("backlog", "Messages of the backlog (the 10x phase's).", "M", "0");
     const QCommandLineOption skipOpt("skip", "Parts not to run: live, outbox, bare (comma-separated).",
                                      "LIST");
+    const QCommandLineOption statesOpt("states",
+                                       "Live sites send each device's retained state after its reading.");
+    const QCommandLineOption durableOpt("durable", "PostgreSQL with fsync and synchronous commit on.");
     const QCommandLineOption ingestOpt("ingest", "The ingest program.", "PATH", QStringLiteral(BENCH_INGEST));
-    parser.addOptions({sitesOpt, devicesOpt, secondsOpt, daysOpt, backlogOpt, skipOpt, ingestOpt});
+    parser.addOptions(
+        {sitesOpt, devicesOpt, secondsOpt, daysOpt, backlogOpt, skipOpt, statesOpt, durableOpt, ingestOpt});
     parser.process(app);
 
     Signal_Watcher watcher;
@@ -716,17 +732,19 @@ int main(int argc, char *argv[]) {
     b.seconds = qMax(1, parser.value(secondsOpt).toInt());
     b.days = qMax(1, parser.value(daysOpt).toInt());
     b.backlog = parser.value(backlogOpt).toLongLong();
+    b.states = parser.isSet(statesOpt);
+    const bool durable = parser.isSet(durableOpt);
     const QStringList skip = parser.value(skipOpt).split(',', Qt::SkipEmptyParts);
     const QString ingest = parser.value(ingestOpt);
     b.clock.start();
 
-    std::printf("bench_publishing: %d sites x %d devices; mosquitto, PostgreSQL 15 and %s on loopback\n",
-                b.sites, b.devices, qPrintable(ingest));
+    std::printf("bench_publishing: %d sites x %d devices; mosquitto, PostgreSQL 15 (%s) and %s on loopback\n",
+                b.sites, b.devices, durable ? "fsync on" : "fsync off", qPrintable(ingest));
     if (!b.broker.Start()) {
         std::fprintf(stderr, "broker: %s\n", qPrintable(b.broker.Error()));
         return 1;
     }
-    if (!b.postgres.Start()) {
+    if (!b.postgres.Start(durable ? QStringLiteral("-c fsync=on -c synchronous_commit=on") : QString())) {
         std::fprintf(stderr, "postgres: %s\n", qPrintable(b.postgres.Error()));
         return 1;
     }

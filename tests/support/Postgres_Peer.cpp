@@ -41,7 +41,7 @@ bool Postgres_Peer::Run(const QStringList &command, QString *output) {
     return ok;
 }
 
-bool Postgres_Peer::Start() {
+bool Postgres_Peer::Start(const QString &serverOptions) {
     if (!dir.isValid())
         return false;
     if (::geteuid() == 0) {
@@ -55,11 +55,13 @@ bool Postgres_Peer::Start() {
     if (!Run({kBin + "initdb", "-D", dir.filePath("data"), "-A", "trust", "-U", "postgres", "-E", "UTF8",
               "--no-sync"}))
         return false;
-    started = Run({kBin + "pg_ctl", "-D", dir.filePath("data"), "-l", dir.filePath("server.log"), "-w", "-o",
-                   QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off")
-                       .arg(port)
-                       .arg(dir.path()),
-                   "start"});
+    started =
+        Run({kBin + "pg_ctl", "-D", dir.filePath("data"), "-l", dir.filePath("server.log"), "-w", "-o",
+             QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off %3")
+                 .arg(port)
+                 .arg(dir.path(), serverOptions)
+                 .trimmed(),
+             "start"});
     if (!started) {
         QFile log(dir.filePath("server.log"));
         if (log.open(QIODevice::ReadOnly))

@@ -12,7 +12,9 @@ struct pg_conn;
 class Postgres_Peer {
 public:
     ~Postgres_Peer();
-    bool Start();
+    // `serverOptions` go to the server after the defaults (fsync and synchronous commit off), e.g.
+    // "-c fsync=on -c synchronous_commit=on" for a server that waits for its disk.
+    bool Start(const QString &serverOptions = QString());
     void Stop();
     // postgresql://postgres@127.0.0.1:PORT/postgres
     QString Uri() const;
