@@ -33,6 +33,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +83,21 @@ qint64 cpuMsOf(qint64 pid) {
     if (fields.size() < 13)
         return 0;
     return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// The broker the peer started: this program's child running mosquitto (0 when there is none).
+qint64 brokerPid() {
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(mosquitto)") && rest.size() > 1 && rest[1] == self)
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 double percentile(std::vector<qint64> v, double p) {
@@ -649,21 +665,23 @@ bool Bench::Backlog(const QString &ingestProgram) {
         t.restart();
         if (!ingest.Start(args))
             return false;
-        const qint64 cpu0 = cpuMsOf(ingest.Pid());
+        const qint64 cpu0 = cpuMsOf(ingest.Pid()), broker0 = cpuMsOf(brokerPid());
         const bool all = Wait_Rows(pg, "SELECT COUNT(*) FROM readings", expected, 20 * 60000);
         const qint64 ms = t.elapsed();
         const qint64 cpu = cpuMsOf(ingest.Pid()) - cpu0, server = pg.Backends_Cpu_Ms();
+        const qint64 brokerCpu = cpuMsOf(brokerPid()) - broker0;
         ingestRate = backlog * 1000.0 / ms;
         std::printf(
             "ingest:                  %lld rows in %.1f s: %.0f messages/s; CPU: ingest %.1f %%, its server "
-            "%.1f %%%s\n",
+            "%.1f %%, broker %.1f %%%s\n",
             (long long)pg.Number("SELECT COUNT(*) FROM readings"), ms / 1000.0, ingestRate, 100.0 * cpu / ms,
-            100.0 * server / ms, all ? "" : " (NOT ALL)");
+            100.0 * server / ms, 100.0 * brokerCpu / ms, all ? "" : " (NOT ALL)");
     }
     // The bare pipeline: from its start to psql's end (COPY commits at the end of its input).
     QProcess sub, psql;
     sub.setStandardOutputProcess(&psql);
     psql.setProcessChannelMode(QProcess::MergedChannels);
+    const qint64 broker0 = cpuMsOf(brokerPid());
     t.restart();
     psql.start("psql", {uri, "-q", "-c", "COPY bare (topic, payload) FROM STDIN"});
     sub.start("mosquitto_sub", subArgs + QStringList{"-C", QString::number(bareExpected), "-F", "%t\\t%p"});
@@ -682,6 +700,7 @@ bool Bench::Backlog(const QString &ingestProgram) {
         },
         20 * 60000);
     const qint64 ms = t.elapsed();
+    const qint64 brokerCpu = cpuMsOf(brokerPid()) - broker0;
     if (!done) {
         sub.kill();
         psql.kill();
@@ -693,9 +712,9 @@ bool Bench::Backlog(const QString &ingestProgram) {
     const double bareRate = backlog * 1000.0 / ms;
     std::printf(
         "bare mosquitto_sub|COPY: %lld rows in %.1f s: %.0f messages/s; CPU: mosquitto_sub + psql %.1f %%, "
-        "its server %.1f %% (sampled every %d ms)%s\n",
+        "its server %.1f %% (sampled every %d ms), broker %.1f %%%s\n",
         (long long)bareRows, ms / 1000.0, bareRate, 100.0 * clientsCpu / ms, 100.0 * serverCpu / ms, kPollMs,
-        bareRows == bareExpected ? "" : " (NOT ALL)");
+        100.0 * brokerCpu / ms, bareRows == bareExpected ? "" : " (NOT ALL)");
     if (bareRows != bareExpected)
         std::fprintf(stderr, "psql: %s\n", psql.readAll().constData());
     std::printf("ratio ingest / bare: %.2f\n", bareRate > 0 ? ingestRate / bareRate : 0);
