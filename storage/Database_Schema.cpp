@@ -4,6 +4,7 @@
 #include "storage/Alarm_Rules_Store.h"
 #include "storage/Audit_Trail.h"
 #include "storage/Operator_Store.h"
+#include "storage/Sign_In_Store.h"
 
 #include <QDebug>
 #include <QDir>
@@ -99,6 +100,7 @@ void Database_Schema::Check_Fixed_Tables(QSqlQuery &query) {
     createWhenMissing(query, "SELECT * FROM Alarm_Log", Alarm_Log_Store::kCreate);
     Audit_Trail::Ensure_Table(query);
     Operator_Store::Check_Table(query);
+    createWhenMissing(query, "SELECT * FROM Sign_In_Tally", Sign_In_Store::kCreate);
 }
 
 bool Database_Schema::Settings_Empty(QSqlQuery &query) {

@@ -24,24 +24,35 @@ QDateTime Sign_In::Now() const {
     return now_ ? now_() : Clock::now();
 }
 
-bool Sign_In::Is_Locked(const QString &login) const {
-    const auto it = tallies_.constFind(login.toLower());
-    return it != tallies_.constEnd() && it->locked_until.isValid() && Now() < it->locked_until;
+QString Sign_In::Tally_Key(const QString &login) {
+    return login.toLower();
+}
+
+bool Sign_In::Is_Locked(const Sign_In_Tally &tally) const {
+    // Five wrong with no readable end (a damaged row) lock as if the lock began now.
+    if (!tally.locked_until.isValid())
+        return tally.wrong_in_a_row >= kMaxFailures;
+    return Now() < tally.locked_until;
 }
 
 Sign_In::Result Sign_In::Verify(const QString &login, const QString &password,
                                 const std::optional<Operator_Record> &found, const QString &adminHash,
-                                bool adminNeeded) {
+                                bool adminNeeded, Sign_In_Tally &tally) const {
     Result result;
-    Tally &tally = tallies_[login.toLower()];
     const QDateTime now = Now();
+    if (tally.wrong_in_a_row >= kMaxFailures && !tally.locked_until.isValid())
+        tally.locked_until = now.addSecs(kLockSeconds);
     if (tally.locked_until.isValid()) {
+        // A clock set back (or a row edited) would lock for longer: never more than from now (the
+        // second allowed for the stored time's rounding up).
+        if (tally.locked_until > now.addSecs(kLockSeconds + 1))
+            tally.locked_until = now.addSecs(kLockSeconds);
         if (now < tally.locked_until) {
             result.outcome = Outcome::Locked;
             result.locked_until = tally.locked_until;
             return result;
         }
-        tally = Tally(); // the lock is over: five more tries
+        tally = Sign_In_Tally(); // the lock is over: five more tries
     }
 
     bool right = false;
@@ -59,7 +70,7 @@ Sign_In::Result Sign_In::Verify(const QString &login, const QString &password,
     }
     if (!right) {
         result.signer = Signer();
-        if (++tally.failures >= kMaxFailures) {
+        if (++tally.wrong_in_a_row >= kMaxFailures) {
             tally.locked_until = now.addSecs(kLockSeconds);
             result.outcome = Outcome::Locked;
             result.locked_until = tally.locked_until;
@@ -67,7 +78,7 @@ Sign_In::Result Sign_In::Verify(const QString &login, const QString &password,
         }
         return result;
     }
-    tally = Tally();
+    tally = Sign_In_Tally();
     if (adminNeeded && !asAdmin && found->role != QLatin1String(Operator_Store::kRoleAdmin)) {
         result.signer = Signer();
         result.outcome = Outcome::Not_Permitted;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/Operator_Record.h"
+#include "base/Sign_In_Tally.h"
 #include "base/Signer.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -12,7 +12,8 @@
 // Checks a login and password for a signature. Five wrong passwords in a row for one login lock
 // that login for 15 minutes, the right password included; a signature that goes through starts
 // the count again. The login "admin" signs with the admin password. Nothing here keeps or shows a
-// password.
+// password, nor the count: the caller hands in the login's tally as stored and stores what it
+// becomes.
 class Sign_In {
 public:
     static constexpr int kMaxFailures = 5;
@@ -34,21 +35,19 @@ public:
 
     explicit Sign_In(std::function<QDateTime()> now = {});
 
-    // `found`: the operator stored under `login`, if any; `adminHash`: the admin password as stored.
+    // `found`: the operator stored under `login`, if any; `adminHash`: the admin password as stored;
+    // `tally`: the login's count as stored, changed to what is to be stored after this attempt.
     Result Verify(const QString &login, const QString &password, const std::optional<Operator_Record> &found,
-                  const QString &adminHash, bool adminNeeded);
-    bool Is_Locked(const QString &login) const;
+                  const QString &adminHash, bool adminNeeded, Sign_In_Tally &tally) const;
+    bool Is_Locked(const Sign_In_Tally &tally) const;
+    // The key a login's tally is kept under: logins compare without regard to case.
+    static QString Tally_Key(const QString &login);
 
     // What the signature dialog says of a refusal, in the language (0 English, 1 Italian, 2 German).
     static QString Refusal_Text(const Result &result, int language);
 
 private:
-    struct Tally {
-        int failures = 0;
-        QDateTime locked_until;
-    };
     QDateTime Now() const;
 
     std::function<QDateTime()> now_;
-    QHash<QString, Tally> tallies_; // by login in lower case: logins compare without regard to case
 };

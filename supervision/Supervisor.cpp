@@ -454,7 +454,7 @@ void Supervisor::Queue_Audit(const Audit_Entry &entry) {
 }
 
 bool Supervisor::Flush_Audit() {
-    if (audit_pending.isEmpty())
+    if (audit_pending.isEmpty() && sign_in_pending.isEmpty())
         return true;
     QSqlDatabase &db = database.db;
     if (!db.isValid() || database.path.isEmpty() || writer.pass.In_Transaction())
@@ -468,7 +468,10 @@ bool Supervisor::Flush_Audit() {
     bool ok = db.transaction();
     if (ok) {
         QSqlQuery query(db);
+        ok = Write_Sign_In_Tallies(query);
         for (const Audit_Entry &e : qAsConst(audit_pending)) {
+            if (!ok)
+                break;
             Audit_Row row;
             if (!Audit_Trail::Append(query, e, &row)) {
                 qDebug().noquote() << "audit trail: row not written:" << query.lastError().text();
@@ -488,6 +491,7 @@ bool Supervisor::Flush_Audit() {
     if (!ok)
         return false;
     audit_pending.clear();
+    sign_in_pending.clear();
     Announce_Audit(rows);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "supervision/Worker_Pool.h"
 #include "supervision/Writing_Pass_Driver.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -150,7 +151,9 @@ public:
     // ---- Operators and signatures (Supervisor_Operators.cpp) ------------------------------
     // A signature: the operator stored under `login` (or "admin" with the admin password) checked
     // against `password`; a login locked by this attempt is recorded. `adminNeeded`: only an admin
-    // may sign.
+    // may sign. The login's wrong passwords in a row and its lock are kept in the database (a lock
+    // with its record, in one transaction), so a new start goes on with them; while the database
+    // cannot take them they wait here and go with the next audit rows.
     Sign_In::Result Sign(const QString &login, const QString &password, bool adminNeeded);
     // Every operator, hashes left out; false (and the database warning) when they cannot be read.
     bool Operators(QVector<Operator_Record> &list);
@@ -268,6 +271,8 @@ signals:
 private:
     void Write_Default_Settings();
     bool Flush_Audit();
+    // The sign-in tallies that wait, inside Flush_Audit's transaction.
+    bool Write_Sign_In_Tallies(QSqlQuery &query);
     // The chain checked on the open database: a break warns, goes among every device's events at
     // their start and into the trail itself; dropped triggers are put back.
     void Check_Audit_Chain();
@@ -321,6 +326,7 @@ private:
     int history_done = 0;
     int history_round = 0; // arrivals of an earlier loading are dropped
     QVector<Audit_Entry> audit_pending;
+    QHash<QString, Sign_In_Tally> sign_in_pending; // by Sign_In::Tally_Key, newer than the stored
     QString admin_who = QStringLiteral("admin");
     Clock_Jump_Watch clock_watch;
     QStringList start_up_events; // written with every device's start of monitoring

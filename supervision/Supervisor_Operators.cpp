@@ -8,6 +8,7 @@
 #include "storage/Audit_Trail.h"
 #include "storage/Operator_Store.h"
 #include "storage/Recording_Pass.h"
+#include "storage/Sign_In_Store.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -91,17 +92,25 @@ bool Supervisor::Record_Change(QSqlQuery &q, const QString &who, const QString &
 }
 
 Sign_In::Result Supervisor::Sign(const QString &login, const QString &password, bool adminNeeded) {
+    const QString key = Sign_In::Tally_Key(login);
     std::optional<Operator_Record> found;
-    if (!sign_in.Is_Locked(login) &&
-        login.compare(QLatin1String(Sign_In::kAdminLogin), Qt::CaseInsensitive) != 0 &&
-        Open_Unless_In_Use("Sign_In")) {
+    const auto waiting = sign_in_pending.constFind(key);
+    Sign_In_Tally tally = waiting != sign_in_pending.constEnd() ? *waiting : Sign_In_Tally();
+    if (Open_Unless_In_Use("Sign_In")) {
         QSqlQuery q(database.db);
-        found = Operator_Store::Find(q, login);
+        if (waiting == sign_in_pending.constEnd())
+            tally = Sign_In_Store::Read(q, key);
+        if (!sign_in.Is_Locked(tally) &&
+            login.compare(QLatin1String(Sign_In::kAdminLogin), Qt::CaseInsensitive) != 0)
+            found = Operator_Store::Find(q, login);
         q.finish();
         Close_Unless_In_Use();
     }
+    Sign_In_Tally after = tally;
     const Sign_In::Result result =
-        sign_in.Verify(login, password, found, site.settings.values.password_admin, adminNeeded);
+        sign_in.Verify(login, password, found, site.settings.values.password_admin, adminNeeded, after);
+    if (after != tally)
+        sign_in_pending.insert(key, after);
     if (result.locked_now) {
         qDebug().noquote() << "Sign_In  login locked until" << result.locked_until.toString(Qt::ISODate)
                            << ":" << login;
@@ -111,9 +120,23 @@ Sign_In::Result Supervisor::Sign(const QString &login, const QString &password, 
         e.object = login;
         e.new_value = QStringLiteral("locked until %1").arg(Operator_Store::Time_Text(result.locked_until));
         e.reason = QStringLiteral("%1 wrong passwords in a row").arg(Sign_In::kMaxFailures);
-        Record_Audit(e);
+        Queue_Audit(e);
     }
+    // The tally and the lock's record go in one transaction, or wait together.
+    if (!sign_in_pending.isEmpty())
+        Flush_Audit();
     return result;
+}
+
+bool Supervisor::Write_Sign_In_Tallies(QSqlQuery &query) {
+    for (auto it = sign_in_pending.constBegin(); it != sign_in_pending.constEnd(); ++it) {
+        QSqlError error;
+        if (!Sign_In_Store::Write(query, it.key(), it.value(), &error)) {
+            qDebug().noquote() << "Sign_In  tally not written:" << error.text();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Supervisor::Operators(QVector<Operator_Record> &list) {

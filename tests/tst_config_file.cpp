@@ -810,7 +810,7 @@ private slots:
                  QList<QStringList>{{"0"}});
         QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
                  (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail", "Operators", "Refrigerator", "Rooms",
-                              "Settings"}));
+                              "Settings", "Sign_In_Tally"}));
         QVERIFY(w->Supervision().Data().rooms.isEmpty());
         QVERIFY(w->Supervision().Data().room_positions.isEmpty());
         QVERIFY(w->Supervision().Data().registry.isEmpty());

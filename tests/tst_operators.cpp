@@ -1,6 +1,7 @@
 // test-layer: core
 // Operators and signatures: the table that never loses a login, the lock after five wrong
-// passwords on a test clock, and the records of every change with no password or hash in them.
+// passwords on a test clock (kept in the site's database across a restart), and the records of
+// every change with no password or hash in them.
 #include "base/Clock.h"
 #include "storage/Admin_Password.h"
 #include "storage/Audit_Trail.h"
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 Operator_Record stored(const QString &login, const QString &password, const QString &role = "operator",
@@ -29,6 +31,44 @@ Operator_Record stored(const QString &login, const QString &password, const QStr
     r.password_hash = Admin_Password::Hash(password);
     return r;
 }
+
+const QString kAdminPassword = "Adm1n-Pw";
+const QDateTime kStart = QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate);
+
+// The site's database on a real file with operator anna, and the program started on it again as
+// often as asked (a restart: every memory of the last run gone). The test clock stands still.
+struct Site_File {
+    QTemporaryDir dir;
+    QString path = dir.filePath("Database_Corvalenti_v3.sqlite");
+    std::unique_ptr<Supervisor> sup;
+
+    bool Open() {
+        Clock::Set_Test_Time(kStart, 0.0);
+        if (!QDir::setCurrent(dir.path()) ||
+            !Sqlite_Fixture::Create_Current_Database(path, 0, Admin_Password::Hash(kAdminPassword)))
+            return false;
+        Restart();
+        return Add("anna");
+    }
+    bool Add(const QString &login) {
+        QString error;
+        return sup->Add_Operator({login, "Anna Rossi", "operator", true, "pass-word", "pass-word"}, "admin",
+                                 &error);
+    }
+    void Restart() {
+        sup.reset();
+        sup = std::make_unique<Supervisor>();
+        sup->Open_Site();
+    }
+    QList<QStringList> Tallies() const {
+        return Sqlite_Fixture::Rows(path, "SELECT LOGIN, WRONG_IN_A_ROW, LOCKED_UNTIL FROM Sign_In_Tally");
+    }
+    int Lock_Records() const {
+        return Sqlite_Fixture::Rows(path,
+                                    "SELECT COUNT(*) FROM Audit_Trail WHERE ACTION = 'login locked'")[0][0]
+            .toInt();
+    }
+};
 } // namespace
 
 class Tst_Operators : public QObject {
@@ -37,6 +77,13 @@ private slots:
     void cleanup() { Clock::Reset(); }
 
     void lockAfterFiveWrongPasswordsForFifteenMinutes();
+    void storedTally_data();
+    void storedTally();
+    void lockSurvivesARestart_data();
+    void lockSurvivesARestart();
+    void lockAndItsRecordGoTogether();
+    void databaseFromBeforeGainsTheTally();
+    void configurationLoadLeavesLocksAlone();
     void whoMaySign_data();
     void whoMaySign();
     void tableKeepsEveryLogin();
@@ -48,14 +95,18 @@ private slots:
 // Five wrong in a row lock the login, the right password too, for exactly 15 minutes; a good
 // signature in between starts the count again; the case of the login does not dodge the count.
 void Tst_Operators::lockAfterFiveWrongPasswordsForFifteenMinutes() {
-    QDateTime now = QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate);
+    QDateTime now = kStart;
     Sign_In s([&now] { return now; });
     const std::optional<Operator_Record> anna = stored("anna", "right-pass");
-    auto sign = [&](const QString &login, const QString &pw) { return s.Verify(login, pw, anna, "", false); };
+    QHash<QString, Sign_In_Tally> tallies; // as the caller keeps them
+    auto sign = [&](const QString &login, const QString &pw) {
+        return s.Verify(login, pw, anna, "", false, tallies[Sign_In::Tally_Key(login)]);
+    };
 
     for (int i = 0; i < 4; ++i)
         QCOMPARE(sign("anna", "wrong").outcome, Sign_In::Outcome::Wrong);
     QCOMPARE(sign("anna", "right-pass").outcome, Sign_In::Outcome::Signed); // count starts again
+    QVERIFY(tallies["anna"].Clear());
     for (int i = 0; i < 4; ++i)
         QCOMPARE(sign(i % 2 ? "ANNA" : "anna", "wrong").outcome, Sign_In::Outcome::Wrong);
     const Sign_In::Result fifth = sign("Anna", "wrong");
@@ -63,22 +114,200 @@ void Tst_Operators::lockAfterFiveWrongPasswordsForFifteenMinutes() {
     QVERIFY(fifth.locked_now);
     QCOMPARE(fifth.locked_until, now.addSecs(15 * 60));
     QVERIFY(fifth.signer.login.isEmpty());
+    QCOMPARE(tallies["anna"], (Sign_In_Tally{5, now.addSecs(15 * 60)}));
 
     now = now.addSecs(15 * 60 - 1);
     const Sign_In::Result still = sign("anna", "right-pass");
     QCOMPARE(still.outcome, Sign_In::Outcome::Locked);
     QVERIFY(!still.locked_now);
     QVERIFY(still.signer.login.isEmpty());
-    QVERIFY(s.Is_Locked("anna"));
-    QVERIFY(!s.Is_Locked("bruno")); // another login is not touched
+    QVERIFY(s.Is_Locked(tallies["anna"]));
+    QVERIFY(!s.Is_Locked(tallies["bruno"])); // another login is not touched
     QVERIFY(Sign_In::Refusal_Text(still, 0).contains("locked until"));
 
     now = now.addSecs(1);
-    QVERIFY(!s.Is_Locked("anna"));
+    QVERIFY(!s.Is_Locked(tallies["anna"]));
     const Sign_In::Result after = sign("anna", "right-pass");
     QCOMPARE(after.outcome, Sign_In::Outcome::Signed);
     QCOMPARE(after.signer.login, QString("anna"));
     QCOMPARE(after.signer.full_name, QString("Anna Rossi"));
+    QVERIFY(tallies["anna"].Clear());
+}
+
+// What was stored before (another run of the program) decides as if it had been counted here;
+// a lock's end is an instant whatever offset it was written with, and never more than 15 minutes
+// away (a clock set back, an edited row); five wrong with no readable end lock from now.
+void Tst_Operators::storedTally_data() {
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<QString>("until"); // as stored; empty: none
+    QTest::addColumn<bool>("right");    // the right password is given
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("wrongAfter");
+    QTest::addColumn<qint64>("untilAfter"); // seconds from now; -1: none
+    const int Signed = int(Sign_In::Outcome::Signed), Wrong = int(Sign_In::Outcome::Wrong),
+              Locked = int(Sign_In::Outcome::Locked);
+    const qint64 none = -1;
+    // now is 2026-03-01T10:00:00Z
+    QTest::newRow("nothing stored, wrong") << 0 << "" << false << Wrong << 1 << none;
+    QTest::newRow("four stored, wrong locks") << 4 << "" << false << Locked << 5 << qint64(900);
+    QTest::newRow("four stored, right clears") << 4 << "" << true << Signed << 0 << none;
+    QTest::newRow("locked, right refused")
+        << 5 << "2026-03-01T10:10:00+00:00" << true << Locked << 5 << qint64(600);
+    // The wall text 08:10 is before 10:00; the instant 10:10Z is not.
+    QTest::newRow("locked, written at -02:00")
+        << 5 << "2026-03-01T08:10:00-02:00" << true << Locked << 5 << qint64(600);
+    QTest::newRow("lock over at +05:00, right")
+        << 5 << "2026-03-01T15:00:00+05:00" << true << Signed << 0 << none;
+    QTest::newRow("lock over, wrong counts from one")
+        << 5 << "2026-03-01T09:59:59+00:00" << false << Wrong << 1 << none;
+    QTest::newRow("end a day away") << 5 << "2026-03-02T10:00:00+00:00" << true << Locked << 5 << qint64(900);
+    QTest::newRow("five, end unreadable") << 5 << "garbage" << true << Locked << 5 << qint64(900);
+}
+
+void Tst_Operators::storedTally() {
+    QFETCH(int, wrong);
+    QFETCH(QString, until);
+    QFETCH(bool, right);
+    QFETCH(int, outcome);
+    QFETCH(int, wrongAfter);
+    QFETCH(qint64, untilAfter);
+    Sign_In s([] { return kStart; });
+    Sign_In_Tally tally{wrong, QDateTime::fromString(until, Qt::ISODate)};
+    const Sign_In::Result r =
+        s.Verify("anna", right ? "right-pass" : "wrong", stored("anna", "right-pass"), "", false, tally);
+    QCOMPARE(int(r.outcome), outcome);
+    QCOMPARE(r.signer.login, QString(right && outcome == int(Sign_In::Outcome::Signed) ? "anna" : ""));
+    QCOMPARE(tally.wrong_in_a_row, wrongAfter);
+    QCOMPARE(tally.locked_until, untilAfter < 0 ? QDateTime() : kStart.addSecs(untilAfter));
+    if (r.outcome == Sign_In::Outcome::Locked)
+        QCOMPARE(r.locked_until, tally.locked_until);
+}
+
+// On the site's file through the supervisor, the program started again between the attempts:
+// the count goes on, the right password clears it for good, and the lock holds the right password
+// off until its 15 minutes are over, the admin login alike.
+void Tst_Operators::lockSurvivesARestart_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("right");
+    QTest::newRow("operator") << "anna"
+                              << "pass-word";
+    QTest::newRow("admin login") << "Admin" << kAdminPassword;
+}
+
+void Tst_Operators::lockSurvivesARestart() {
+    QFETCH(QString, login);
+    QFETCH(QString, right);
+    Site_File site;
+    QVERIFY(site.Open());
+    using O = Sign_In::Outcome;
+    auto sign = [&](const QString &pw) { return site.sup->Sign(login, pw, false).outcome; };
+
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(sign("wrong-guess"), O::Wrong);
+    QCOMPARE(site.Tallies(), (QList<QStringList>{{login.toLower(), "4", "<null>"}}));
+    site.Restart();
+    QCOMPARE(sign(right), O::Signed);
+    QVERIFY(site.Tallies().isEmpty());
+    site.Restart();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(sign("wrong-guess"), O::Wrong);
+    site.Restart();
+    const Sign_In::Result fifth = site.sup->Sign(login.toUpper(), "wrong-guess", false);
+    QCOMPARE(fifth.outcome, O::Locked);
+    QVERIFY(fifth.locked_now);
+    const QList<QStringList> tally = site.Tallies();
+    QCOMPARE(tally.size(), 1);
+    QCOMPARE(tally[0].mid(0, 2), (QStringList{login.toLower(), "5"}));
+    QVERIFY2(
+        QRegularExpression("^2026-03-01T\\d\\d:\\d\\d:00[+-]\\d\\d:\\d\\d$").match(tally[0][2]).hasMatch(),
+        qPrintable(tally[0][2]));
+    QCOMPARE(QDateTime::fromString(tally[0][2], Qt::ISODate), kStart.addSecs(15 * 60));
+    QCOMPARE(site.Lock_Records(), 1);
+
+    site.Restart();
+    QCOMPARE(sign(right), O::Locked);
+    Clock::Advance(15 * 60 - 1);
+    site.Restart();
+    const Sign_In::Result still = site.sup->Sign(login, right, false);
+    QCOMPARE(still.outcome, O::Locked);
+    QVERIFY(!still.locked_now);
+    QCOMPARE(still.locked_until, kStart.addSecs(15 * 60));
+    Clock::Advance(1);
+    QCOMPARE(sign(right), O::Signed);
+    QVERIFY(site.Tallies().isEmpty());
+    QCOMPARE(site.Lock_Records(), 1);
+}
+
+// The lock's tally and its record go into the file together or not at all: while the trail
+// refuses the record the tally waits with it (the login stays locked in this run), and both are
+// written at the next chance.
+void Tst_Operators::lockAndItsRecordGoTogether() {
+    Site_File site;
+    QVERIFY(site.Open());
+    for (int i = 0; i < 4; ++i)
+        site.sup->Sign("anna", "wrong-guess", false);
+    QString error;
+    QVERIFY2(Sqlite_Fixture::Exec(site.path,
+                                  "CREATE TRIGGER Refuse_Lock BEFORE INSERT ON Audit_Trail WHEN "
+                                  "NEW.ACTION = 'login locked' BEGIN SELECT RAISE(ABORT, "
+                                  "'refused'); END;",
+                                  &error),
+             qPrintable(error));
+    QVERIFY(site.sup->Sign("anna", "wrong-guess", false).locked_now);
+    QCOMPARE(site.Tallies(), (QList<QStringList>{{"anna", "4", "<null>"}}));
+    QCOMPARE(site.Lock_Records(), 0);
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Locked);
+
+    QVERIFY(Sqlite_Fixture::Exec(site.path, "DROP TRIGGER Refuse_Lock;"));
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Locked);
+    QCOMPARE(site.Lock_Records(), 1);
+    QCOMPARE(site.Tallies().value(0).mid(0, 2), (QStringList{"anna", "5"}));
+    site.Restart();
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Locked);
+}
+
+// A database from before the tally was kept gets its table at start-up with everything else as it
+// was, and locks from then on.
+void Tst_Operators::databaseFromBeforeGainsTheTally() {
+    Site_File site;
+    QVERIFY(site.Open());
+    site.sup.reset();
+    QVERIFY(Sqlite_Fixture::Exec(site.path, "DROP TABLE Sign_In_Tally;"));
+    const QList<QStringList> operators = Sqlite_Fixture::Rows(site.path, "SELECT * FROM Operators");
+    const QList<QStringList> trail = Sqlite_Fixture::Rows(site.path, "SELECT * FROM Audit_Trail");
+
+    site.Restart();
+    QVERIFY(Sqlite_Fixture::Tables(site.path).contains("Sign_In_Tally"));
+    QCOMPARE(Sqlite_Fixture::Rows(site.path, "SELECT * FROM Operators"), operators);
+    QCOMPARE(Sqlite_Fixture::Rows(site.path, "SELECT * FROM Audit_Trail").mid(0, trail.size()), trail);
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Signed);
+    for (int i = 0; i < 5; ++i)
+        site.sup->Sign("anna", "wrong-guess", false);
+    site.Restart();
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Locked);
+}
+
+// The configuration file does not carry the tally: a file saved while anna was locked, loaded once
+// her lock was over and bruno's had begun, frees nobody and locks nobody.
+void Tst_Operators::configurationLoadLeavesLocksAlone() {
+    Site_File site;
+    QVERIFY(site.Open());
+    QVERIFY(site.Add("bruno"));
+    for (int i = 0; i < 5; ++i)
+        site.sup->Sign("anna", "wrong-guess", false);
+    const QString file = site.dir.filePath("site.cfg");
+    QCOMPARE(site.sup->Administration().Save_Configuration(file).kind,
+             Site_Administration::Save_Outcome::Kind::Saved);
+    Clock::Advance(15 * 60);
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Signed);
+    for (int i = 0; i < 5; ++i)
+        site.sup->Sign("bruno", "wrong-guess", false);
+
+    const Site_Administration::Load_Outcome loaded = site.sup->Administration().Load_Configuration(file);
+    QCOMPARE(loaded.kind, Site_Administration::Load_Outcome::Kind::Loaded);
+    site.Restart();
+    QCOMPARE(site.sup->Sign("anna", "pass-word", false).outcome, Sign_In::Outcome::Signed);
+    QCOMPARE(site.sup->Sign("bruno", "pass-word", false).outcome, Sign_In::Outcome::Locked);
 }
 
 void Tst_Operators::whoMaySign_data() {
@@ -127,7 +356,9 @@ void Tst_Operators::whoMaySign() {
     if (which == 3)
         found->password_hash.clear();
     Sign_In s;
-    const Sign_In::Result r = s.Verify(login, password, found, Admin_Password::Hash("Adm1n-Pw"), adminNeeded);
+    Sign_In_Tally tally;
+    const Sign_In::Result r =
+        s.Verify(login, password, found, Admin_Password::Hash(kAdminPassword), adminNeeded, tally);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.signer.login, signer);
 }

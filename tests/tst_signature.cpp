@@ -44,6 +44,7 @@ private slots:
     void signsOnlyOnceTheNameWasShown_data();
     void signsOnlyOnceTheNameWasShown();
     void cancelledOrNotPermittedSignsNothing();
+    void lockHoldsInTheNextRun();
 };
 
 void Tst_Signature::signsOnlyOnceTheNameWasShown_data() {
@@ -125,6 +126,33 @@ void Tst_Signature::cancelledOrNotPermittedSignsNothing() {
         QCOMPARE(r.stayed_open, way == 2);
         QVERIFY2(!got, qPrintable(QString::number(way)));
     }
+}
+
+// Five wrong passwords in the last run of the program: in this one the dialog refuses anna's right
+// password in place, says till when, and signs nothing.
+void Tst_Signature::lockHoldsInTheNextRun() {
+    Clock::Set_Test_Time(QDateTime::fromString("2026-03-01T10:00:00", Qt::ISODate), 0.0);
+    openSite(0);
+    for (int i = 0; i < 5; ++i)
+        s->Sign("anna", "guess-work", false);
+    delete s;
+    s = new Supervisor();
+    s->Open_Site();
+    std::optional<Signer> got;
+    const auto r = Dialog_Driver::Run<Dialog_Signature>(
+        [&] { got = Dialog_Signature::Ask(nullptr, *s, "Acknowledge alarm Freezer 1 01/03/2026 10:00"); },
+        [&](Dialog_Signature *d) {
+            QTest::keyClicks(d->lineEdit_Login, "anna");
+            QTest::keyClicks(d->lineEdit_Password, "pass-word");
+            QTest::mouseClick(d->pushButton_Sign, Qt::LeftButton);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->label_Result->text(),
+                     QString("Too many wrong passwords: this login is locked until 10:15."));
+            QVERIFY(d->lineEdit_Password->text().isEmpty());
+            QTest::mouseClick(d->pushButton_Cancel, Qt::LeftButton);
+        });
+    QVERIFY(r.shown);
+    QVERIFY(!got);
 }
 
 QTEST_MAIN(Tst_Signature)

@@ -133,7 +133,7 @@ private slots:
             [&] {
                 return Sqlite_Fixture::Tables(db) == QStringList{"Alarm_Log", "Alarm_Rules",  "Audit_Trail",
                                                                  "Operators", "Refrigerator", "Rooms",
-                                                                 "Settings"};
+                                                                 "Settings",  "Sign_In_Tally"};
             },
             30000));
         QVERIFY2(!p->waitForFinished(1000), "the program ended at the language question");

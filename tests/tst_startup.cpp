@@ -132,7 +132,7 @@ private slots:
                  QFileDevice::Permissions());
         QCOMPARE(Sqlite_Fixture::Tables(dbPath()),
                  (QStringList{"Alarm_Log", "Alarm_Rules", "Audit_Trail", "Operators", "Refrigerator", "Rooms",
-                              "Settings"}));
+                              "Settings", "Sign_In_Tally"}));
         QCOMPARE(Sqlite_Fixture::Rows(dbPath(), "SELECT name FROM pragma_table_info('Refrigerator')").size(),
                  10);
 
