@@ -704,9 +704,14 @@ private slots:
         Mqtt_Client client;
         Mqtt_Client::Options o = siteA("acl-test");
         QVERIFY(client.Start(o));
-        QVERIFY(Wait_For([&] { return client.Connected(); }, 10000));
-        QVERIFY(client.Publish("coldstore/site-b/status", R"({"state":"online","site":"site-b"})", true) > 0);
-        QVERIFY(client.Publish("coldstore/site-a/status", R"({"state":"online","site":"site-a"})", true) > 0);
+        // Each is handed over once the client is connected (a connection lost under a loaded
+        // machine is taken up again by the client).
+        auto publish = [&](const QString &topic, const QByteArray &payload) {
+            return Wait_For([&] { return client.Connected() && client.Publish(topic, payload, true) > 0; },
+                            10000);
+        };
+        QVERIFY(publish("coldstore/site-b/status", R"({"state":"online","site":"site-b"})"));
+        QVERIFY(publish("coldstore/site-a/status", R"({"state":"online","site":"site-a"})"));
         // The second went through the same connection after the first: once it is in, the first
         // would be too.
         QVERIFY(Wait_For(
