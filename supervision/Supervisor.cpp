@@ -560,20 +560,10 @@ bool Supervisor::Apply_User_Settings(const QString &siteName, int language, int 
     next.nome_centrale = siteName;
     next.language_index = language;
     next.sound_active = soundActive;
-    QSqlError error;
-    QVector<Audit_Row> audited;
-    const bool stored =
-        Settings_Service::Write_User(database.db, next, &error, QStringLiteral("user"), &audited);
-    database.Close();
-    if (!stored) {
-        database.Warn("Dialog_Settings_User_Accepted",
-                      Config_Messages::Database_Failure(error, site.settings.language_index));
-        return false;
-    }
-    site.settings.values = next;
-    site.settings.language_index = next.language_index;
-    Announce_Audit(audited);
-    return true;
+    return Store_Settings(
+        "Dialog_Settings_User_Accepted", next, [&](QSqlError *error, QVector<Audit_Row> *audited) {
+            return Settings_Service::Write_User(database.db, next, error, QStringLiteral("user"), audited);
+        });
 }
 
 bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
@@ -600,19 +590,30 @@ bool Supervisor::Apply_Admin_Settings(const Settings_Values &v) {
     next.email_1_adress = v.email_1_adress;
     next.email_2_adress = v.email_2_adress;
     next.email_3_adress = v.email_3_adress;
+    return Store_Settings("Dialog_Settings_Admin_Accepted", next,
+                          [&](QSqlError *error, QVector<Audit_Row> *audited) {
+                              return site.settings.Write_Admin(database.db, next, error, admin_who, audited);
+                          });
+}
+
+bool Supervisor::Store_Settings(const char *operation, const Settings_Values &next,
+                                const std::function<bool(QSqlError *, QVector<Audit_Row> *)> &write) {
     QSqlError error;
     QVector<Audit_Row> audited;
-    const bool stored = site.settings.Write_Admin(database.db, next, &error, admin_who, &audited);
-    database.Close();
-    if (!stored) {
-        database.Warn("Dialog_Settings_Admin_Accepted",
-                      Config_Messages::Database_Failure(error, site.settings.language_index));
+    const bool stored = write(&error, &audited);
+    if (!Close_After_Change(operation, stored, error))
         return false;
-    }
     site.settings.values = next;
     site.settings.language_index = next.language_index;
     Announce_Audit(audited);
     return true;
+}
+
+bool Supervisor::Close_After_Change(const char *operation, bool stored, const QSqlError &error) {
+    database.Close();
+    if (!stored)
+        database.Warn(operation, Config_Messages::Database_Failure(error, site.settings.language_index));
+    return stored;
 }
 
 bool Supervisor::Apply_Second_Level(const Second_Level_Recipient &r) {
@@ -643,12 +644,8 @@ bool Supervisor::Apply_Second_Level(const Second_Level_Recipient &r) {
         db.rollback();
     }
     query = QSqlQuery();
-    database.Close();
-    if (!ok) {
-        database.Warn("Dialog_Settings_Admin_Accepted",
-                      Config_Messages::Database_Failure(error, site.settings.language_index));
+    if (!Close_After_Change("Dialog_Settings_Admin_Accepted", ok, error))
         return false;
-    }
     site.settings.second_level = r;
     Announce_Audit({row});
     return true;
@@ -662,12 +659,8 @@ bool Supervisor::Apply_Polling(const Polling_Mode &mode) {
     QSqlError error;
     QVector<Audit_Row> audited;
     const bool stored = site.settings.Write_Polling(database.db, mode, &error, admin_who, &audited);
-    database.Close();
-    if (!stored) {
-        database.Warn("Dialog_Settings_Admin_Accepted",
-                      Config_Messages::Database_Failure(error, site.settings.language_index));
+    if (!Close_After_Change("Dialog_Settings_Admin_Accepted", stored, error))
         return false;
-    }
     qDebug().noquote() << QString::asprintf("Parallel_Polling:  %i  %i", mode.parallel ? 1 : 0,
                                             mode.connections);
     Announce_Audit(audited);
@@ -691,12 +684,8 @@ bool Supervisor::Apply_Publishing_Settings(const Publishing_Values &v, int outbo
     } else {
         error = database.db.lastError();
     }
-    database.Close();
-    if (!stored) {
-        database.Warn("Dialog_Settings_Admin_Accepted",
-                      Config_Messages::Database_Failure(error, site.settings.language_index));
+    if (!Close_After_Change("Dialog_Settings_Admin_Accepted", stored, error))
         return false;
-    }
     Use_Publishing_Settings(v, outboxDays);
     return true;
 }

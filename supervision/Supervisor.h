@@ -270,6 +270,13 @@ signals:
 
 private:
     void Write_Default_Settings();
+    // The end of a settings change on the open file: the file is closed; a change that did not go
+    // in whole is the database warning of `operation`, and false.
+    bool Close_After_Change(const char *operation, bool stored, const QSqlError &error);
+    // The user or admin settings `next`, written by `write` in its own checked transaction:
+    // memory takes them only once stored, then their audit rows are announced.
+    bool Store_Settings(const char *operation, const Settings_Values &next,
+                        const std::function<bool(QSqlError *, QVector<Audit_Row> *)> &write);
     bool Flush_Audit();
     // The sign-in tallies that wait, inside Flush_Audit's transaction.
     bool Write_Sign_In_Tallies(QSqlQuery &query);
