@@ -69,22 +69,29 @@ private slots:
         QTest::addColumn<QDate>("to");
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("language");
         QTest::newRow("backwards") << QDate(2026, 11, 5) << QDate(2026, 11, 1) << false
-                                   << "The period must end after it begins.";
+                                   << "The period must end after it begins." << 0;
         QTest::newRow("same day") << QDate(2026, 11, 5) << QDate(2026, 11, 5) << false
-                                  << "The period must end after it begins.";
+                                  << "The period must end after it begins." << 0;
         QTest::newRow("future") << QDate::currentDate().addDays(2) << QDate::currentDate().addDays(9) << false
-                                << "The period begins after today.";
+                                << "The period begins after today." << 0;
         QTest::newRow("no device chosen")
-            << QDate(2026, 11, 1) << QDate(2026, 12, 1) << true << "Choose at least one device.";
+            << QDate(2026, 11, 1) << QDate(2026, 12, 1) << true << "Choose at least one device." << 0;
+        QTest::newRow("backwards, Italian") << QDate(2026, 11, 5) << QDate(2026, 11, 1) << false
+                                            << "Il periodo deve terminare dopo l'inizio." << 1;
+        QTest::newRow("no device chosen, German")
+            << QDate(2026, 11, 1) << QDate(2026, 12, 1) << true
+            << QString::fromUtf8("Wählen Sie mindestens ein Gerät.") << 2;
     }
     void refusals_are_said_before_a_file_is_asked() {
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(bool, chosen);
         QFETCH(QString, said);
+        QFETCH(int, language);
         Dialog_Reports d;
-        d.Prepare({{1, "Fridge 1"}, {2, "Combined 2"}}, database, "tester", 0);
+        d.Prepare({{1, "Fridge 1"}, {2, "Combined 2"}}, database, "tester", language);
         d.comboBox_Period->setCurrentIndex(3);
         d.dateEdit_From->setDate(from);
         d.dateEdit_To->setDate(to);
