@@ -15,6 +15,17 @@ QStringList shown;
 void record(const QString &title, const QString &text) {
     shown.append(title + "|" + text);
 }
+
+// A warning box that deletes itself once closed, not yet shown; none when the tests answer.
+QMessageBox *warningBox(QWidget *parent, const QString &title, const QString &text,
+                        QMessageBox::StandardButtons buttons) {
+    record(title, text);
+    if (automatic)
+        return nullptr;
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, Dialog_Parent::For(parent));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
 } // namespace
 
 void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &text,
@@ -26,23 +37,17 @@ void User_Prompt::Warning(QWidget *parent, const QString &title, const QString &
 
 QMessageBox *User_Prompt::Warning_Without_Waiting(QWidget *parent, const QString &title, const QString &text,
                                                   QMessageBox::StandardButtons buttons) {
-    record(title, text);
-    if (automatic)
-        return nullptr;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, Dialog_Parent::For(parent));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+    QMessageBox *box = warningBox(parent, title, text, buttons);
+    if (box)
+        box->show();
     return box;
 }
 
 QMessageBox *User_Prompt::Warning_Open(QWidget *parent, const QString &title, const QString &text,
                                        QMessageBox::StandardButtons buttons) {
-    record(title, text);
-    if (automatic)
-        return nullptr;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, buttons, Dialog_Parent::For(parent));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    QMessageBox *box = warningBox(parent, title, text, buttons);
+    if (box)
+        box->open();
     return box;
 }
 
